@@ -1,0 +1,60 @@
+#include "host/headless.h"
+
+#include "platform/dos.h"
+#include "platform/keyboard.h"
+#include "show/quavel.h"
+
+namespace quavel::host {
+
+void QueueKeys(platform::Machine& m, const std::vector<KeyPress>& keys) {
+  for (const auto& k : keys) {
+    if (k.at_retrace)
+      m.keyboard().PressAtRetrace(k.key, k.retrace, k.hold, k.repeat);
+    else
+      m.keyboard().Press(k.key, k.at, k.hold, k.repeat);
+  }
+}
+
+std::vector<std::string> ReadTextScreen(platform::Machine& m) {
+  std::vector<std::string> rows;
+  for (int y = 0; y < 25; ++y) {
+    std::string row;
+    for (int x = 0; x < 80; ++x) {
+      uint8_t c = m.mem().ReadPhys(0xB8000u + static_cast<uint32_t>((y * 80 + x) * 2));
+      row.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : ' ');
+    }
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+RunResult RunHeadless(const RunOptions& options) {
+  RunResult result;
+  platform::Machine m(options.machine);
+  m.trace().Enable(options.trace);
+  m.dos().LoadProgram();
+  QueueKeys(m, options.keys);
+  platform::Time limit = options.time_limit;
+  m.SetPacer([&m, limit](platform::Time now) {
+    if (now > limit) m.RequestQuit();
+  });
+  if (options.on_start) options.on_start(m);
+  try {
+    if (options.program)
+      options.program(m);
+    else
+      show::ProgramMain(m);
+  } catch (const platform::ProgramExit& e) {
+    result.exit_code = e.code;
+  } catch (const platform::HostQuit&) {
+    result.timed_out = true;
+  }
+  result.ended_at = m.Now();
+  result.printed = m.dos().printed();
+  result.text_screen = ReadTextScreen(m);
+  result.trace = m.trace().entries();
+  return result;
+}
+
+}  // namespace quavel::host

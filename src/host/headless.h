@@ -1,0 +1,43 @@
+#pragma once
+// The headless runner: builds a machine, loads the program on it, feeds it a key script and
+// runs it in virtual time, as fast as the host allows, until it terminates. What it gives
+// back is what a user of the real machine would have seen: the exit code, the text screen,
+// what was printed, and (when asked) the trace of every port access.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/key_script.h"
+#include "platform/machine.h"
+
+namespace quavel::host {
+
+struct RunOptions {
+  platform::MachineConfig machine;
+  std::vector<KeyPress> keys;
+  // A run that has not ended after this much virtual time is stopped (timed_out is set).
+  platform::Time time_limit = 3600 * platform::kPicosPerSecond;
+  bool trace = false;
+  // Called once the machine exists and before the program starts (recorders attach here).
+  std::function<void(platform::Machine&)> on_start;
+  // The program to run; the show's entry unless a test gives another.
+  std::function<void(platform::Machine&)> program;
+};
+
+struct RunResult {
+  int exit_code = -1;
+  bool timed_out = false;
+  platform::Time ended_at = 0;
+  std::string printed;                   // everything DOS printed
+  std::vector<std::string> text_screen;  // the 25 rows of the colour text screen
+  std::vector<platform::TraceEntry> trace;
+};
+
+// Plays the key presses into the machine's keyboard.
+void QueueKeys(platform::Machine& m, const std::vector<KeyPress>& keys);
+// The 80x25 text screen at B800h as text, one string a row with trailing blanks cut.
+std::vector<std::string> ReadTextScreen(platform::Machine& m);
+
+RunResult RunHeadless(const RunOptions& options);
+
+}  // namespace quavel::host

@@ -1,0 +1,35 @@
+#pragma once
+// Key scripts for headless runs: one key press a line.
+//
+//   # comment
+//   2.5s Enter              press Enter 2.5 seconds of virtual time after power-on
+//   +500ms Down             half a second after the previous timed line
+//   r300 F1                 at the start of vertical retrace 300
+//   r900 Right hold 2s repeat   held for 2 s with typematic repeat
+//
+// Keys are named as platform::KeyByName takes them; a hold is 100 ms unless given.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/keyboard.h"
+#include "platform/types.h"
+
+namespace quavel::host {
+
+struct KeyPress {
+  platform::KeyCode key;
+  bool at_retrace = false;
+  uint64_t retrace = 0;  // when at_retrace
+  platform::Time at = 0;  // otherwise
+  platform::Time hold = platform::kPicosPerSecond / 10;
+  bool repeat = false;
+};
+
+// The presses of a script, or nothing with a message naming the line that is wrong.
+std::optional<std::vector<KeyPress>> ParseKeyScript(std::string_view text, std::string* error);
+// A duration such as "2s", "250ms", "1.5s"; nothing when it is not one.
+std::optional<platform::Time> ParseDuration(std::string_view text);
+
+}  // namespace quavel::host

@@ -1,0 +1,484 @@
+#include "platform/dos.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+
+#include "platform/machine.h"
+
+namespace quavel::platform {
+
+namespace fs = std::filesystem;
+
+struct Dos::OpenFile {
+  int fd = -1;
+  uint32_t pos = 0;
+  uint32_t size = 0;
+};
+
+namespace {
+constexpr uint16_t kPspSize = 0x10;  // paragraphs
+
+bool FitsDos83(const std::string& name) {
+  static const std::string kAllowed = "!#$%&'()-@^_`{}~";
+  if (name.empty() || name == "." || name == "..") return false;
+  size_t dot = name.find('.');
+  if (dot != std::string::npos && name.find('.', dot + 1) != std::string::npos) return false;
+  std::string base = name.substr(0, dot);
+  std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+  for (char c : name) {
+    if (c == '.') continue;
+    unsigned char u = static_cast<unsigned char>(c);
+    if (!std::isalnum(u) && kAllowed.find(c) == std::string::npos) return false;
+  }
+  return true;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Characters a short name may keep; everything else (spaces, '+', ',', ';', '=', '[', ']', a
+// second dot, non-ASCII) is left out, as the short-name generator does.
+std::string Usable(const std::string& s) {
+  static const std::string kAllowed = "!#$%&'()-@^_`{}~";
+  std::string out;
+  for (char c : s) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x80 && (std::isalnum(u) || kAllowed.find(c) != std::string::npos))
+      out.push_back(static_cast<char>(std::toupper(u)));
+  }
+  return out;
+}
+}  // namespace
+
+std::string Dos::ShortName(const std::string& name) {
+  if (FitsDos83(name)) return Upper(name);
+  std::string stem = name;
+  while (!stem.empty() && stem.front() == '.') stem.erase(stem.begin());
+  std::string ext;
+  size_t dot = stem.rfind('.');
+  if (dot != std::string::npos) {
+    ext = Usable(stem.substr(dot + 1)).substr(0, 3);
+    stem = stem.substr(0, dot);
+  }
+  std::string base = Usable(stem).substr(0, 6);
+  if (base.empty()) base.push_back('_');
+  std::string out = base;
+  out += "~1";
+  if (!ext.empty()) {
+    out += '.';
+    out += ext;
+  }
+  return out;
+}
+
+std::string Dos::DosPathFor(const fs::path& exe_dir) {
+  std::error_code ec;
+  fs::path abs = fs::weakly_canonical(fs::absolute(exe_dir, ec), ec);
+  if (ec) abs = exe_dir;
+  std::string out = "C:";
+  for (const auto& part : abs.relative_path()) {
+    std::string s = part.string();
+    if (s.empty()) continue;
+    out += '\\';
+    out += ShortName(s);
+  }
+  out += "\\QUAVEL.EXE";
+  return out;
+}
+
+Dos::Dos(Machine& m) : m_(m), files_(kMaxHandles, nullptr) {
+  std::error_code ec;
+  data_dir_ = fs::weakly_canonical(fs::absolute(m.config().data_dir, ec), ec);
+  path_ = DosPathFor(m.config().exe_dir);
+  m.SetVector(0x21, m.RegisterHandler(kSegment, "dos", [this](Regs& r) { Service(r); }));
+  // DOS owns everything up to its first MCB; all above is one free block to 640 KB.
+  WriteMcb(kFirstMcb, 'Z', 0, static_cast<uint16_t>(kMemoryTop - kFirstMcb - 1));
+}
+
+Dos::~Dos() {
+  for (OpenFile* f : files_) {
+    if (f) {
+      ::close(f->fd);
+      delete f;
+    }
+  }
+}
+
+void Dos::WriteMcb(uint16_t seg, char type, uint16_t owner, uint16_t size) {
+  auto& mem = m_.mem();
+  mem.Write8(seg, 0, static_cast<uint8_t>(type));
+  mem.Write16(seg, 1, owner);
+  mem.Write16(seg, 3, size);
+}
+
+std::vector<Dos::Mcb> Dos::Chain() {
+  std::vector<Mcb> out;
+  auto& mem = m_.mem();
+  uint32_t seg = kFirstMcb;
+  while (seg < kMemoryTop) {
+    char type = static_cast<char>(mem.Read8(static_cast<uint16_t>(seg), 0));
+    if (type != 'M' && type != 'Z') break;
+    Mcb mcb{static_cast<uint16_t>(seg), type, mem.Read16(static_cast<uint16_t>(seg), 1),
+            mem.Read16(static_cast<uint16_t>(seg), 3)};
+    out.push_back(mcb);
+    if (type == 'Z') break;
+    seg += 1u + mcb.size;
+  }
+  return out;
+}
+
+// Joins the free blocks that follow a block into it, as DOS does while it searches.
+void Dos::Merge(uint16_t mcb) {
+  auto& mem = m_.mem();
+  for (;;) {
+    char type = static_cast<char>(mem.Read8(mcb, 0));
+    if (type != 'M') return;
+    uint16_t size = mem.Read16(mcb, 3);
+    uint16_t next = static_cast<uint16_t>(mcb + 1 + size);
+    char ntype = static_cast<char>(mem.Read8(next, 0));
+    if ((ntype != 'M' && ntype != 'Z') || mem.Read16(next, 1) != 0) return;
+    WriteMcb(mcb, ntype, mem.Read16(mcb, 1),
+             static_cast<uint16_t>(size + 1 + mem.Read16(next, 3)));
+  }
+}
+
+uint16_t Dos::LargestFree() {
+  auto& mem = m_.mem();
+  uint16_t best = 0;
+  for (uint32_t seg = kFirstMcb; seg < kMemoryTop;) {
+    auto mcb = static_cast<uint16_t>(seg);
+    char type = static_cast<char>(mem.Read8(mcb, 0));
+    if (type != 'M' && type != 'Z') break;
+    if (mem.Read16(mcb, 1) == 0) {
+      Merge(mcb);
+      type = static_cast<char>(mem.Read8(mcb, 0));
+      best = std::max(best, mem.Read16(mcb, 3));
+    }
+    if (type == 'Z') break;
+    seg += 1u + mem.Read16(mcb, 3);
+  }
+  return best;
+}
+
+ProgramImage Dos::LoadProgram() {
+  auto& mem = m_.mem();
+  // The environment: strings, an empty string, the word 1, then the program's path.
+  std::string env;
+  env += "COMSPEC=C:\\COMMAND.COM";
+  env.push_back('\0');
+  env += "PATH=C:\\DOS";
+  env.push_back('\0');
+  env.push_back('\0');
+  env.push_back('\x01');
+  env.push_back('\0');
+  env += path_;
+  env.push_back('\0');
+  uint16_t env_paras = static_cast<uint16_t>((env.size() + 15) / 16);
+
+  uint16_t env_mcb = kFirstMcb;
+  uint16_t env_seg = static_cast<uint16_t>(env_mcb + 1);
+  uint16_t psp_mcb = static_cast<uint16_t>(env_seg + env_paras);
+  uint16_t psp = static_cast<uint16_t>(psp_mcb + 1);
+  WriteMcb(env_mcb, 'M', psp, env_paras);
+  WriteMcb(psp_mcb, 'Z', psp, static_cast<uint16_t>(kMemoryTop - psp));
+  for (int i = 0; i < 8; ++i) {
+    static const char kEnvName[] = "QUAVEL\0\0";
+    static const char kPspName[] = "QUAVEL\0\0";
+    mem.Write8(env_mcb, static_cast<uint16_t>(8 + i), static_cast<uint8_t>(kEnvName[i]));
+    mem.Write8(psp_mcb, static_cast<uint16_t>(8 + i), static_cast<uint8_t>(kPspName[i]));
+  }
+  mem.Fill(env_seg, 0, 0, env_paras * 16u);
+  mem.CopyIn(env_seg, 0, reinterpret_cast<const uint8_t*>(env.data()), env.size());
+
+  // The PSP: int 20h at its start, the top of memory, the environment, an empty command tail.
+  mem.Fill(psp, 0, 0, 256);
+  mem.Write8(psp, 0x00, 0xCD);
+  mem.Write8(psp, 0x01, 0x20);
+  mem.Write16(psp, 0x02, kMemoryTop);
+  mem.Write16(psp, 0x2C, env_seg);
+  mem.Write8(psp, 0x80, 0);
+  mem.Write8(psp, 0x81, 0x0D);
+
+  image_.env = env_seg;
+  image_.psp = psp;
+  image_.code = static_cast<uint16_t>(psp + kPspSize);
+  image_.data = static_cast<uint16_t>(image_.code + kCodeParas);
+  image_.stack = static_cast<uint16_t>(image_.data + kDataParas);
+  image_.stack_bytes = 256;
+  current_psp_ = psp;
+  return image_;
+}
+
+int Dos::open_files() const {
+  return static_cast<int>(std::count_if(files_.begin(), files_.end(), [](auto* f) { return f; }));
+}
+
+void Dos::Service(Regs& r) {
+  r.cf = false;
+  switch (r.ah()) {
+    case 0x09:
+      Print(r);
+      break;
+    case 0x25:
+      m_.SetVector(r.al(), {r.dx, r.ds});
+      break;
+    case 0x35: {
+      FarPtr v = m_.Vector(r.al());
+      r.bx = v.off;
+      r.es = v.seg;
+      break;
+    }
+    case 0x3D:
+      Open(r);
+      break;
+    case 0x3E:
+      Close(r);
+      break;
+    case 0x3F:
+      Read(r);
+      break;
+    case 0x42:
+      Seek(r);
+      break;
+    case 0x48:
+      Alloc(r);
+      break;
+    case 0x49:
+      Free(r);
+      break;
+    case 0x4A:
+      Resize(r);
+      break;
+    case 0x4C:
+      Terminate(r);
+      break;
+    default:
+      r.ax = kInvalidFunction;
+      r.cf = true;
+      break;
+  }
+}
+
+void Dos::Alloc(Regs& r) {
+  auto& mem = m_.mem();
+  uint16_t want = r.bx;
+  // First fit, walking the chain as it stands (free neighbours are joined on the way).
+  for (uint32_t seg = kFirstMcb; seg < kMemoryTop;) {
+    auto mcb = static_cast<uint16_t>(seg);
+    char type = static_cast<char>(mem.Read8(mcb, 0));
+    if (type != 'M' && type != 'Z') break;
+    if (mem.Read16(mcb, 1) == 0) {
+      Merge(mcb);
+      type = static_cast<char>(mem.Read8(mcb, 0));
+      uint16_t size = mem.Read16(mcb, 3);
+      if (size >= want) {
+        if (size > want) {
+          auto rest = static_cast<uint16_t>(mcb + 1 + want);
+          WriteMcb(rest, type, 0, static_cast<uint16_t>(size - want - 1));
+          type = 'M';
+        }
+        WriteMcb(mcb, type, current_psp_, want);
+        r.ax = static_cast<uint16_t>(mcb + 1);
+        return;
+      }
+    }
+    if (type == 'Z') break;
+    seg += 1u + mem.Read16(mcb, 3);
+  }
+  r.ax = kNoMemory;
+  r.bx = LargestFree();
+  r.cf = true;
+}
+
+void Dos::Free(Regs& r) {
+  auto& mem = m_.mem();
+  uint16_t mcb = static_cast<uint16_t>(r.es - 1);
+  bool known = false;
+  for (const Mcb& b : Chain()) known = known || b.seg == mcb;
+  if (!known || mem.Read16(mcb, 1) == 0) {
+    r.ax = kInvalidBlock;
+    r.cf = true;
+    return;
+  }
+  mem.Write16(mcb, 1, 0);
+}
+
+void Dos::Resize(Regs& r) {
+  auto& mem = m_.mem();
+  uint16_t mcb = static_cast<uint16_t>(r.es - 1);
+  bool known = false;
+  for (const Mcb& b : Chain()) known = known || b.seg == mcb;
+  if (!known || mem.Read16(mcb, 1) == 0) {
+    r.ax = kInvalidBlock;
+    r.cf = true;
+    return;
+  }
+  Merge(mcb);
+  char type = static_cast<char>(mem.Read8(mcb, 0));
+  uint16_t owner = mem.Read16(mcb, 1);
+  uint16_t size = mem.Read16(mcb, 3);
+  uint16_t want = r.bx;
+  if (want > size) {
+    r.ax = kNoMemory;
+    r.bx = size;
+    r.cf = true;
+    return;
+  }
+  if (want < size) {
+    uint16_t rest = static_cast<uint16_t>(mcb + 1 + want);
+    WriteMcb(rest, type, 0, static_cast<uint16_t>(size - want - 1));
+    WriteMcb(mcb, 'M', owner, want);
+    Merge(rest);
+  }
+}
+
+std::string Dos::ReadName(uint16_t seg, uint16_t off) {
+  std::string s;
+  for (int i = 0; i < 128; ++i) {
+    uint8_t c = m_.mem().Read8(seg, static_cast<uint16_t>(off + i));
+    if (!c) break;
+    s.push_back(static_cast<char>(c));
+  }
+  return s;
+}
+
+void Dos::Open(Regs& r) {
+  auto fail = [&r](uint16_t code) {
+    r.ax = code;
+    r.cf = true;
+  };
+  if ((r.al() & 0x07) != 0) return fail(kAccessDenied);  // the data folder is read-only
+  std::string name = ReadName(r.ds, r.dx);
+  // Only plain names inside the data folder: no folder part, no drive, no way up.
+  if (name.empty() || name.find_first_of("/\\:") != std::string::npos ||
+      name.find("..") != std::string::npos)
+    return fail(kFileNotFound);
+  std::error_code ec;
+  fs::path found = data_dir_ / name;
+  if (!fs::exists(fs::symlink_status(found, ec))) {
+    // DOS names are case-blind: look for the name in any case.
+    found.clear();
+    std::string want = Upper(name);
+    for (const auto& e : fs::directory_iterator(data_dir_, ec)) {
+      if (Upper(e.path().filename().string()) == want) {
+        found = e.path();
+        break;
+      }
+    }
+    if (found.empty()) return fail(kFileNotFound);
+  }
+  fs::path real = fs::canonical(found, ec);
+  if (ec || real.parent_path() != data_dir_) return fail(kFileNotFound);
+  if (fs::is_directory(real, ec)) return fail(kAccessDenied);
+  if (!fs::is_regular_file(real, ec)) return fail(kFileNotFound);
+  int slot = -1;
+  for (int h = 5; h < kMaxHandles; ++h) {
+    if (!files_[h]) {
+      slot = h;
+      break;
+    }
+  }
+  if (slot < 0) return fail(kTooManyFiles);
+  int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(kAccessDenied);
+  struct stat st {};
+  ::fstat(fd, &st);
+  auto* f = new OpenFile;
+  f->fd = fd;
+  f->size = static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), 0xFFFFFFFFu));
+  files_[slot] = f;
+  r.ax = static_cast<uint16_t>(slot);
+}
+
+Dos::OpenFile* Dos::Handle(uint16_t h) { return h < kMaxHandles ? files_[h] : nullptr; }
+
+void Dos::Read(Regs& r) {
+  OpenFile* f = Handle(r.bx);
+  if (!f) {
+    r.ax = kInvalidHandle;
+    r.cf = true;
+    return;
+  }
+  uint32_t want = r.cx;
+  uint32_t avail = f->pos < f->size ? f->size - f->pos : 0;
+  uint32_t n = std::min(want, avail);
+  std::vector<uint8_t> buf(n);
+  ssize_t got = n ? ::pread(f->fd, buf.data(), n, static_cast<off_t>(f->pos)) : 0;
+  if (got < 0) {
+    r.ax = kAccessDenied;
+    r.cf = true;
+    return;
+  }
+  m_.mem().CopyIn(r.ds, r.dx, buf.data(), static_cast<size_t>(got));
+  f->pos += static_cast<uint32_t>(got);
+  r.ax = static_cast<uint16_t>(got);
+}
+
+void Dos::Seek(Regs& r) {
+  OpenFile* f = Handle(r.bx);
+  if (!f) {
+    r.ax = kInvalidHandle;
+    r.cf = true;
+    return;
+  }
+  if (r.al() > 2) {
+    r.ax = kInvalidFunction;
+    r.cf = true;
+    return;
+  }
+  // The distance is CX:DX, signed; the position is a 32-bit count that simply wraps.
+  int32_t dist = static_cast<int32_t>((static_cast<uint32_t>(r.cx) << 16) | r.dx);
+  uint32_t origin = r.al() == 0 ? 0 : r.al() == 1 ? f->pos : f->size;
+  f->pos = origin + static_cast<uint32_t>(dist);
+  r.ax = f->pos & 0xFFFF;
+  r.dx = static_cast<uint16_t>(f->pos >> 16);
+}
+
+void Dos::Close(Regs& r) {
+  OpenFile* f = Handle(r.bx);
+  if (!f) {
+    r.ax = kInvalidHandle;
+    r.cf = true;
+    return;
+  }
+  ::close(f->fd);
+  delete f;
+  files_[r.bx] = nullptr;
+}
+
+void Dos::Print(Regs& r) {
+  for (uint32_t i = 0; i < 0x10000; ++i) {
+    uint8_t c = m_.mem().Read8(r.ds, static_cast<uint16_t>(r.dx + i));
+    if (c == '$') break;
+    printed_.push_back(static_cast<char>(c));
+    Regs t;
+    t.ax = static_cast<uint16_t>(0x0E00 | c);
+    t.bx = 0x0007;
+    m_.Int(0x10, t);  // the BIOS teletype writes it at the cursor
+  }
+  r.set_al('$');
+}
+
+void Dos::Terminate(Regs& r) {
+  // Files the program left open are closed and its memory goes back to the free pool.
+  for (auto& f : files_) {
+    if (f) {
+      ::close(f->fd);
+      delete f;
+      f = nullptr;
+    }
+  }
+  for (const Mcb& b : Chain())
+    if (b.owner == image_.psp && image_.psp != 0) m_.mem().Write16(b.seg, 1, 0);
+  throw ProgramExit{r.al()};
+}
+
+}  // namespace quavel::platform

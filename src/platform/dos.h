@@ -1,0 +1,97 @@
+#pragma once
+// DOS as the program meets it through interrupt 21h: memory blocks over a chain of memory
+// control blocks, read-only files from the show's data folder, interrupt vectors, printing a
+// '$'-terminated string, and termination with a code. Also the loader's part: the program's
+// environment block and PSP, laid out as DOS's EXEC leaves them.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace quavel::platform {
+
+class Machine;
+
+// Where the loaded program stands in memory. The program's memory block begins at its PSP;
+// its code, data segment and 256-byte stack follow in that order, as an EXE's image does.
+struct ProgramImage {
+  uint16_t env = 0;    // environment block (the word at PSP:2Ch)
+  uint16_t psp = 0;    // program segment prefix
+  uint16_t code = 0;   // code segment: the program's handlers stand at far addresses here
+  uint16_t data = 0;   // the data segment (64 KB)
+  uint16_t stack = 0;  // the stack segment
+  uint16_t stack_bytes = 256;
+};
+
+class Dos {
+ public:
+  static constexpr uint16_t kSegment = 0x0070;     // DOS's own code: the int 21h handler
+  static constexpr uint16_t kFirstMcb = 0x0900;    // the first memory control block
+  static constexpr uint16_t kMemoryTop = 0xA000;   // conventional memory ends at 640 KB
+  static constexpr uint16_t kCodeParas = 0x0400;   // the program's code: 16 KB
+  static constexpr uint16_t kDataParas = 0x1000;   // its data segment: 64 KB
+  static constexpr int kMaxHandles = 20;           // the PSP's job file table
+  // DOS error codes that these services answer with.
+  static constexpr uint16_t kInvalidFunction = 1, kFileNotFound = 2, kTooManyFiles = 4,
+                            kAccessDenied = 5, kInvalidHandle = 6, kMcbDestroyed = 7,
+                            kNoMemory = 8, kInvalidBlock = 9;
+
+  explicit Dos(Machine& m);
+  ~Dos();
+
+  // EXEC's work: an environment block holding the program's DOS path, then a PSP and a
+  // memory block that takes all the rest of conventional memory.
+  ProgramImage LoadProgram();
+  const ProgramImage& image() const { return image_; }
+
+  // The program's full DOS path: C:, backslashes, upper-case 8.3 names of the folders that
+  // hold the quavel executables, and QUAVEL.EXE.
+  const std::string& program_path() const { return path_; }
+  static std::string DosPathFor(const std::filesystem::path& exe_dir);
+  // A host file or folder name as DOS would show it: unchanged but upper-cased when it fits
+  // the 8.3 rules, otherwise its first six usable characters, "~1" and the first three of
+  // its extension (for example "Program Files" becomes PROGRA~1).
+  static std::string ShortName(const std::string& name);
+
+  // Everything printed through service 09h since power-on.
+  const std::string& printed() const { return printed_; }
+
+  struct Mcb {
+    uint16_t seg;  // of the MCB itself; the block starts one paragraph later
+    char type;     // 'M', or 'Z' for the last
+    uint16_t owner;
+    uint16_t size;
+  };
+  std::vector<Mcb> Chain();
+  int open_files() const;
+
+ private:
+  struct OpenFile;
+  void Service(Regs& r);
+  void Alloc(Regs& r);
+  void Free(Regs& r);
+  void Resize(Regs& r);
+  void Open(Regs& r);
+  void Read(Regs& r);
+  void Seek(Regs& r);
+  void Close(Regs& r);
+  void Print(Regs& r);
+  void Terminate(Regs& r);
+  void Merge(uint16_t mcb);
+  uint16_t LargestFree();
+  OpenFile* Handle(uint16_t h);
+  void WriteMcb(uint16_t seg, char type, uint16_t owner, uint16_t size);
+  std::string ReadName(uint16_t seg, uint16_t off);
+
+  Machine& m_;
+  ProgramImage image_;
+  std::string path_;
+  std::string printed_;
+  std::filesystem::path data_dir_;
+  std::vector<OpenFile*> files_;
+  uint16_t current_psp_ = 0x0060;  // DOS itself owns what it allocates before EXEC
+};
+
+}  // namespace quavel::platform

@@ -1,0 +1,236 @@
+#include "platform/machine.h"
+
+#include <algorithm>
+
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/interrupts.h"
+#include "platform/keyboard.h"
+#include "platform/parallel_port.h"
+#include "platform/sound_card.h"
+#include "platform/video.h"
+#include "platform/xms.h"
+
+namespace quavel::platform {
+
+namespace {
+// Keeps the handler depth and the interrupt flag right even when DOS 4Ch unwinds through a
+// handler: an iret restores the flags the interrupt found.
+class HandlerFrame {
+ public:
+  HandlerFrame(int& depth, bool& flag) : depth_(depth), flag_(flag), saved_(flag) {
+    ++depth_;
+    flag_ = false;
+  }
+  ~HandlerFrame() {
+    --depth_;
+    flag_ = saved_;
+  }
+  HandlerFrame(const HandlerFrame&) = delete;
+  HandlerFrame& operator=(const HandlerFrame&) = delete;
+
+ private:
+  int& depth_;
+  bool& flag_;
+  bool saved_;
+};
+}  // namespace
+
+Machine::Machine(MachineConfig config) : config_(std::move(config)), ports_(0x10000, nullptr) {
+  entries_.reserve(64);
+  pic_ = std::make_unique<Pic>(*this);
+  pic_->Reset(config_.pic_master_mask, config_.pic_slave_mask);
+  pit_ = std::make_unique<Pit>(*this);
+  keyboard_ = std::make_unique<KeyboardController>(*this);
+  bios_ = std::make_unique<Bios>(*this);
+  dos_ = std::make_unique<Dos>(*this);
+  xms_ = std::make_unique<Xms>(*this);
+  vga_ = std::make_unique<Vga>(*this);
+  dma_ = std::make_unique<Dma8237>(*this);
+  sound_card_ = std::make_unique<SoundCard>(*this);
+  lpt_ = std::make_unique<ParallelPorts>(*this);
+}
+
+Machine::~Machine() = default;
+
+void Machine::Cli() { if_ = false; }
+
+void Machine::Sti() {
+  if_ = true;
+  Sync();
+}
+
+void Machine::RestoreFlags(uint16_t flags) {
+  if_ = (flags & 0x0200) != 0;
+  if (if_) Sync();
+}
+
+uint8_t Machine::In(uint16_t port) {
+  PortDevice* d = ports_[port];
+  uint8_t v = d ? d->In(port) : 0xFF;
+  if (trace_.enabled()) trace_.Add({TraceEntry::Kind::kIn, now_, port, v, {}});
+  Sync();
+  return v;
+}
+
+void Machine::Out(uint16_t port, uint8_t value) {
+  if (trace_.enabled()) trace_.Add({TraceEntry::Kind::kOut, now_, port, value, {}});
+  if (PortDevice* d = ports_[port]) d->Out(port, value);
+  Sync();
+}
+
+void Machine::OutW(uint16_t port, uint16_t value) {
+  if (trace_.enabled()) trace_.Add({TraceEntry::Kind::kOutW, now_, port, value, {}});
+  if (PortDevice* d = ports_[port]) {
+    d->OutW(port, value);
+  } else if (PortDevice* hi = ports_[static_cast<uint16_t>(port + 1)]) {
+    hi->Out(static_cast<uint16_t>(port + 1), value >> 8);
+  }
+  Sync();
+}
+
+void Machine::MapPorts(uint16_t first, uint16_t last, PortDevice* device) {
+  for (uint32_t p = first; p <= last; ++p) ports_[p] = device;
+}
+
+FarPtr Machine::RegisterHandler(uint16_t segment, std::string name, Handler fn, BulkHandler bulk) {
+  uint16_t& next = next_offset_[segment];
+  if (next == 0) next = 0x0100;
+  FarPtr p{next, segment};
+  next = static_cast<uint16_t>(next + 0x10);
+  by_address_[p.Packed()] = entries_.size();
+  entries_.push_back({std::move(name), std::move(fn), std::move(bulk)});
+  return p;
+}
+
+FarPtr Machine::Vector(uint8_t n) {
+  uint16_t base = static_cast<uint16_t>(n * 4);
+  return {mem_.Read16(0, base), mem_.Read16(0, static_cast<uint16_t>(base + 2))};
+}
+
+void Machine::SetVector(uint8_t n, FarPtr p) {
+  uint16_t base = static_cast<uint16_t>(n * 4);
+  mem_.Write16(0, base, p.off);
+  mem_.Write16(0, static_cast<uint16_t>(base + 2), p.seg);
+}
+
+const Machine::Entry* Machine::Lookup(FarPtr p) const {
+  auto it = by_address_.find(p.Packed());
+  return it == by_address_.end() ? nullptr : &entries_[it->second];
+}
+
+std::string Machine::HandlerName(FarPtr p) const {
+  const Entry* e = Lookup(p);
+  return e ? e->name : std::string();
+}
+
+void Machine::RunHandler(const Entry& e, Regs& r) {
+  HandlerFrame frame(depth_, if_);
+  e.fn(r);
+}
+
+void Machine::Int(uint8_t n, Regs& r) {
+  if (trace_.enabled()) trace_.Add({TraceEntry::Kind::kInt, now_, n, r.ax, r});
+  // A vector that names no handler points at an iret, as DOS leaves unused vectors.
+  if (const Entry* e = Lookup(Vector(n))) RunHandler(*e, r);
+}
+
+void Machine::CallFar(FarPtr target, Regs& r) {
+  if (trace_.enabled()) trace_.Add({TraceEntry::Kind::kFarCall, now_, 0, r.ax, r});
+  const Entry* e = Lookup(target);
+  if (!e) return;
+  // A far call leaves the interrupt flag alone, unlike int.
+  ++depth_;
+  struct Leave {
+    int& d;
+    ~Leave() { --d; }
+  } leave{depth_};
+  e->fn(r);
+}
+
+void Machine::RaiseIrq(int irq) { pic_->Raise(irq); }
+
+void Machine::DeliverPending() {
+  while (if_ && pic_->HasDeliverable()) {
+    int vector = pic_->Acknowledge();
+    if (vector < 0) break;
+    if (trace_.enabled())
+      trace_.Add({TraceEntry::Kind::kIrq, now_, static_cast<uint16_t>(vector), 0, {}});
+    Regs r;
+    if (const Entry* e = Lookup(Vector(static_cast<uint8_t>(vector)))) RunHandler(*e, r);
+  }
+}
+
+void Machine::Sync() {
+  if (quit_requested_ && depth_ == 0) {
+    quit_requested_ = false;
+    throw HostQuit{};
+  }
+  if (if_) DeliverPending();
+}
+
+void Machine::AddEventSource(EventSource* s) { sources_.push_back(s); }
+
+bool Machine::TryBulkTimer(Time limit) {
+  if (!bulk_allowed_ || trace_.enabled() || !if_ || depth_ > 0) return false;
+  if (pic_->master_isr() != 0 || pic_->master_irr() != 0 || (pic_->master_mask() & 1)) return false;
+  const Entry* e = Lookup(Vector(0x08));
+  if (!e || !e->bulk) return false;
+  // Only interrupts that come strictly before every other device's next event are taken.
+  Time other = kNever;
+  for (EventSource* s : sources_)
+    if (s != pit_.get()) other = std::min(other, s->NextEventTime());
+  Time until = std::min(limit, other == kNever ? kNever : other - 1);
+  uint64_t n = pit_->InterruptsUntil(until);
+  if (n < 2) return false;
+  now_ = pit_->InterruptTime(1);
+  {
+    HandlerFrame frame(depth_, if_);
+    e->bulk(n);
+  }
+  pit_->Skip(n);
+  now_ = pit_->InterruptTime(0);
+  return true;
+}
+
+void Machine::AdvanceTo(Time t) {
+  if (depth_ > 0) return;  // inside a handler time never moves
+  for (;;) {
+    EventSource* next = nullptr;
+    Time when = kNever;
+    for (EventSource* s : sources_) {
+      Time st = s->NextEventTime();
+      if (st < when) {
+        when = st;
+        next = s;
+      }
+    }
+    if (!next || when > t) break;
+    if (next == pit_.get() && TryBulkTimer(t)) continue;
+    now_ = std::max(now_, when);
+    next->OnEvent(now_);
+    Sync();
+  }
+  now_ = std::max(now_, t);
+  if (pacer_) pacer_(now_);
+  Sync();
+}
+
+void Machine::Idle() {
+  if (depth_ > 0) return;
+  Time when = kNever;
+  for (EventSource* s : sources_) when = std::min(when, s->NextEventTime());
+  if (when == kNever) return;
+  AdvanceTo(when);
+}
+
+void Machine::NotifyRetrace() {
+  ++retraces_;
+  for (auto& fn : retrace_listeners_) fn(retraces_);
+}
+
+void Machine::AddRetraceListener(std::function<void(uint64_t)> fn) {
+  retrace_listeners_.push_back(std::move(fn));
+}
+
+}  // namespace quavel::platform

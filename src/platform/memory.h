@@ -1,0 +1,82 @@
+#pragma once
+// The real-mode address space: 1 MiB, reached as segment:offset. A physical address is
+// segment * 16 + offset, cut to 20 bits (the 8086 has no A20 line). Offsets are 16-bit, so
+// an access that runs past offset 0xFFFF wraps to offset 0 of the same segment.
+// The VGA window (A000h..BFFFh) belongs to the video device, which decodes planar writes.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace quavel::platform {
+
+// A device that answers a range of physical addresses instead of plain RAM.
+class MemoryWindow {
+ public:
+  virtual ~MemoryWindow() = default;
+  virtual uint8_t ReadMem(uint32_t phys) = 0;
+  virtual void WriteMem(uint32_t phys, uint8_t value) = 0;
+};
+
+class Memory {
+ public:
+  static constexpr uint32_t kSize = 0x100000;
+  static constexpr uint32_t kWindowStart = 0xA0000;  // VGA graphics and text windows
+  static constexpr uint32_t kWindowEnd = 0xC0000;
+
+  Memory();
+
+  static uint32_t Phys(uint16_t seg, uint16_t off) {
+    return ((static_cast<uint32_t>(seg) << 4) + off) & (kSize - 1);
+  }
+
+  uint8_t Read8(uint16_t seg, uint16_t off) { return ReadPhys(Phys(seg, off)); }
+  void Write8(uint16_t seg, uint16_t off, uint8_t v) { WritePhys(Phys(seg, off), v); }
+  // Little-endian words; the high byte's offset wraps within the segment.
+  uint16_t Read16(uint16_t seg, uint16_t off) {
+    return static_cast<uint16_t>(Read8(seg, off) | (Read8(seg, static_cast<uint16_t>(off + 1)) << 8));
+  }
+  void Write16(uint16_t seg, uint16_t off, uint16_t v) {
+    Write8(seg, off, v & 0xFF);
+    Write8(seg, static_cast<uint16_t>(off + 1), v >> 8);
+  }
+  uint32_t Read32(uint16_t seg, uint16_t off) {
+    return Read16(seg, off) | (static_cast<uint32_t>(Read16(seg, static_cast<uint16_t>(off + 2))) << 16);
+  }
+  void Write32(uint16_t seg, uint16_t off, uint32_t v) {
+    Write16(seg, off, v & 0xFFFF);
+    Write16(seg, static_cast<uint16_t>(off + 2), v >> 16);
+  }
+
+  uint8_t ReadPhys(uint32_t phys) {
+    phys &= kSize - 1;
+    if (phys >= kWindowStart && phys < kWindowEnd && window_) return window_->ReadMem(phys);
+    return ram_[phys];
+  }
+  void WritePhys(uint32_t phys, uint8_t v) {
+    phys &= kSize - 1;
+    if (phys >= kWindowStart && phys < kWindowEnd && window_) {
+      window_->WriteMem(phys, v);
+      return;
+    }
+    ram_[phys] = v;
+  }
+
+  // Copies with the 16-bit offset wrap of the segment.
+  void CopyIn(uint16_t seg, uint16_t off, const uint8_t* src, size_t n);
+  void CopyOut(uint16_t seg, uint16_t off, uint8_t* dst, size_t n);
+  void Fill(uint16_t seg, uint16_t off, uint8_t value, size_t n);
+
+  // Direct view of the RAM behind the address space, for the program's hot paths (the mixer
+  // reads sample bytes, the card's DMA reads its frame). Never use it for the video window.
+  uint8_t* Ram() { return ram_.get(); }
+  const uint8_t* Ram() const { return ram_.get(); }
+
+  void SetWindow(MemoryWindow* w) { window_ = w; }
+
+ private:
+  std::unique_ptr<uint8_t[]> ram_;
+  MemoryWindow* window_ = nullptr;
+};
+
+}  // namespace quavel::platform

@@ -1,0 +1,113 @@
+#include "platform/xms.h"
+
+#include "platform/machine.h"
+
+namespace quavel::platform {
+
+Xms::Xms(Machine& m) : m_(m), free_kb_(m.config().xms_free_kb) {
+  entry_ = m.RegisterHandler(kSegment, "xms driver", [this](Regs& r) { Call(r); });
+  auto mux = m.RegisterHandler(kSegment, "multiplex", [this](Regs& r) { Multiplex(r); });
+  m.SetVector(0x2F, mux);
+}
+
+const std::vector<uint8_t>* Xms::Block(uint16_t handle) const {
+  auto it = blocks_.find(handle);
+  return it == blocks_.end() ? nullptr : &it->second;
+}
+
+void Xms::Multiplex(Regs& r) {
+  if (!m_.config().xms_present) return;  // nobody answers: AL stays as it was
+  if (r.ax == 0x4300) {
+    r.set_al(0x80);
+  } else if (r.ax == 0x4310) {
+    r.bx = entry_.off;
+    r.es = entry_.seg;
+  }
+}
+
+void Xms::Call(Regs& r) {
+  auto fail = [&r](uint8_t code) {
+    r.ax = 0;
+    r.set_bl(code);
+  };
+  switch (r.ah()) {
+    case 0x00:  // version: XMS 3.0, driver 3.95, HMA present
+      r.ax = 0x0300;
+      r.bx = 0x0395;
+      r.dx = 0x0001;
+      return;
+    case 0x08: {  // free extended memory
+      r.ax = static_cast<uint16_t>(free_kb_ > 0xFFFF ? 0xFFFF : free_kb_);
+      r.dx = r.ax;
+      r.set_bl(0);
+      return;
+    }
+    case 0x09: {  // allocate DX kilobytes
+      if (r.dx > free_kb_) return fail(kOutOfMemory);
+      if (blocks_.size() >= 32) return fail(kNoHandles);
+      uint16_t h = next_handle_++;
+      blocks_[h].assign(static_cast<size_t>(r.dx) * 1024, 0);
+      free_kb_ -= r.dx;
+      r.ax = 1;
+      r.dx = h;
+      return;
+    }
+    case 0x0A: {  // free a handle
+      auto it = blocks_.find(r.dx);
+      if (it == blocks_.end()) return fail(kInvalidHandle);
+      free_kb_ += static_cast<uint32_t>(it->second.size() / 1024);
+      blocks_.erase(it);
+      r.ax = 1;
+      return;
+    }
+    case 0x0B:
+      Move(r);
+      return;
+    default:
+      fail(kNotImplemented);
+  }
+}
+
+// The extended memory move structure at DS:SI: length (dword), source handle (word), source
+// offset (dword), destination handle (word), destination offset (dword). Handle 0 is
+// conventional memory and its offset a real-mode segment:offset.
+void Xms::Move(Regs& r) {
+  auto& mem = m_.mem();
+  auto fail = [&r](uint8_t code) {
+    r.ax = 0;
+    r.set_bl(code);
+  };
+  uint32_t len = mem.Read32(r.ds, r.si);
+  uint16_t sh = mem.Read16(r.ds, static_cast<uint16_t>(r.si + 4));
+  uint32_t so = mem.Read32(r.ds, static_cast<uint16_t>(r.si + 6));
+  uint16_t dh = mem.Read16(r.ds, static_cast<uint16_t>(r.si + 10));
+  uint32_t doff = mem.Read32(r.ds, static_cast<uint16_t>(r.si + 12));
+  if (len & 1) return fail(kInvalidLength);
+  std::vector<uint8_t>* src = nullptr;
+  std::vector<uint8_t>* dst = nullptr;
+  if (sh) {
+    auto it = blocks_.find(sh);
+    if (it == blocks_.end()) return fail(kInvalidSourceHandle);
+    src = &it->second;
+    if (static_cast<uint64_t>(so) + len > src->size()) return fail(kInvalidLength);
+  }
+  if (dh) {
+    auto it = blocks_.find(dh);
+    if (it == blocks_.end()) return fail(kInvalidDestHandle);
+    dst = &it->second;
+    if (static_cast<uint64_t>(doff) + len > dst->size()) return fail(kInvalidLength);
+  }
+  uint32_t slin = FarPtr::FromPacked(so).Linear();
+  uint32_t dlin = FarPtr::FromPacked(doff).Linear();
+  for (uint32_t i = 0; i < len; ++i) {
+    uint8_t v = src ? (*src)[so + i] : mem.ReadPhys(slin + i);
+    if (dst)
+      (*dst)[doff + i] = v;
+    else
+      mem.WritePhys(dlin + i, v);
+  }
+  r.ax = 1;
+  r.set_bl(0);
+}
+
+}  // namespace quavel::platform

@@ -1,0 +1,81 @@
+#include "show/quavel.h"
+
+namespace quavel::show {
+
+using platform::Regs;
+
+Quavel::Quavel(platform::Machine& m)
+    : program(m), files(program), xms(program, files), keyboard(program),
+      path_(program.Reserve(128)) {}
+
+void Quavel::ShrinkMemory() {
+  // Paragraphs from the PSP to the stack segment, plus the stack's bytes divided by 15:
+  // 17 for the 256-byte stack, one more than it occupies. The answer is not examined.
+  const auto& img = program.image();
+  Regs r;
+  r.ax = 0x4A00;
+  r.es = img.psp;
+  r.bx = static_cast<uint16_t>((img.stack - img.psp) + img.stack_bytes / 15);
+  program.Dos(r);
+}
+
+void Quavel::FindProgramPath() {
+  // DOS keeps the program's path behind the environment strings: the first string's zero
+  // followed by a second zero, then the word 1, then the path.
+  auto& mem = program.mem();
+  uint16_t env = mem.Read16(program.image().psp, 0x2C);
+  uint16_t i = 0;
+  for (; i < 0x7FF0; ++i) {
+    if (mem.Read8(env, i) == 0 && mem.Read8(env, static_cast<uint16_t>(i + 1)) == 0 &&
+        mem.Read16(env, static_cast<uint16_t>(i + 2)) == 1)
+      break;
+  }
+  uint16_t src = static_cast<uint16_t>(i + 4);
+  for (uint16_t k = 0; k < 127; ++k) {
+    uint8_t c = mem.Read8(env, static_cast<uint16_t>(src + k));
+    *program.Ptr(static_cast<uint16_t>(path_ + k)) = c;
+    if (!c) break;
+  }
+}
+
+std::string Quavel::program_path() {
+  return reinterpret_cast<const char*>(program.Ptr(path_));
+}
+
+void Quavel::SetVideoMode(uint8_t mode) {
+  Regs r;
+  r.ax = mode;
+  program.machine().Int(0x10, r);
+}
+
+void Quavel::Run() {
+  ShrinkMemory();
+  FindProgramPath();
+  if (!xms.DetectXms())
+    program.Fail("no XMS driver: the animation needs an extended-memory driver");
+  xms.AllocTransferBuffer();
+  // From here on the failure path must give the text screen back, then the keyboard.
+  program.OnFailure("text mode", [this] { SetVideoMode(0x03); });
+  keyboard.InstallKeyboard();
+  program.OnFailure("keyboard", [this] { keyboard.RemoveKeyboard(); });
+  SetVideoMode(0x13);
+  Shutdown();
+}
+
+void Quavel::Shutdown() {
+  xms.FreeTransferBuffer();
+  keyboard.RemoveKeyboard();
+  program.DropFailureHandler("keyboard");
+  SetVideoMode(0x03);
+  Regs r;
+  r.ax = 0x4C00;
+  program.Dos(r);
+  std::abort();
+}
+
+void ProgramMain(platform::Machine& m) {
+  Quavel q(m);
+  q.Run();
+}
+
+}  // namespace quavel::show

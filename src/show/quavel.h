@@ -1,0 +1,43 @@
+#pragma once
+// The program itself: its layers, built on the machine DOS loaded it into, its start-up in
+// a fixed order, the setup screen and the scene script, and its single way out.
+#include <cstdint>
+#include <string>
+
+#include "platform/machine.h"
+#include "sys/files.h"
+#include "sys/keyboard.h"
+#include "sys/program.h"
+#include "sys/xms_store.h"
+
+namespace quavel::show {
+
+class Quavel {
+ public:
+  explicit Quavel(platform::Machine& m);
+
+  // Start-up, the show, the shutdown. Never returns: the program ends in DOS service 4Ch.
+  [[noreturn]] void Run();
+
+  // Start-up steps, in the order Run takes them.
+  void ShrinkMemory();
+  void FindProgramPath();
+  [[noreturn]] void Shutdown();
+
+  // The program's path as the environment gave it (zero-terminated in the data segment).
+  std::string program_path();
+
+  sys::Program program;
+  sys::Files files;
+  sys::XmsStore xms;
+  sys::Keyboard keyboard;
+
+ private:
+  void SetVideoMode(uint8_t mode);
+  uint16_t path_;  // 128 bytes
+};
+
+// The program's entry, as DOS would jump to it: the machine's DOS has loaded it already.
+[[noreturn]] void ProgramMain(platform::Machine& m);
+
+}  // namespace quavel::show

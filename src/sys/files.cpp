@@ -1,0 +1,103 @@
+#include "sys/files.h"
+
+namespace quavel::sys {
+
+using platform::Regs;
+
+std::optional<uint16_t> Files::AllocBlock(uint16_t paragraphs) {
+  Regs r;
+  r.ax = 0x4800;
+  r.bx = static_cast<uint16_t>(paragraphs + 1);
+  r = p_.Dos(r);
+  if (r.cf) return std::nullopt;
+  return r.ax;
+}
+
+bool Files::FreeBlock(uint16_t segment) {
+  Regs r;
+  r.ax = 0x4900;
+  r.es = segment;
+  return !p_.Dos(r).cf;
+}
+
+std::optional<OpenedFile> Files::OpenFile(uint16_t name) {
+  Regs r;
+  r.ax = 0x3D00;
+  r.ds = p_.ds();
+  r.dx = name;
+  r = p_.Dos(r);
+  if (r.cf) return std::nullopt;
+  OpenedFile f{r.ax, 0};
+  Regs s;
+  s.ax = 0x4202;
+  s.bx = f.handle;
+  s = p_.Dos(s);
+  f.size = (static_cast<uint32_t>(s.dx) << 16) | s.ax;
+  s = {};
+  s.ax = 0x4200;
+  s.bx = f.handle;
+  p_.Dos(s);
+  return f;
+}
+
+std::optional<uint16_t> Files::ReadFile(uint16_t handle, uint16_t seg, uint16_t off,
+                                        uint16_t count) {
+  Regs r;
+  r.ax = 0x3F00;
+  r.bx = handle;
+  r.cx = count;
+  r.ds = seg;
+  r.dx = off;
+  r = p_.Dos(r);
+  if (r.cf) return std::nullopt;
+  return r.ax;
+}
+
+void Files::SeekFile(uint16_t handle, uint8_t origin, int32_t distance) {
+  Regs r;
+  r.ax = static_cast<uint16_t>(0x4200 | origin);
+  r.bx = handle;
+  auto d = static_cast<uint32_t>(distance);
+  r.cx = static_cast<uint16_t>(d >> 16);
+  r.dx = static_cast<uint16_t>(d & 0xFFFF);
+  p_.Dos(r);
+}
+
+bool Files::CloseFile(uint16_t handle) {
+  Regs r;
+  r.ax = 0x3E00;
+  r.bx = handle;
+  return !p_.Dos(r).cf;
+}
+
+std::string Files::NameAt(uint16_t name) {
+  std::string s;
+  for (uint16_t i = 0; i < 64; ++i) {
+    uint8_t c = p_.mem().Read8(p_.ds(), static_cast<uint16_t>(name + i));
+    if (!c) break;
+    s.push_back(static_cast<char>(c));
+  }
+  return s;
+}
+
+uint16_t Files::LoadFile(uint16_t name) {
+  auto f = OpenFile(name);
+  if (!f) p_.Fail(NameAt(name) + ": file not found");
+  if (f->size >= 0x10000) {
+    CloseFile(f->handle);
+    p_.Fail(NameAt(name) + ": file too large (" + std::to_string(f->size) +
+            " bytes; the most is 65535)");
+  }
+  auto s = static_cast<uint16_t>(f->size & 0xFFFF);
+  auto block = AllocBlock(static_cast<uint16_t>(s / 16 + 1));
+  if (!block) {
+    CloseFile(f->handle);
+    p_.Fail(NameAt(name) + ": not enough memory to load it");
+  }
+  auto got = ReadFile(f->handle, *block, 0, s);
+  CloseFile(f->handle);
+  if (!got || *got != s) p_.Fail(NameAt(name) + ": read error");
+  return *block;
+}
+
+}  // namespace quavel::sys

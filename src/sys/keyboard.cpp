@@ -1,0 +1,80 @@
+#include "sys/keyboard.h"
+
+namespace quavel::sys {
+
+using platform::FarPtr;
+using platform::Regs;
+
+Keyboard::Keyboard(Program& p) : p_(p), stack_(p), count_(p), escape_(p), saved_(p) {
+  handler_ = p.RegisterHandler("keyboard handler", [this](Regs&) { Handler(); });
+}
+
+void Keyboard::Handler() {
+  auto& m = p_.machine();
+  uint16_t flags = m.SaveFlags();
+  m.Sti();  // the rest of the handler may be interrupted by the timer
+  uint8_t code = m.In(0x60);
+  uint16_t n = count_;
+  if (n < kCapacity && code <= 0x7F) {
+    stack_.set(n, code);
+    count_ = static_cast<uint16_t>(n + 1);
+    if (code == 0x01) escape_ = 1;
+  }
+  // Acknowledge to the keyboard: pulse bit 7 of the system control port. (The short I/O
+  // delay before each write costs no virtual time.)
+  uint8_t ctl = m.In(0x61);
+  m.Out(0x61, ctl | 0x80);
+  m.Out(0x61, ctl);
+  m.Out(0x20, 0x20);
+  m.RestoreFlags(flags);
+}
+
+uint16_t Keyboard::ReadKey() {
+  auto& m = p_.machine();
+  m.Sync();  // the stack is written by the handler: let due keys arrive first
+  uint16_t flags = m.SaveFlags();
+  m.Cli();  // taking the code and lowering the count is one step for the handler
+  uint16_t n = count_;
+  uint16_t code = 0;
+  if (n > 0) {
+    code = stack_.get(n - 1u);
+    count_ = static_cast<uint16_t>(n - 1);
+  }
+  m.RestoreFlags(flags);
+  return code;
+}
+
+uint8_t Keyboard::EscapeFlag() {
+  p_.machine().Sync();
+  return escape_;
+}
+
+void Keyboard::InstallKeyboard() {
+  auto& m = p_.machine();
+  m.Cli();
+  Regs r;
+  r.ax = 0x3509;
+  r = p_.Dos(r);
+  saved_ = FarPtr{r.bx, r.es}.Packed();
+  r = {};
+  r.ax = 0x2509;
+  r.ds = handler_.seg;
+  r.dx = handler_.off;
+  p_.Dos(r);
+  m.Sti();
+}
+
+void Keyboard::RemoveKeyboard() {
+  auto& m = p_.machine();
+  m.Cli();
+  FarPtr old = FarPtr::FromPacked(saved_);
+  Regs r;
+  r.ax = 0x2509;
+  r.ds = old.seg;
+  r.dx = old.off;
+  p_.Dos(r);
+  saved_ = 0;
+  m.Sti();
+}
+
+}  // namespace quavel::sys

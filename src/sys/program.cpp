@@ -1,0 +1,67 @@
+#include "sys/program.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace quavel::sys {
+
+Program::Program(platform::Machine& m) : m_(m), image_(m.dos().image()) {
+  message_ = Reserve(160);
+}
+
+uint16_t Program::Reserve(uint32_t bytes, uint16_t align) {
+  next_ = (next_ + align - 1) / align * align;
+  if (next_ + bytes > 0x10000) {
+    // The program's data is fixed at build time; outgrowing 64 KB is a fault of the build.
+    std::fprintf(stderr, "quavel: data segment full (%u bytes more asked)\n", bytes);
+    std::abort();
+  }
+  uint16_t off = static_cast<uint16_t>(next_);
+  std::memset(Ptr(off), 0, bytes);
+  next_ += bytes;
+  return off;
+}
+
+uint16_t Program::String(std::string_view s) {
+  uint16_t off = Reserve(static_cast<uint32_t>(s.size() + 1), 1);
+  std::memcpy(Ptr(off), s.data(), s.size());
+  return off;
+}
+
+platform::FarPtr Program::RegisterHandler(std::string name, platform::Handler fn,
+                                          platform::BulkHandler bulk) {
+  return m_.RegisterHandler(image_.code, std::move(name), std::move(fn), std::move(bulk));
+}
+
+void Program::OnFailure(std::string what, std::function<void()> restore) {
+  restore_.emplace_back(std::move(what), std::move(restore));
+}
+
+void Program::DropFailureHandler(const std::string& what) {
+  auto it = std::find_if(restore_.rbegin(), restore_.rend(),
+                         [&](const auto& e) { return e.first == what; });
+  if (it != restore_.rend()) restore_.erase(std::next(it).base());
+}
+
+void Program::Fail(const std::string& message) {
+  // Give the machine back, newest first; a restore that fails itself must not stop the rest.
+  auto restore = std::move(restore_);
+  restore_.clear();
+  for (auto it = restore.rbegin(); it != restore.rend(); ++it) it->second();
+  std::string line = message + "\r\n";
+  std::replace(line.begin(), line.end(), '$', '?');
+  if (line.size() > 159) line = line.substr(0, 157) + "\r\n";
+  std::memcpy(Ptr(message_), line.data(), line.size());
+  *Ptr(static_cast<uint16_t>(message_ + line.size())) = '$';
+  platform::Regs r;
+  r.ax = 0x0900;
+  r.ds = ds();
+  r.dx = message_;
+  m_.Int(0x21, r);
+  r.ax = 0x4C01;
+  m_.Int(0x21, r);
+  std::abort();  // DOS 4Ch does not come back
+}
+
+}  // namespace quavel::sys

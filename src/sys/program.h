@@ -1,0 +1,108 @@
+#pragma once
+// The running program's own context: the machine it runs on, where DOS loaded it, and its
+// data segment. Every variable the program keeps lives in that data segment in emulated
+// memory, reserved here once at start and addressed by its 16-bit offset, so that interrupt
+// handlers and the main flow share bytes exactly as the DOS program did.
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/machine.h"
+
+namespace quavel::sys {
+
+class Program {
+ public:
+  // The machine's DOS must have loaded the program (Dos::LoadProgram) already.
+  explicit Program(platform::Machine& m);
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  platform::Machine& machine() { return m_; }
+  platform::Memory& mem() { return m_.mem(); }
+  const platform::ProgramImage& image() const { return image_; }
+  uint16_t ds() const { return image_.data; }
+
+  // Reserves bytes in the data segment (zeroed) and gives their offset.
+  uint16_t Reserve(uint32_t bytes, uint16_t align = 2);
+  // A zero-terminated string in the data segment (a file name, a text block).
+  uint16_t String(std::string_view s);
+  uint16_t used() const { return static_cast<uint16_t>(next_); }
+  // Host pointer to a data-segment byte; the data segment is plain RAM.
+  uint8_t* Ptr(uint16_t off) { return m_.mem().Ram() + platform::Memory::Phys(image_.data, off); }
+
+  // A far address in the program's code segment for one of its interrupt handlers.
+  platform::FarPtr RegisterHandler(std::string name, platform::Handler fn,
+                                   platform::BulkHandler bulk = {});
+
+  // DOS services as the program calls them.
+  platform::Regs Dos(platform::Regs r) {
+    m_.Int(0x21, r);
+    return r;
+  }
+
+  // The program's failure path. Layers that take over a piece of the machine register how to
+  // give it back; Fail gives everything back (newest first), prints one line naming what is
+  // missing, and ends the program with exit code 1.
+  void OnFailure(std::string what, std::function<void()> restore);
+  void DropFailureHandler(const std::string& what);
+  [[noreturn]] void Fail(const std::string& message);
+
+ private:
+  platform::Machine& m_;
+  platform::ProgramImage image_;
+  uint32_t next_ = 0x0010;  // DS:0000 stays unused, as a C runtime leaves its null area
+  uint16_t message_ = 0;
+  std::vector<std::pair<std::string, std::function<void()>>> restore_;
+};
+
+// A variable of the program in its data segment. T is a fixed-width integer type.
+template <class T>
+class Var {
+ public:
+  explicit Var(Program& p, T init = T{}) : p_(p.Ptr(p.Reserve(sizeof(T), sizeof(T) > 1 ? 2 : 1))) {
+    set(init);
+    off_ = static_cast<uint16_t>(p_ - p.Ptr(0));
+  }
+  T get() const {
+    T v;
+    std::memcpy(&v, p_, sizeof v);
+    return v;
+  }
+  void set(T v) { std::memcpy(p_, &v, sizeof v); }
+  operator T() const { return get(); }
+  Var& operator=(T v) {
+    set(v);
+    return *this;
+  }
+  uint16_t offset() const { return off_; }
+
+ private:
+  uint8_t* p_;
+  uint16_t off_ = 0;
+};
+
+// N values of T in a row in the data segment.
+template <class T, size_t N>
+class VarArray {
+ public:
+  explicit VarArray(Program& p) : off_(p.Reserve(sizeof(T) * N, sizeof(T) > 1 ? 2 : 1)), base_(p.Ptr(off_)) {}
+  T get(size_t i) const {
+    T v;
+    std::memcpy(&v, base_ + i * sizeof(T), sizeof v);
+    return v;
+  }
+  void set(size_t i, T v) { std::memcpy(base_ + i * sizeof(T), &v, sizeof v); }
+  uint16_t offset() const { return off_; }
+  static constexpr size_t size() { return N; }
+
+ private:
+  uint16_t off_;
+  uint8_t* base_;
+};
+
+}  // namespace quavel::sys

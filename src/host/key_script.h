@@ -21,7 +21,7 @@ namespace quavel::host {
 struct KeyPress {
   platform::KeyCode key;
   bool at_retrace = false;
-  uint64_t retrace = 0;  // when at_retrace
+  uint64_t retrace = 0;   // when at_retrace
   platform::Time at = 0;  // otherwise
   platform::Time hold = platform::kPicosPerSecond / 10;
   bool repeat = false;

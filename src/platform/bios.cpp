@@ -27,7 +27,9 @@ Bios::Bios(Machine& m) : m_(m) {
   mem.Write16(kDataSegment, 0x0063, 0x03D4);  // CRT controller base: colour
 }
 
-uint32_t Bios::ticks() const { return m_.mem().Read32(kDataSegment, kTickOffset); }
+uint32_t Bios::ticks() const {
+  return m_.mem().Read32(kDataSegment, kTickOffset);
+}
 
 int Bios::buffered_keys() const {
   auto& mem = m_.mem();

@@ -145,8 +145,7 @@ void Dos::Merge(uint16_t mcb) {
     uint16_t next = static_cast<uint16_t>(mcb + 1 + size);
     char ntype = static_cast<char>(mem.Read8(next, 0));
     if ((ntype != 'M' && ntype != 'Z') || mem.Read16(next, 1) != 0) return;
-    WriteMcb(mcb, ntype, mem.Read16(mcb, 1),
-             static_cast<uint16_t>(size + 1 + mem.Read16(next, 3)));
+    WriteMcb(mcb, ntype, mem.Read16(mcb, 1), static_cast<uint16_t>(size + 1 + mem.Read16(next, 3)));
   }
 }
 
@@ -321,19 +320,21 @@ void Dos::Resize(Regs& r) {
     r.cf = true;
     return;
   }
-  Merge(mcb);
+  uint16_t before = mem.Read16(mcb, 3);
+  Merge(mcb);  // the free blocks that follow count towards the new size
   char type = static_cast<char>(mem.Read8(mcb, 0));
   uint16_t owner = mem.Read16(mcb, 1);
   uint16_t size = mem.Read16(mcb, 3);
   uint16_t want = r.bx;
   if (want > size) {
+    // Too large: the block keeps its size and DOS names the most it could have.
+    want = before;
     r.ax = kNoMemory;
     r.bx = size;
     r.cf = true;
-    return;
   }
   if (want < size) {
-    uint16_t rest = static_cast<uint16_t>(mcb + 1 + want);
+    auto rest = static_cast<uint16_t>(mcb + 1 + want);
     WriteMcb(rest, type, 0, static_cast<uint16_t>(size - want - 1));
     WriteMcb(mcb, 'M', owner, want);
     Merge(rest);
@@ -393,12 +394,15 @@ void Dos::Open(Regs& r) {
   ::fstat(fd, &st);
   auto* f = new OpenFile;
   f->fd = fd;
-  f->size = static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), 0xFFFFFFFFu));
+  f->size =
+      static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), 0xFFFFFFFFu));
   files_[slot] = f;
   r.ax = static_cast<uint16_t>(slot);
 }
 
-Dos::OpenFile* Dos::Handle(uint16_t h) { return h < kMaxHandles ? files_[h] : nullptr; }
+Dos::OpenFile* Dos::Handle(uint16_t h) {
+  return h < kMaxHandles ? files_[h] : nullptr;
+}
 
 void Dos::Read(Regs& r) {
   OpenFile* f = Handle(r.bx);

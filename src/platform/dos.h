@@ -27,16 +27,16 @@ struct ProgramImage {
 
 class Dos {
  public:
-  static constexpr uint16_t kSegment = 0x0070;     // DOS's own code: the int 21h handler
-  static constexpr uint16_t kFirstMcb = 0x0900;    // the first memory control block
-  static constexpr uint16_t kMemoryTop = 0xA000;   // conventional memory ends at 640 KB
-  static constexpr uint16_t kCodeParas = 0x0400;   // the program's code: 16 KB
-  static constexpr uint16_t kDataParas = 0x1000;   // its data segment: 64 KB
-  static constexpr int kMaxHandles = 20;           // the PSP's job file table
+  static constexpr uint16_t kSegment = 0x0070;    // DOS's own code: the int 21h handler
+  static constexpr uint16_t kFirstMcb = 0x0900;   // the first memory control block
+  static constexpr uint16_t kMemoryTop = 0xA000;  // conventional memory ends at 640 KB
+  static constexpr uint16_t kCodeParas = 0x0400;  // the program's code: 16 KB
+  static constexpr uint16_t kDataParas = 0x1000;  // its data segment: 64 KB
+  static constexpr int kMaxHandles = 20;          // the PSP's job file table
   // DOS error codes that these services answer with.
   static constexpr uint16_t kInvalidFunction = 1, kFileNotFound = 2, kTooManyFiles = 4,
-                            kAccessDenied = 5, kInvalidHandle = 6, kMcbDestroyed = 7,
-                            kNoMemory = 8, kInvalidBlock = 9;
+                            kAccessDenied = 5, kInvalidHandle = 6, kMcbDestroyed = 7, kNoMemory = 8,
+                            kInvalidBlock = 9;
 
   explicit Dos(Machine& m);
   ~Dos();

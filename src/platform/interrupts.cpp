@@ -37,8 +37,8 @@ void Pic8259::WriteCommand(uint8_t v) {
   }
   if ((v & 0x18) == 0x00) {  // OCW2
     uint8_t op = v >> 5;
-    if (op == 1) EndOfInterrupt();                                          // non-specific
-    if (op == 3) isr &= static_cast<uint8_t>(~(1u << (v & 7)));             // specific
+    if (op == 1) EndOfInterrupt();                               // non-specific
+    if (op == 3) isr &= static_cast<uint8_t>(~(1u << (v & 7)));  // specific
     return;
   }
   if ((v & 0x18) == 0x08) {  // OCW3
@@ -167,7 +167,9 @@ void Pit::Load(uint32_t divisor) {
   count_ = 0;
 }
 
-uint8_t Pit::In(uint16_t) { return 0; }
+uint8_t Pit::In(uint16_t) {
+  return 0;
+}
 
 void Pit::Out(uint16_t port, uint8_t value) {
   if (port == 0x43) {

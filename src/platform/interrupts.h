@@ -16,10 +16,10 @@ class Machine;
 // end-of-interrupt.
 class Pic8259 {
  public:
-  uint8_t irr = 0;   // requests waiting
-  uint8_t isr = 0;   // in service
-  uint8_t imr = 0;   // masked lines
-  uint8_t base = 0;  // vector of line 0
+  uint8_t irr = 0;        // requests waiting
+  uint8_t isr = 0;        // in service
+  uint8_t imr = 0;        // masked lines
+  uint8_t base = 0;       // vector of line 0
   bool read_isr = false;  // OCW3: which register a read of the command port gives
   int init_step = 0;      // ICW sequence in progress (0 = none)
   bool icw4_needed = false;

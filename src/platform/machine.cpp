@@ -53,7 +53,9 @@ Machine::Machine(MachineConfig config) : config_(std::move(config)), ports_(0x10
 
 Machine::~Machine() = default;
 
-void Machine::Cli() { if_ = false; }
+void Machine::Cli() {
+  if_ = false;
+}
 
 void Machine::Sti() {
   if_ = true;
@@ -148,7 +150,9 @@ void Machine::CallFar(FarPtr target, Regs& r) {
   e->fn(r);
 }
 
-void Machine::RaiseIrq(int irq) { pic_->Raise(irq); }
+void Machine::RaiseIrq(int irq) {
+  pic_->Raise(irq);
+}
 
 void Machine::DeliverPending() {
   while (if_ && pic_->HasDeliverable()) {
@@ -169,7 +173,9 @@ void Machine::Sync() {
   if (if_) DeliverPending();
 }
 
-void Machine::AddEventSource(EventSource* s) { sources_.push_back(s); }
+void Machine::AddEventSource(EventSource* s) {
+  sources_.push_back(s);
+}
 
 bool Machine::TryBulkTimer(Time limit) {
   if (!bulk_allowed_ || trace_.enabled() || !if_ || depth_ > 0) return false;

@@ -42,10 +42,10 @@ struct ProgramExit {
 struct HostQuit {};
 
 enum class CardModel : uint8_t {
-  kNone,    // no sound card in the machine
-  kSb8,     // 8-bit card: normal and high-speed mono DMA only
-  kSbPro,   // 8-bit stereo with the Pro mixer
-  kSb16,    // 16-bit stereo card, also takes every 8-bit command
+  kNone,   // no sound card in the machine
+  kSb8,    // 8-bit card: normal and high-speed mono DMA only
+  kSbPro,  // 8-bit stereo with the Pro mixer
+  kSb16,   // 16-bit stereo card, also takes every 8-bit command
 };
 
 struct MachineConfig {

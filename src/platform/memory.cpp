@@ -4,7 +4,9 @@
 
 namespace quavel::platform {
 
-Memory::Memory() : ram_(new uint8_t[kSize]) { std::memset(ram_.get(), 0, kSize); }
+Memory::Memory() : ram_(new uint8_t[kSize]) {
+  std::memset(ram_.get(), 0, kSize);
+}
 
 namespace {
 // True when [seg:off, seg:off+n) is one run of plain RAM: no offset wrap, no video window,

@@ -34,14 +34,16 @@ class Memory {
   void Write8(uint16_t seg, uint16_t off, uint8_t v) { WritePhys(Phys(seg, off), v); }
   // Little-endian words; the high byte's offset wraps within the segment.
   uint16_t Read16(uint16_t seg, uint16_t off) {
-    return static_cast<uint16_t>(Read8(seg, off) | (Read8(seg, static_cast<uint16_t>(off + 1)) << 8));
+    return static_cast<uint16_t>(Read8(seg, off) |
+                                 (Read8(seg, static_cast<uint16_t>(off + 1)) << 8));
   }
   void Write16(uint16_t seg, uint16_t off, uint16_t v) {
     Write8(seg, off, v & 0xFF);
     Write8(seg, static_cast<uint16_t>(off + 1), v >> 8);
   }
   uint32_t Read32(uint16_t seg, uint16_t off) {
-    return Read16(seg, off) | (static_cast<uint32_t>(Read16(seg, static_cast<uint16_t>(off + 2))) << 16);
+    return Read16(seg, off) |
+           (static_cast<uint32_t>(Read16(seg, static_cast<uint16_t>(off + 2))) << 16);
   }
   void Write32(uint16_t seg, uint16_t off, uint32_t v) {
     Write16(seg, off, v & 0xFFFF);

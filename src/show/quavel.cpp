@@ -5,7 +5,10 @@ namespace quavel::show {
 using platform::Regs;
 
 Quavel::Quavel(platform::Machine& m)
-    : program(m), files(program), xms(program, files), keyboard(program),
+    : program(m),
+      files(program),
+      xms(program, files),
+      keyboard(program),
       path_(program.Reserve(128)) {}
 
 void Quavel::ShrinkMemory() {
@@ -48,7 +51,7 @@ void Quavel::SetVideoMode(uint8_t mode) {
   program.machine().Int(0x10, r);
 }
 
-void Quavel::Run() {
+void Quavel::Startup() {
   ShrinkMemory();
   FindProgramPath();
   if (!xms.DetectXms())
@@ -59,6 +62,10 @@ void Quavel::Run() {
   keyboard.InstallKeyboard();
   program.OnFailure("keyboard", [this] { keyboard.RemoveKeyboard(); });
   SetVideoMode(0x13);
+}
+
+void Quavel::Run() {
+  Startup();
   Shutdown();
 }
 

@@ -19,7 +19,9 @@ class Quavel {
   // Start-up, the show, the shutdown. Never returns: the program ends in DOS service 4Ch.
   [[noreturn]] void Run();
 
-  // Start-up steps, in the order Run takes them.
+  // Start-up: every step up to the setup screen, in order.
+  void Startup();
+  // Start-up steps, in the order Startup takes them.
   void ShrinkMemory();
   void FindProgramPath();
   [[noreturn]] void Shutdown();

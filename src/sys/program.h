@@ -90,7 +90,8 @@ class Var {
 template <class T, size_t N>
 class VarArray {
  public:
-  explicit VarArray(Program& p) : off_(p.Reserve(sizeof(T) * N, sizeof(T) > 1 ? 2 : 1)), base_(p.Ptr(off_)) {}
+  explicit VarArray(Program& p)
+      : off_(p.Reserve(sizeof(T) * N, sizeof(T) > 1 ? 2 : 1)), base_(p.Ptr(off_)) {}
   T get(size_t i) const {
     T v;
     std::memcpy(&v, base_ + i * sizeof(T), sizeof v);

@@ -45,8 +45,8 @@ void XmsStore::XmsMove() {
   p_.machine().CallFar(FarPtr::FromPacked(entry_), r);
 }
 
-void XmsStore::Fill(uint32_t length, uint16_t src_handle, uint32_t src_offset,
-                    uint16_t dst_handle, uint32_t dst_offset) {
+void XmsStore::Fill(uint32_t length, uint16_t src_handle, uint32_t src_offset, uint16_t dst_handle,
+                    uint32_t dst_offset) {
   auto& mem = p_.mem();
   uint16_t ds = p_.ds();
   mem.Write32(ds, record_, length);

@@ -1,0 +1,294 @@
+// DOS services: memory blocks, files in the data folder, the program's environment.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/machine.h"
+#include "support/machine_fixture.h"
+
+namespace quavel::platform {
+namespace {
+
+Regs Dos(Machine& m, Regs r) {
+  m.Int(0x21, r);
+  return r;
+}
+
+// Gives the program's block back down to a small size, as the program's start-up does, so
+// that allocations can succeed.
+void Shrink(Machine& m) {
+  Regs r;
+  r.ax = 0x4A00;
+  r.es = m.dos().image().psp;
+  r.bx = 0x2000;
+  ASSERT_FALSE(Dos(m, r).cf);
+}
+
+TEST(DosMemory, BlocksComeFromTheFreeMemoryAndGoBack) {
+  testing::MachineFixture f;
+  Machine& m = f.m();
+  Regs r;
+  r.ax = 0x4800;
+  r.bx = 0x10;
+  EXPECT_TRUE(Dos(m, r).cf) << "the program owns all memory after loading";
+  Shrink(m);
+  Regs a = Dos(m, r);
+  ASSERT_FALSE(a.cf);
+  Regs b = Dos(m, r);
+  ASSERT_FALSE(b.cf);
+  EXPECT_EQ(b.ax, a.ax + 0x11) << "one MCB paragraph between blocks";
+  Regs fr;
+  fr.ax = 0x4900;
+  fr.es = a.ax;
+  EXPECT_FALSE(Dos(m, fr).cf);
+  Regs again = Dos(m, r);
+  EXPECT_EQ(again.ax, a.ax) << "first fit reuses the freed block";
+}
+
+TEST(DosMemory, FailureAnswersAsDosGivesThem) {
+  testing::MachineFixture f;
+  Machine& m = f.m();
+  Shrink(m);
+  uint16_t psp = m.dos().image().psp;
+  uint16_t largest = static_cast<uint16_t>(Dos::kMemoryTop - (psp + 0x2000) - 1);
+  Regs r;
+  r.ax = 0x4800;
+  r.bx = 0xFFFF;
+  Regs a = Dos(m, r);
+  EXPECT_TRUE(a.cf);
+  EXPECT_EQ(a.ax, Dos::kNoMemory);
+  EXPECT_EQ(a.bx, largest);
+
+  Regs fr;
+  fr.ax = 0x4900;
+  fr.es = 0x1234;  // not a block
+  Regs bad = Dos(m, fr);
+  EXPECT_TRUE(bad.cf);
+  EXPECT_EQ(bad.ax, Dos::kInvalidBlock);
+
+  r.bx = 0x100;
+  Regs blk = Dos(m, r);
+  fr.es = blk.ax;
+  EXPECT_FALSE(Dos(m, fr).cf);
+  Regs twice = Dos(m, fr);
+  EXPECT_TRUE(twice.cf) << "freeing a free block";
+  EXPECT_EQ(twice.ax, Dos::kInvalidBlock);
+
+  Regs grow;
+  grow.ax = 0x4A00;
+  grow.es = psp;
+  grow.bx = 0xF000;
+  Regs g = Dos(m, grow);
+  EXPECT_TRUE(g.cf);
+  EXPECT_EQ(g.ax, Dos::kNoMemory);
+  EXPECT_EQ(g.bx, Dos::kMemoryTop - psp) << "the most the block could grow to";
+}
+
+TEST(DosMemory, ChainStaysWholeThroughSplitsAndMerges) {
+  testing::MachineFixture f;
+  Machine& m = f.m();
+  Shrink(m);
+  std::vector<uint16_t> blocks;
+  for (int i = 0; i < 6; ++i) {
+    Regs r;
+    r.ax = 0x4800;
+    r.bx = static_cast<uint16_t>(0x100 * (i + 1));
+    blocks.push_back(Dos(m, r).ax);
+  }
+  for (int i : {1, 2, 4}) {
+    Regs fr;
+    fr.ax = 0x4900;
+    fr.es = blocks[i];
+    Dos(m, fr);
+  }
+  Regs r;
+  r.ax = 0x4800;
+  r.bx = 0x200 + 0x300;  // fits only in blocks 1 and 2 joined
+  Regs j = Dos(m, r);
+  EXPECT_FALSE(j.cf);
+  EXPECT_EQ(j.ax, blocks[1]);
+  uint32_t end = Dos::kFirstMcb;
+  for (const auto& mcb : m.dos().Chain()) {
+    EXPECT_EQ(mcb.seg, end);
+    end = mcb.seg + 1u + mcb.size;
+  }
+  EXPECT_EQ(end, Dos::kMemoryTop);
+}
+
+TEST(DosEnvironment, HoldsTheProgramsPathBehindTheStrings) {
+  testing::MachineFixture f;
+  Machine& m = f.m();
+  const auto& img = m.dos().image();
+  uint16_t env = m.mem().Read16(img.psp, 0x2C);
+  EXPECT_EQ(env, img.env);
+  uint16_t i = 0;
+  while (!(m.mem().Read8(env, i) == 0 && m.mem().Read8(env, i + 1) == 0)) ++i;
+  EXPECT_EQ(m.mem().Read16(env, i + 2), 1);
+  std::string path;
+  for (uint16_t k = i + 4; m.mem().Read8(env, k); ++k)
+    path.push_back(static_cast<char>(m.mem().Read8(env, k)));
+  EXPECT_EQ(path, m.dos().program_path());
+  EXPECT_EQ(path.substr(0, 3), "C:\\");
+  EXPECT_EQ(path.substr(path.size() - 11), "\\QUAVEL.EXE");
+}
+
+TEST(DosEnvironment, HostFoldersBecomeDosNames) {
+  struct Case {
+    const char* host;
+    const char* dos;
+  } cases[] = {
+      {"build", "BUILD"},
+      {"Program Files", "PROGRA~1"},
+      {"quavel-assets", "QUAVEL~1"},
+      {"a.b.c", "AB~1.C"},
+      {"README.md", "README.MD"},
+      {"x.html", "X~1.HTM"},
+      {".config", "CONFIG~1"},
+      {"data", "DATA"},
+      {"tools", "TOOLS"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Dos::ShortName(c.host), c.dos) << c.host;
+  EXPECT_EQ(Dos::DosPathFor("/opt/My Games/quavel"), "C:\\OPT\\MYGAME~1\\QUAVEL\\QUAVEL.EXE");
+}
+
+class DosFiles : public ::testing::Test {
+ protected:
+  DosFiles() {
+    f.data().Write("quavel.001", std::string("0123456789"));
+    std::filesystem::create_directory(f.data().path() / "sub");
+    f.data().Write("sub/inner", std::string("x"));
+    secret.Write("secret", std::string("outside"));
+    std::filesystem::create_symlink(secret.path() / "secret", f.data().path() / "link");
+    std::filesystem::create_symlink(f.data().path() / "quavel.001", f.data().path() / "alias");
+  }
+  Regs Open(const std::string& name) {
+    uint16_t seg = 0x7000;
+    f.m().mem().CopyIn(seg, 0, reinterpret_cast<const uint8_t*>(name.c_str()), name.size() + 1);
+    Regs r;
+    r.ax = 0x3D00;
+    r.ds = seg;
+    r.dx = 0;
+    return Dos(f.m(), r);
+  }
+  testing::TempDir secret;
+  testing::MachineFixture f;
+};
+
+TEST_F(DosFiles, OnlyPlainNamesInsideTheFolderOpen) {
+  struct Case {
+    std::string name;
+    bool opens;
+  } cases[] = {
+      {"quavel.001", true},
+      {"QUAVEL.001", true},
+      {"alias", true},
+      {"missing", false},
+      {"../quavel.001", false},
+      {"sub/inner", false},
+      {"sub\\inner", false},
+      {"C:quavel.001", false},
+      {"..", false},
+      {"link", false},
+      {"", false},
+      {"/etc/passwd", false},
+  };
+  for (const auto& c : cases) {
+    Regs r = Open(c.name);
+    EXPECT_EQ(!r.cf, c.opens) << c.name;
+    if (r.cf) {
+      EXPECT_EQ(r.ax, Dos::kFileNotFound) << c.name;
+    } else {
+      Regs cl;
+      cl.ax = 0x3E00;
+      cl.bx = r.ax;
+      EXPECT_FALSE(Dos(f.m(), cl).cf);
+    }
+  }
+  EXPECT_EQ(Open("sub").ax, Dos::kAccessDenied);
+}
+
+TEST_F(DosFiles, HandlesReadSeekAndClose) {
+  Regs o = Open("quavel.001");
+  ASSERT_FALSE(o.cf);
+  EXPECT_EQ(o.ax, 5) << "handles 0..4 are the standard devices";
+  uint16_t h = o.ax;
+  auto read = [&](uint16_t count) {
+    Regs r;
+    r.ax = 0x3F00;
+    r.bx = h;
+    r.cx = count;
+    r.ds = 0x7100;
+    r.dx = 0;
+    return Dos(f.m(), r);
+  };
+  auto seek = [&](uint8_t origin, int32_t dist) {
+    Regs r;
+    r.ax = static_cast<uint16_t>(0x4200 | origin);
+    r.bx = h;
+    r.cx = static_cast<uint16_t>(static_cast<uint32_t>(dist) >> 16);
+    r.dx = static_cast<uint16_t>(dist & 0xFFFF);
+    return Dos(f.m(), r);
+  };
+  EXPECT_EQ(seek(2, 0).ax, 10);
+  EXPECT_EQ(seek(0, 3).ax, 3);
+  EXPECT_EQ(read(4).ax, 4);
+  EXPECT_EQ(f.m().mem().Read8(0x7100, 0), '3');
+  EXPECT_EQ(seek(1, -2).ax, 5);
+  EXPECT_EQ(read(100).ax, 5) << "a read stops at the end of the file";
+  EXPECT_EQ(read(100).ax, 0);
+  Regs bad = seek(3, 0);
+  EXPECT_TRUE(bad.cf);
+  EXPECT_EQ(bad.ax, Dos::kInvalidFunction);
+  Regs cl;
+  cl.ax = 0x3E00;
+  cl.bx = h;
+  EXPECT_FALSE(Dos(f.m(), cl).cf);
+  Regs again = Dos(f.m(), cl);
+  EXPECT_TRUE(again.cf);
+  EXPECT_EQ(again.ax, Dos::kInvalidHandle);
+  h = 3;
+  EXPECT_EQ(read(1).ax, Dos::kInvalidHandle);
+}
+
+TEST_F(DosFiles, RunsOutOfHandles) {
+  for (int i = 5; i < Dos::kMaxHandles; ++i) ASSERT_FALSE(Open("quavel.001").cf);
+  Regs r = Open("quavel.001");
+  EXPECT_TRUE(r.cf);
+  EXPECT_EQ(r.ax, Dos::kTooManyFiles);
+}
+
+TEST_F(DosFiles, OpensReadOnlyOnly) {
+  Regs r = Open("quavel.001");
+  ASSERT_FALSE(r.cf);
+  uint16_t seg = 0x7000;
+  Regs w;
+  w.ax = 0x3D01;
+  w.ds = seg;
+  w.dx = 0;
+  Regs ans = Dos(f.m(), w);
+  EXPECT_TRUE(ans.cf);
+  EXPECT_EQ(ans.ax, Dos::kAccessDenied);
+}
+
+TEST(DosTerminate, UnwindsWithTheCodeAndClosesFiles) {
+  testing::MachineFixture f;
+  f.data().Write("a", std::string("a"));
+  int code = f.Run([&] {
+    f.m().mem().CopyIn(0x7000, 0, reinterpret_cast<const uint8_t*>("a"), 2);
+    Regs o;
+    o.ax = 0x3D00;
+    o.ds = 0x7000;
+    Dos(f.m(), o);
+    Regs t;
+    t.ax = 0x4C07;
+    Dos(f.m(), t);
+  });
+  EXPECT_EQ(code, 7);
+  EXPECT_EQ(f.m().dos().open_files(), 0);
+}
+
+}  // namespace
+}  // namespace quavel::platform

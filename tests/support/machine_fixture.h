@@ -1,0 +1,46 @@
+#pragma once
+// A machine with its own temporary data folder and the program loaded by DOS, for tests
+// that drive the emulated PC directly.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace quavel::testing {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  void Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
+  void Write(const std::string& name, const std::string& text) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+class MachineFixture {
+ public:
+  explicit MachineFixture(platform::MachineConfig config = {});
+  platform::Machine& m() { return *machine_; }
+  const TempDir& data() const { return data_; }
+  // Runs a program on the machine; gives its exit code, or -1 if it returned without
+  // terminating through DOS.
+  int Run(const std::function<void()>& program);
+
+ private:
+  TempDir data_;
+  std::unique_ptr<platform::Machine> machine_;
+};
+
+// The trace lines (TraceEntry::ToString) that match a prefix, in order.
+std::vector<std::string> TraceLines(const platform::Machine& m, const std::string& prefix = "");
+
+}  // namespace quavel::testing

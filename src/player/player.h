@@ -6,9 +6,13 @@
 // selection sets the timing values below, and its sample handler calls MixMono or
 // MixStereo once per output sample, counts TickCountdown down and calls PlayerTick when it
 // reaches 0 (or calls the block forms, which must give exactly the same samples).
+//
+// Everything the player keeps lives in emulated memory: its tables, voices and sequencer
+// state in the program's data segment, the module in DOS blocks.
 #include <cstdint>
 #include <optional>
 
+#include "player/records.h"
 #include "sys/files.h"
 #include "sys/program.h"
 
@@ -23,6 +27,8 @@ struct StereoSums {
 class Player {
  public:
   Player(sys::Program& p, sys::Files& files);
+  Player(const Player&) = delete;
+  Player& operator=(const Player&) = delete;
 
   // --- Module loading. The module is named by the segment of its header block.
   // `name` is a zero-terminated file name in the data segment.
@@ -38,6 +44,9 @@ class Player {
   // (TickCountdown decremented, PlayerTick when it reaches 0) would give them.
   void MixBlockMono(uint16_t* out, uint32_t n);
   void MixBlockStereo(StereoSums* out, uint32_t n);
+  // The step for a period in 108..907: floor(RateConstant * 256 / period); any other period
+  // leaves the step as it is.
+  void SetVoiceStep(Voice& v, uint16_t period);
 
   // --- Sequencer.
   void PlayerTick();
@@ -47,6 +56,18 @@ class Player {
   bool IsSongRunning();      // a read of SongRunning: a synchronisation point
   uint16_t TakeSyncValue();  // takes and clears SyncValue in one step
 
+  // --- The player's records in the data segment, for the sound layer's tests and tools
+  // (the show never touches them). Voices are numbered 1..4 as the pattern columns.
+  Voice& voice(int n) { return voices_[n - 1]; }
+  uint8_t& voice_enabled(int n) { return enabled_[n - 1]; }
+  Sequencer& sequencer() { return *seq_; }
+  const uint8_t* volume_table() const { return volume_table_; }
+  uint16_t period_table(int row, int index) const;
+  // A module's header fields, read from its header block.
+  uint8_t sample_count(uint16_t module);
+  uint8_t pattern_count(uint16_t module);
+  SampleEntry sample_entry(uint16_t module, int sample);  // sample 1..31
+
   // Timing values, set by the device selection and used by the player.
   sys::Var<uint16_t> mix_rate;
   sys::Var<uint16_t> base_samples_per_tick;
@@ -55,6 +76,42 @@ class Player {
   sys::Var<uint16_t> rate_constant;
   // PlaybackActive: set and cleared by the sound layer's start and stop.
   sys::Var<uint8_t> playback_active;
+
+ private:
+  // Sequencer steps.
+  void AdvanceOrder();
+  void ReadRow();
+  void DecodeCell(Voice& v, PatternCell cell, uint8_t row);
+  void StartNote(Voice& v, uint16_t period, uint8_t sample, uint8_t effect, uint8_t x, bool start);
+  void ExtendedEffect(Voice& v, uint8_t param, uint8_t row);
+  void FineSlide(Voice& v);
+  void EndSong();
+  // Tick effects.
+  void ApplyTickEffect(Voice& v);
+  void VolumeSlide(Voice& v, uint8_t x);
+  void TonePortamento(Voice& v);
+  void Vibrato(Voice& v);
+  // Loader steps.
+  bool ReadPatterns(uint16_t module, uint16_t handle, uint8_t patterns);
+  bool ReadSamples(uint16_t module, uint16_t handle, const uint32_t* file_lengths);
+  void ReleaseModuleBlocks(uint16_t module);
+
+  template <bool kStereo, class Out>
+  void MixBlock(Out* out, uint32_t n);
+  // Row 0 index of a period, or -1.
+  int NoteIndex(uint16_t period) const;
+  uint8_t* Host(uint16_t seg, uint16_t off) {
+    return p_.mem().Ram() + platform::Memory::Phys(seg, off);
+  }
+
+  sys::Program& p_;
+  sys::Files& files_;
+  uint8_t* volume_table_;   // 65 rows of 256
+  uint16_t* period_table_;  // 16 x 36
+  uint8_t* vibrato_table_;  // 32
+  Voice* voices_;
+  uint8_t* enabled_;  // one flag per voice
+  Sequencer* seq_;
 };
 
 }  // namespace quavel::player

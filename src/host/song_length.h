@@ -1,0 +1,52 @@
+#pragma once
+// The length of a song as the program's own player plays it: the module is loaded through
+// the program's loader on a machine of its own, and the sequencer runs on its tick clock at
+// the mixing rate of a device and rate level, with the mixer in the loop, until the song
+// ends or an hour has passed.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "player/player.h"
+
+namespace quavel::host {
+
+// What the device selection gives the player for a device (0..6) and rate level (0..7).
+struct MixTiming {
+  uint16_t mix_rate = 0;
+  uint16_t base_samples_per_tick = 0;
+  uint16_t rate_constant = 0;
+  bool stereo = false;  // devices 1, 4 and 6 mix two pair sums
+};
+// Nothing for a device or level out of range.
+std::optional<MixTiming> TimingFor(int device, int rate_level);
+
+struct SongLengthOptions {
+  int device = 0;
+  int rate_level = 7;
+  double cap_seconds = 3600;  // a song still running after this long loops
+  bool cut_at_loop_end = true;
+  // Called after every tick with the player (tests check the voices here).
+  std::function<void(player::Player&)> on_tick;
+};
+
+struct SongLength {
+  bool loaded = false;
+  std::string error;  // why the module could not be measured
+  MixTiming timing;
+  bool ends = false;              // SongRunning dropped within the cap
+  int loop_order = -1;            // when it does not end: the order position it jumps back to
+  std::vector<int> positions;     // order positions in play order (up to the first jump back)
+  uint64_t positions_played = 0;  // every pattern start, repeats included
+  uint64_t ticks = 0;             // ticks run, the one that ended the song included
+  uint64_t samples = 0;           // output samples mixed until the song ended
+  double seconds = 0;             // samples / mixing rate
+};
+
+SongLength MeasureSongLength(const std::filesystem::path& file,
+                             const SongLengthOptions& options = {});
+
+}  // namespace quavel::host

@@ -1,0 +1,57 @@
+// quavel-play: any MOD file through the program's own module player.
+//   quavel-play FILE --length [--rate-level L] [--device D]
+// --length plays the song on the player's tick clock at the mixing rate of the device and
+// rate level and prints how long it lasts; the last line is for scripts.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <string>
+
+#include "host/song_length.h"
+
+namespace {
+
+int PrintLength(const std::string& file, int device, int rate_level) {
+  quavel::host::SongLengthOptions opt;
+  opt.device = device;
+  opt.rate_level = rate_level;
+  auto len = quavel::host::MeasureSongLength(file, opt);
+  if (!len.loaded) {
+    std::fprintf(stderr, "quavel-play: %s\n", len.error.c_str());
+    return 1;
+  }
+  std::printf("module: %s\n", file.c_str());
+  std::printf("device %d, rate level %d: mixing rate %u Hz, %u samples per tick\n", device,
+              rate_level, len.timing.mix_rate, len.timing.base_samples_per_tick);
+  std::string positions;
+  for (int p : len.positions) positions += " " + std::to_string(p);
+  std::printf("positions:%s (%llu pattern starts)\n", positions.c_str(),
+              static_cast<unsigned long long>(len.positions_played));
+  std::printf("ticks: %llu\nsamples: %llu\nseconds: %.3f\n",
+              static_cast<unsigned long long>(len.ticks),
+              static_cast<unsigned long long>(len.samples), len.seconds);
+  if (len.ends)
+    std::printf("length: %.3f s, %llu samples, %llu ticks\n", len.seconds,
+                static_cast<unsigned long long>(len.samples),
+                static_cast<unsigned long long>(len.ticks));
+  else
+    std::printf("length: loops at order %d\n", len.loop_order);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Plays a MOD module through the quavel player"};
+  std::string file;
+  bool length = false;
+  int rate_level = 7, device = 0;
+  app.add_option("FILE", file, "The MOD module")->required();
+  app.add_flag("--length", length, "Print the song's length as the player plays it");
+  app.add_option("--rate-level", rate_level, "Rate level 0..7")->check(CLI::Range(0, 7));
+  app.add_option("--device", device, "Output device 0..6")->check(CLI::Range(0, 6));
+  CLI11_PARSE(app, argc, argv);
+
+  if (length) return PrintLength(file, device, rate_level);
+  std::fprintf(stderr, "quavel-play: nothing to do; give --length\n");
+  return 2;
+}

@@ -47,7 +47,10 @@ class KeyboardController : public PortDevice, public EventSource {
   // The same press, at the start of the given vertical retrace (counted from 1).
   void PressAtRetrace(KeyCode key, uint64_t retrace, Time hold = kPicosPerSecond / 10,
                       bool repeat = false);
-  // Raw scan-code bytes, for the window front end's live keys and for tests.
+  // One edge of a live key (the window front end): its make or break code, with E0h first
+  // for an extended key.
+  void Key(KeyCode key, bool pressed, Time at) { QueueKey(key, !pressed, at); }
+  // Raw scan-code bytes, for tests.
   void SendByte(uint8_t byte, Time at);
   bool Pending() const { return !queue_.empty() || !at_retrace_.empty(); }
 

@@ -45,9 +45,10 @@ void Player::EndSong() {
 void Player::AdvanceOrder() {
   Sequencer& s = *seq_;
   uint8_t song_length = *Host(s.module, ModuleHeader::kSongLength);
-  if (s.next_order >= 128) {
-    // A jump to a position the order list does not have ends the song, like a jump past
-    // its length; the list is never read out of its bounds.
+  // A position at or past the song's length ends the song, and so does a jump to a position
+  // the order list does not have. Tested before the step rather than after it, so that a
+  // jump to position 127 cannot wrap to position 0 and play on past the song's end.
+  if (s.next_order >= 128 || s.next_order >= song_length) {
     EndSong();
     return;
   }
@@ -57,7 +58,6 @@ void Player::AdvanceOrder() {
   s.next_row = row < 64 ? row : 0;  // a break past the last row starts the pattern at row 0
   s.pending_break = 0;
   s.next_order = static_cast<uint8_t>((s.next_order + 1) & 0x7F);
-  if (s.next_order > song_length) EndSong();
 }
 
 void Player::ReadRow() {

@@ -1,0 +1,245 @@
+// The mixer: the VolumeTable, steps, the end and loop rules, disabled voices, the voice
+// order of both forms, and the block forms against one sample at a time.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "player_rig.h"
+
+namespace quavel::testing {
+namespace {
+
+using player::Voice;
+
+TEST(VolumeTable, Entries) {
+  PlayerRig rig;
+  const uint8_t* t = rig.p().volume_table();
+  struct Case {
+    int volume, byte, want;
+  } cases[] = {{32, 0x80, 64},  {32, 0x7F, 191}, {32, 0xFF, 127}, {64, 0x80, 0},
+               {64, 0x7F, 255}, {1, 0xFF, 127},  {1, 0x01, 128},  {63, 0x80, 2}};
+  for (const auto& c : cases)
+    EXPECT_EQ(t[c.volume * 256 + c.byte], c.want) << "volume " << c.volume << " byte " << c.byte;
+  for (int b = 0; b < 256; ++b) {
+    EXPECT_EQ(t[b], 128) << "row 0 is silence";
+    EXPECT_EQ(t[64 * 256 + b], static_cast<uint8_t>(static_cast<int8_t>(b) + 128));
+  }
+}
+
+TEST(Mixer, StepsForPeriods) {
+  PlayerRig rig(20000);
+  EXPECT_EQ(rig.p().rate_constant.get(), 175);
+  struct Case {
+    uint16_t period, step;
+  } cases[] = {{428, 104}, {856, 52},   {113, 396}, {108, 414}, {907, 49},
+               {100, 999}, {1000, 999}, {107, 999}, {908, 999}};
+  for (const auto& c : cases) {
+    Voice v{};
+    v.step = 999;
+    rig.p().SetVoiceStep(v, c.period);
+    EXPECT_EQ(v.step, c.step) << "period " << c.period;
+  }
+}
+
+// A block of 1024 bytes whose byte i is i mod 256 (a ramp), so a voice's value tells which
+// byte it read.
+struct RampRig : PlayerRig {
+  RampRig() {
+    seg = *files().AllocBlock(64);
+    for (int i = 0; i < 1024; ++i)
+      m().mem().Write8(seg, static_cast<uint16_t>(i), static_cast<uint8_t>(i));
+    for (int n = 1; n <= 4; ++n) p().voice(n) = Voice{};
+    std::memset(&p().voice_enabled(1), 1, 4);
+  }
+  // Voice n playing the ramp at full volume from `offset`.
+  Voice& Play(int n, uint16_t offset, uint16_t end, uint16_t step = 256) {
+    Voice& v = p().voice(n);
+    v.data = seg;
+    v.offset = offset;
+    v.end = end;
+    v.step = step;
+    v.volume = v.volume_row = 64;
+    return v;
+  }
+  // What voice n gave in the last mono sum, the other voices being silent.
+  int Value() { return p().MixMono() - 3 * 128; }
+  static int Byte(int i) { return static_cast<uint8_t>(static_cast<int8_t>(i & 0xFF) + 128); }
+  uint16_t seg;
+};
+
+TEST(Mixer, SilentVoices) {
+  RampRig rig;
+  EXPECT_EQ(rig.p().MixMono(), 512);
+  auto s = rig.p().MixStereo();
+  EXPECT_EQ(s.a, 256);
+  EXPECT_EQ(s.b, 256);
+}
+
+TEST(Mixer, EndWithoutLoopStaysSilentWhereItStopped) {
+  RampRig rig;
+  Voice& v = rig.Play(1, 99, 100);
+  v.fraction = 0x37;
+  EXPECT_EQ(rig.Value(), RampRig::Byte(99));
+  EXPECT_EQ(v.offset, 100);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(rig.Value(), 128);
+    EXPECT_EQ(v.offset, 100);
+    EXPECT_EQ(v.fraction, 0x37);
+  }
+  // A restart of its position (a retrigger) makes it audible again at once.
+  v.offset = 0;
+  EXPECT_EQ(rig.Value(), RampRig::Byte(0));
+}
+
+TEST(Mixer, LoopWrapKeepsTheFractionAndDropsTheSurplus) {
+  RampRig rig;
+  Voice& v = rig.Play(1, 400, 400, 0x180);
+  v.fraction = 0x80;
+  v.loop_start = 200;
+  v.loop_end = 300;
+  EXPECT_EQ(rig.Value(), RampRig::Byte(200));
+  EXPECT_EQ(v.end, 300);
+  EXPECT_EQ(v.offset, 202);
+  EXPECT_EQ(v.fraction, 0x00);
+}
+
+TEST(Mixer, FirstPassToPlayEndThenLoop) {
+  RampRig rig;
+  Voice& v = rig.Play(1, 0, 400);
+  v.loop_start = 0;
+  v.loop_end = 100;
+  for (int i = 0; i < 400; ++i) ASSERT_EQ(rig.Value(), RampRig::Byte(i)) << i;
+  for (int pass = 0; pass < 2; ++pass)
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(rig.Value(), RampRig::Byte(i)) << pass << ":" << i;
+}
+
+TEST(Mixer, DisabledVoiceGivesSilenceAndDoesNotMove) {
+  RampRig rig;
+  Voice& v = rig.Play(2, 10, 500);
+  rig.p().voice_enabled(2) = 0;
+  EXPECT_EQ(rig.p().MixMono(), 512);
+  EXPECT_EQ(v.offset, 10);
+  // Even while a volume effect runs on it.
+  v.tick_effect = 0xA;
+  v.tick_param = 0x40;
+  rig.p().sequencer().ticks_left = 5;
+  rig.p().PlayerTick();
+  EXPECT_EQ(rig.p().MixMono(), 512);
+}
+
+TEST(Mixer, VoiceOrderAndPairSums) {
+  RampRig rig;
+  // Voice n reads byte 16 * n at full volume: values 128 + 16n.
+  for (int n = 1; n <= 4; ++n) rig.Play(n, static_cast<uint16_t>(16 * n), 1000);
+  auto s = rig.p().MixStereo();
+  EXPECT_EQ(s.a, (128 + 16) + (128 + 64));  // voices 1 and 4
+  EXPECT_EQ(s.b, (128 + 32) + (128 + 48));  // voices 2 and 3
+  EXPECT_EQ(rig.p().MixMono(), 4 * 128 + 17 + 33 + 49 + 65);
+  // The extremes: every voice at its top and bottom value.
+  for (int n = 1; n <= 4; ++n) rig.Play(n, 127, 1000);
+  EXPECT_EQ(rig.p().MixMono(), 1020);
+  for (int n = 1; n <= 4; ++n) rig.Play(n, 128, 1000);
+  EXPECT_EQ(rig.p().MixStereo().a, 0);
+}
+
+// A song that keeps every mixer path busy: loops, sample offsets past the end, retriggers,
+// note cuts, tempo changes that make odd tick lengths, and the song's end.
+ModWriter BusySong() {
+  ModWriter w;
+  ModSample looped = PlainSample(600);
+  looped.loop_start = 100;
+  looped.loop_length = 150;
+  for (int i = 0; i < 1200; ++i) looped.data.push_back(static_cast<uint8_t>(i * 7));
+  ModSample oneshot = PlainSample(300, 50);
+  for (int i = 0; i < 600; ++i) oneshot.data.push_back(static_cast<uint8_t>(i * 13 + 5));
+  ModSample from0 = looped;
+  from0.loop_start = 0;
+  w.Sample(1, looped).Sample(2, oneshot).Sample(3, from0);
+  w.Orders({0, 1, 0});
+  const uint16_t notes[] = {428, 214, 856, 113, 320, 640};
+  for (int p = 0; p < 2; ++p) {
+    for (int r = 0; r < 64; ++r) {
+      for (int v = 1; v <= 4; ++v) {
+        int k = (r * 5 + v * 3 + p) % 11;
+        ModCell c;
+        if (k < 6) {
+          c.period = notes[k];
+          c.sample = static_cast<uint8_t>(1 + (r + v) % 3);
+        }
+        const uint8_t fx[][2] = {{0, 0},   {0x9, 4},    {0xE, 0x93}, {0x4, 0x48}, {0xA, 0x0F},
+                                 {0x3, 8}, {0xE, 0xC2}, {0x0, 0x37}, {0x7, 0x24}, {0x1, 3}};
+        c.effect = fx[(r + v) % 10][0];
+        c.param = fx[(r + v) % 10][1];
+        w.Cell(p, r, v, c);
+      }
+    }
+  }
+  w.Cell(0, 5, 4, {0, 0, 0xF, 0x97})
+      .Cell(1, 9, 4, {0, 0, 0xF, 0x21})
+      .Cell(1, 20, 4, {0, 0, 0xF, 3});
+  return w;
+}
+
+template <bool kStereo>
+void CompareBlockWithSingles(uint32_t block) {
+  PlayerRig single(31250), blocked(31250);
+  uint16_t m1 = single.LoadOrDie(BusySong());
+  uint16_t m2 = blocked.LoadOrDie(BusySong());
+  single.p().StartSong(m1);
+  blocked.p().StartSong(m2);
+  const uint32_t total = 31250 * 30;  // past the song's end
+  std::vector<uint32_t> want, got;
+  for (uint32_t i = 0; i < total; ++i) {
+    if constexpr (kStereo) {
+      auto s = single.p().MixStereo();
+      want.push_back(s.a << 16 | s.b);
+    } else {
+      want.push_back(single.p().MixMono());
+    }
+    single.p().tick_countdown = static_cast<uint16_t>(single.p().tick_countdown.get() - 1);
+    if (single.p().tick_countdown.get() == 0) single.p().PlayerTick();
+  }
+  std::vector<uint16_t> mono(block);
+  std::vector<player::StereoSums> stereo(block);
+  for (uint32_t done = 0; done < total; done += block) {
+    uint32_t n = std::min(block, total - done);
+    if constexpr (kStereo) {
+      blocked.p().MixBlockStereo(stereo.data(), n);
+      for (uint32_t i = 0; i < n; ++i) got.push_back(stereo[i].a << 16 | stereo[i].b);
+    } else {
+      blocked.p().MixBlockMono(mono.data(), n);
+      got.insert(got.end(), mono.begin(), mono.begin() + n);
+    }
+  }
+  EXPECT_FALSE(single.p().IsSongRunning()) << "the comparison runs past the song's end";
+  ASSERT_EQ(want.size(), got.size());
+  for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(want[i], got[i]) << "sample " << i;
+  for (int n = 1; n <= 4; ++n)
+    EXPECT_EQ(std::memcmp(&single.p().voice(n), &blocked.p().voice(n), sizeof(Voice)), 0);
+  EXPECT_EQ(single.p().tick_countdown.get(), blocked.p().tick_countdown.get());
+}
+
+TEST(Mixer, BlockFormsGiveWhatSingleSamplesGive) {
+  for (uint32_t block : {1u, 7u, 512u, 4096u}) {
+    SCOPED_TRACE(block);
+    CompareBlockWithSingles<false>(block);
+    CompareBlockWithSingles<true>(block);
+  }
+}
+
+TEST(Mixer, BlockFromAZeroCountdownWrapsLikeTheWord) {
+  PlayerRig rig;
+  uint16_t mod = rig.LoadOrDie(BusySong());
+  rig.p().StartSong(mod);
+  rig.p().tick_countdown = 0;
+  uint8_t ticks_left = rig.p().sequencer().ticks_left;
+  std::vector<uint16_t> out(65535);
+  rig.p().MixBlockMono(out.data(), 65535);
+  EXPECT_EQ(rig.p().tick_countdown.get(), 1);
+  EXPECT_EQ(rig.p().sequencer().ticks_left, ticks_left) << "no tick yet";
+  rig.p().MixBlockMono(out.data(), 1);
+  EXPECT_EQ(rig.p().sequencer().ticks_left, ticks_left - 1);
+}
+
+}  // namespace
+}  // namespace quavel::testing

@@ -122,6 +122,7 @@ SongLength MeasureSongLength(const std::filesystem::path& file, const SongLength
       if (last_order >= 0 && order <= last_order) {
         // Back to an earlier position: from here on the song repeats what it played.
         out.loop_order = order;
+        if (!jumped_back) out.samples_to_jump_back = out.samples;
         jumped_back = true;
       }
       if (!jumped_back) out.positions.push_back(order);

@@ -44,6 +44,9 @@ struct SongLength {
   uint64_t ticks = 0;             // ticks run, the one that ended the song included
   uint64_t samples = 0;           // output samples mixed until the song ended
   double seconds = 0;             // samples / mixing rate
+  // Output samples mixed until the song first jumped back to an earlier order position (the
+  // length of one pass of a song that loops); 0 when it never did.
+  uint64_t samples_to_jump_back = 0;
 };
 
 SongLength MeasureSongLength(const std::filesystem::path& file,

@@ -29,6 +29,9 @@ int PrintLength(const std::string& file, int device, int rate_level) {
   std::printf("ticks: %llu\nsamples: %llu\nseconds: %.3f\n",
               static_cast<unsigned long long>(len.ticks),
               static_cast<unsigned long long>(len.samples), len.seconds);
+  if (len.samples_to_jump_back)
+    std::printf("first jump back after %.3f s\n",
+                static_cast<double>(len.samples_to_jump_back) / len.timing.mix_rate);
   if (len.ends)
     std::printf("length: %.3f s, %llu samples, %llu ticks\n", len.seconds,
                 static_cast<unsigned long long>(len.samples),

@@ -75,6 +75,9 @@ class Pit : public PortDevice, public EventSource {
   uint64_t InterruptsUntil(Time t) const;
   // Counts n interrupts as delivered (the bulk path of the machine).
   void Skip(uint64_t n) { count_ += n; }
+  // When the current divisor was loaded, and the interrupts delivered since.
+  Time origin() const { return origin_; }
+  uint64_t delivered() const { return count_; }
 
   uint8_t In(uint16_t port) override;
   void Out(uint16_t port, uint8_t value) override;

@@ -192,11 +192,41 @@ bool Machine::TryBulkTimer(Time limit) {
   now_ = pit_->InterruptTime(1);
   {
     HandlerFrame frame(depth_, if_);
+    bulk_run_ = {pit_->origin(), pit_->delivered() + 1, pit_->divisor()};
+    struct Leave {
+      bool& b;
+      ~Leave() { b = false; }
+    } leave{in_bulk_};
+    in_bulk_ = true;
     e->bulk(n);
   }
   pit_->Skip(n);
   now_ = pit_->InterruptTime(0);
   return true;
+}
+
+void Machine::OutRun(const uint16_t* ports, int nports, const uint8_t* values, size_t first,
+                     size_t n) {
+  TimerRun run = bulk_run_;
+  run.first += first;
+  for (RunSink* s : run_sinks_)
+    if (s->OutRun(ports, nports, values, n, run)) return;
+  for (size_t i = 0; i < n; ++i)
+    for (int j = 0; j < nports; ++j) Out(ports[j], values[i * static_cast<size_t>(nports) + j]);
+}
+
+void Machine::StoreRun(uint16_t seg, uint16_t off, uint32_t bytes, const uint8_t* frames,
+                       size_t first, size_t n) {
+  if (n == 0) return;
+  TimerRun run = bulk_run_;
+  run.first += first;
+  if (!in_bulk_) {
+    run = {now_, 0, 1};
+    n = 1;
+  }
+  uint32_t phys = Memory::Phys(seg, off);
+  for (RunSink* s : run_sinks_) s->StoreRun(phys, bytes, frames, n, run);
+  mem_.CopyIn(seg, off, frames + (n - 1) * bytes, bytes);
 }
 
 void Machine::AdvanceTo(Time t) {

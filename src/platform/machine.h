@@ -69,6 +69,32 @@ using Handler = std::function<void(Regs&)>;
 // The same handler taking `count` timer interrupts at once (see Machine::AdvanceTo).
 using BulkHandler = std::function<void(uint64_t count)>;
 
+// The interrupts of a bulk timer run: interrupt i (0-based) of the run falls at
+// origin + ClockEdge(first + i, kPitClockHz, divisor), exactly as the single ones would.
+struct TimerRun {
+  Time origin = 0;
+  uint64_t first = 0;
+  uint32_t divisor = 1;
+  Time At(uint64_t i) const {
+    return origin + ClockEdge(static_cast<int64_t>(first + i), kPitClockHz, divisor);
+  }
+};
+
+// A device that takes in one call what a bulk timer handler writes once per interrupt, each
+// write at the time of its own interrupt.
+class RunSink {
+ public:
+  virtual ~RunSink() = default;
+  // values[i * nports + j] goes to ports[j] at interrupt i of the run, the ports in order.
+  // False when the ports are not this device's.
+  virtual bool OutRun(const uint16_t* ports, int nports, const uint8_t* values, size_t n,
+                      const TimerRun& run) = 0;
+  // Frame i (bytes long) of frames lands at physical address phys at interrupt i of the run.
+  // Called before memory holds any of them; afterwards it holds the last.
+  virtual void StoreRun(uint32_t phys, uint32_t bytes, const uint8_t* frames, size_t n,
+                        const TimerRun& run) = 0;
+};
+
 class Machine {
  public:
   explicit Machine(MachineConfig config = {});
@@ -126,6 +152,18 @@ class Machine {
   void AddRetraceListener(std::function<void(uint64_t retrace)> fn);
   // Bulk delivery of timer interrupts; on by default, off while tracing.
   void SetBulkTimer(bool on) { bulk_allowed_ = on; }
+  bool bulk_timer() const { return bulk_allowed_; }
+
+  // --- Timed writes. A bulk timer handler writes what the single interrupts would have
+  // written, one value or frame per interrupt; devices that record or read on a clock of
+  // their own (DAC latches, the card's DMA) see each at its interrupt's time.
+  void AddRunSink(RunSink* s) { run_sinks_.push_back(s); }
+  // values[i * nports + j] to ports[j] at interrupt first + i of the running bulk run.
+  void OutRun(const uint16_t* ports, int nports, const uint8_t* values, size_t first, size_t n);
+  // Frame i to seg:off at interrupt first + i of the running bulk run; outside a bulk run
+  // one frame (n = 1) stored now. A frame must not run past the segment's end.
+  void StoreRun(uint16_t seg, uint16_t off, uint32_t bytes, const uint8_t* frames, size_t first,
+                size_t n);
 
   // The host asks the program to stop at its next synchronisation point.
   void RequestQuit() { quit_requested_ = true; }
@@ -163,6 +201,9 @@ class Machine {
   Time now_ = 0;
   uint64_t retraces_ = 0;
   bool bulk_allowed_ = true;
+  bool in_bulk_ = false;
+  TimerRun bulk_run_;
+  std::vector<RunSink*> run_sinks_;
   bool quit_requested_ = false;
   std::function<void(Time)> pacer_;
 

@@ -4,7 +4,489 @@
 
 namespace quavel::platform {
 
-Dma8237::Dma8237(Machine&) {}
-SoundCard::SoundCard(Machine&) {}
+// ---------------------------------------------------------------------------------------
+// 8237 DMA controllers
+
+namespace {
+// Page register port of each channel.
+constexpr uint16_t kPagePort[8] = {0x87, 0x83, 0x81, 0x82, 0x8F, 0x8B, 0x89, 0x8A};
+}  // namespace
+
+Dma8237::Dma8237(Machine& m) {
+  m.MapPorts(0x00, 0x0F, this);
+  m.MapPorts(0x80, 0x8F, this);
+  m.MapPorts(0xC0, 0xDF, this);
+}
+
+uint32_t Dma8237::Transfer(int n) {
+  Channel& c = ch_[n];
+  uint32_t phys = n < 4 ? (static_cast<uint32_t>(c.page) << 16) | c.address
+                        : (static_cast<uint32_t>(c.page & 0xFE) << 16) |
+                              (static_cast<uint32_t>(c.address) << 1);
+  c.address = static_cast<uint16_t>((c.mode & 0x20) ? c.address - 1 : c.address + 1);
+  if (c.count-- == 0) {
+    c.terminal = true;
+    if (c.mode & 0x10) {
+      c.address = c.base_address;
+      c.count = c.base_count;
+    } else {
+      c.masked = true;
+    }
+  }
+  return phys & 0xFFFFF;  // this machine decodes 20 address lines
+}
+
+void Dma8237::WriteRegister(int ctl, int reg, uint8_t v) {
+  int first = ctl * 4;
+  if (reg < 8) {
+    Channel& c = ch_[first + reg / 2];
+    uint16_t& cur = (reg & 1) ? c.count : c.address;
+    uint16_t& base = (reg & 1) ? c.base_count : c.base_address;
+    // The byte-pointer flip-flop: low byte first, then high byte.
+    if (!flip_[ctl])
+      cur = static_cast<uint16_t>((cur & 0xFF00) | v);
+    else
+      cur = static_cast<uint16_t>((cur & 0x00FF) | (v << 8));
+    base = cur;
+    flip_[ctl] = !flip_[ctl];
+    return;
+  }
+  switch (reg) {
+    case 10:  // single-channel mask
+      ch_[first + (v & 3)].masked = (v & 4) != 0;
+      break;
+    case 11:  // mode
+      ch_[first + (v & 3)].mode = v;
+      break;
+    case 12:  // clear the byte-pointer flip-flop
+      flip_[ctl] = false;
+      break;
+    case 13:  // master clear: every channel masked, flip-flop cleared
+      flip_[ctl] = false;
+      for (int i = 0; i < 4; ++i) {
+        ch_[first + i].masked = true;
+        ch_[first + i].terminal = false;
+      }
+      break;
+    case 14:  // clear all masks
+      for (int i = 0; i < 4; ++i) ch_[first + i].masked = false;
+      break;
+    case 15:  // write all masks
+      for (int i = 0; i < 4; ++i) ch_[first + i].masked = (v >> i) & 1;
+      break;
+    default:  // command and request registers: nothing here uses them
+      break;
+  }
+}
+
+uint8_t Dma8237::ReadRegister(int ctl, int reg) {
+  int first = ctl * 4;
+  if (reg < 8) {
+    const Channel& c = ch_[first + reg / 2];
+    uint16_t cur = (reg & 1) ? c.count : c.address;
+    uint8_t v = flip_[ctl] ? static_cast<uint8_t>(cur >> 8) : static_cast<uint8_t>(cur);
+    flip_[ctl] = !flip_[ctl];
+    return v;
+  }
+  if (reg == 8) {  // status: terminal-count bits, cleared by the read
+    uint8_t s = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (ch_[first + i].terminal) s |= static_cast<uint8_t>(1u << i);
+      ch_[first + i].terminal = false;
+    }
+    return s;
+  }
+  if (reg == 13) return temp_[ctl];
+  return 0xFF;
+}
+
+uint8_t Dma8237::In(uint16_t port) {
+  if (port < 0x10) return ReadRegister(0, port);
+  if (port >= 0xC0) return (port & 1) ? 0xFF : ReadRegister(1, (port - 0xC0) >> 1);
+  for (int n = 0; n < 8; ++n)
+    if (kPagePort[n] == port) return ch_[n].page;
+  return 0xFF;
+}
+
+void Dma8237::Out(uint16_t port, uint8_t value) {
+  Change();
+  if (port < 0x10) {
+    WriteRegister(0, port, value);
+  } else if (port >= 0xC0) {
+    if (!(port & 1)) WriteRegister(1, (port - 0xC0) >> 1, value);
+  } else {
+    for (int n = 0; n < 8; ++n)
+      if (kPagePort[n] == port) ch_[n].page = value;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// The sound card
+
+SoundCard::SoundCard(Machine& m)
+    : m_(m), dma_(m.dma()), model_(m.config().card), base_(m.config().card_base) {
+  if (!present()) return;
+  m.MapPorts(base_, static_cast<uint16_t>(base_ + 0x0F), this);
+  m.AddEventSource(this);
+  m.AddRunSink(this);
+  dma_.SetClient(this);
+}
+
+std::vector<PcmChunk> SoundCard::TakeOutput() {
+  CatchUp(m_.Now());
+  return out_.Take();
+}
+
+Time SoundCard::NextEventTime() const {
+  if (!end_dirty_) return block_end_;
+  end_dirty_ = false;
+  block_end_ = kNever;
+  if (mode_ == Mode::kIdle || paused_ || left_ == 0) return block_end_;
+  bool words = mode_ == Mode::kAuto16;
+  if (!dma_.Ready(words ? kDma16 : kDma8)) return block_end_;  // stalled until the DMA changes
+  uint64_t per = words && stereo16_ ? 2 : 1;
+  uint64_t k = (left_ + per - 1) / per;
+  block_end_ =
+      conv_origin_ + ClockEdge(static_cast<int64_t>(next_k_ + k - 1), conv_num_, conv_den_);
+  return block_end_;
+}
+
+void SoundCard::OnEvent(Time now) {
+  Convert(now + 1, 0, 0, nullptr);
+}
+
+void SoundCard::CatchUp(Time t) {
+  Convert(t, 0, 0, nullptr);
+}
+
+void SoundCard::StoreRun(uint32_t phys, uint32_t bytes, const uint8_t* frames, size_t n,
+                         const TimerRun& run) {
+  if (mode_ == Mode::kIdle || paused_) return;
+  ClockSeq ts(run.origin, run.first, kPitClockHz, run.divisor);
+  const uint8_t* overlay = nullptr;
+  for (size_t i = 0; i < n; ++i) {
+    if (clock_.now() < ts.now()) Convert(ts.now(), phys, overlay ? bytes : 0, overlay);
+    overlay = frames + i * bytes;
+    ts.Next();
+  }
+}
+
+bool SoundCard::Stereo8() const {
+  return model_ != CardModel::kSb8 && (mixer_[0x0E] & 0x02) != 0;
+}
+
+PcmFormat SoundCard::Format() const {
+  PcmFormat f;
+  if (mode_ == Mode::kAuto16) {
+    f.rate_num = rate16_;
+    f.channels = stereo16_ ? 2 : 1;
+    f.bits = 16;
+  } else {
+    bool st = Stereo8();
+    f.rate_num = 1000000;
+    f.rate_den = (256u - tc_) * (st ? 2u : 1u);
+    f.channels = st ? 2 : 1;
+  }
+  return f;
+}
+
+void SoundCard::Convert(Time t, uint32_t ov_phys, uint32_t ov_bytes, const uint8_t* overlay) {
+  if (mode_ == Mode::kIdle || paused_ || conv_num_ == 0) return;
+  end_dirty_ = true;
+  while (mode_ != Mode::kIdle && clock_.now() < t) {
+    Time at = clock_.now();
+    clock_.Next();
+    ++next_k_;
+    ConvertOne(at, ov_phys, ov_bytes, overlay);
+  }
+}
+
+void SoundCard::ConvertOne(Time at, uint32_t ov_phys, uint32_t ov_bytes, const uint8_t* overlay) {
+  const uint8_t* ram = m_.mem().Ram();
+  auto read = [&](uint32_t a) -> uint8_t {
+    uint32_t d = a - ov_phys;
+    return d < ov_bytes ? overlay[d] : ram[a & 0xFFFFF];
+  };
+  if (mode_ == Mode::kAuto16) {
+    if (!dma_.Ready(kDma16)) return;  // the DSP waits for its request to be granted
+    uint8_t frame[4];
+    int channels = stereo16_ ? 2 : 1;
+    for (int c = 0; c < channels; ++c) {
+      uint32_t a = dma_.Transfer(kDma16);
+      uint16_t w =
+          static_cast<uint16_t>(read(a) | (read((a & ~0x1FFFFu) | ((a + 1) & 0x1FFFF)) << 8));
+      if (!signed16_) w ^= 0x8000;
+      frame[2 * c] = static_cast<uint8_t>(w);
+      frame[2 * c + 1] = static_cast<uint8_t>(w >> 8);
+    }
+    ++conversions_;
+    out_.Append(Format(), frame, at);
+    left_ = left_ > static_cast<uint32_t>(channels) ? left_ - channels : 0;
+    if (left_ == 0) BlockEnd();
+    return;
+  }
+  if (!dma_.Ready(kDma8)) return;
+  uint8_t v = read(dma_.Transfer(kDma8));
+  ++conversions_;
+  if (!SpeakerGate()) v = 0x80;
+  if (Stereo8()) {
+    if (!have_left_) {
+      held_left_ = v;
+      held_time_ = at;
+      have_left_ = true;
+    } else {
+      uint8_t frame[2] = {held_left_, v};
+      out_.Append(Format(), frame, held_time_);
+      have_left_ = false;
+    }
+  } else {
+    out_.Append(Format(), &v, at);
+  }
+  if (--left_ == 0) BlockEnd();
+}
+
+void SoundCard::BlockEnd() {
+  ++blocks_;
+  end_dirty_ = true;
+  if (mode_ == Mode::kAuto16) {
+    if (!irq16_) {
+      irq16_ = true;
+      m_.RaiseIrq(kIrq);
+    }
+    if (exit_auto_) {
+      mode_ = Mode::kIdle;
+      exit_auto_ = false;
+    } else {
+      left_ = block_len_;
+    }
+    return;
+  }
+  // The 8-bit transfers here are single-cycle: the DSP stops until it is started again.
+  mode_ = Mode::kIdle;
+  if (!irq8_) {
+    irq8_ = true;
+    m_.RaiseIrq(kIrq);
+  }
+}
+
+void SoundCard::StartTransfer(Mode mode, uint32_t transfers) {
+  mode_ = mode;
+  paused_ = false;
+  exit_auto_ = false;
+  have_left_ = false;
+  block_len_ = left_ = transfers;
+  Reclock();
+}
+
+void SoundCard::Reclock() {
+  // The conversion clock starts over now, at the rate of the present settings.
+  if (mode_ == Mode::kAuto16) {
+    conv_num_ = rate16_;
+    conv_den_ = 1;
+  } else {
+    conv_num_ = 1000000;
+    conv_den_ = 256u - tc_;
+  }
+  conv_origin_ = m_.Now();
+  next_k_ = 1;
+  if (conv_num_ != 0) clock_ = ClockSeq(conv_origin_, 1, conv_num_, conv_den_);
+  end_dirty_ = true;
+}
+
+void SoundCard::Reset() {
+  mode_ = Mode::kIdle;
+  paused_ = false;
+  exit_auto_ = false;
+  have_left_ = false;
+  cmd_ = 0;
+  params_needed_ = 0;
+  params_got_ = 0;
+  busy_reads_ = 0;
+  data_ready_ = false;
+  if (model_ != CardModel::kSb16) speaker_ = false;
+  end_dirty_ = true;
+}
+
+void SoundCard::Command(uint8_t v) {
+  if (params_needed_ > 0) {
+    params_[params_got_++] = v;
+    if (params_got_ == params_needed_) {
+      params_needed_ = 0;
+      Execute();
+    }
+    return;
+  }
+  cmd_ = v;
+  params_got_ = 0;
+  bool sb16 = model_ == CardModel::kSb16;
+  int need = -1;  // -1: the DSP does not know the command
+  switch (v) {
+    case 0x40:
+      need = 1;
+      break;
+    case 0x41:
+    case 0x42:
+      if (sb16) need = 2;
+      break;
+    case 0x48:
+    case 0x14:
+      need = 2;
+      break;
+    case 0x91:
+    case 0xD0:
+    case 0xD1:
+    case 0xD3:
+    case 0xD4:
+      need = 0;
+      break;
+    case 0x47:
+    case 0xD5:
+    case 0xD6:
+    case 0xD9:
+      if (sb16) need = 0;
+      break;
+    default:
+      if (sb16 && (v & 0xF8) == 0xB0) need = 3;  // 16-bit output, B0..B7
+      break;
+  }
+  if (need < 0) return;
+  params_needed_ = need;
+  if (need == 0) Execute();
+}
+
+void SoundCard::Execute() {
+  switch (cmd_) {
+    case 0x40:
+      tc_ = params_[0];
+      if (mode_ != Mode::kIdle && mode_ != Mode::kAuto16) Reclock();
+      break;
+    case 0x41:
+    case 0x42:  // the 16-bit card has one rate for both directions; high byte first
+      rate16_ = static_cast<uint16_t>(params_[0] << 8 | params_[1]);
+      if (mode_ == Mode::kAuto16) Reclock();
+      break;
+    case 0x48:
+      block8_ = (static_cast<uint32_t>(params_[0]) | static_cast<uint32_t>(params_[1]) << 8) + 1;
+      break;
+    case 0x14:
+      StartTransfer(
+          Mode::kSingle,
+          (static_cast<uint32_t>(params_[0]) | static_cast<uint32_t>(params_[1]) << 8) + 1);
+      break;
+    case 0x91:
+      StartTransfer(Mode::kHighSpeed, block8_);
+      break;
+    case 0xB0:
+    case 0xB1:
+    case 0xB2:
+    case 0xB3:
+    case 0xB4:
+    case 0xB5:
+    case 0xB6:
+    case 0xB7: {
+      signed16_ = (params_[0] & 0x10) != 0;
+      stereo16_ = (params_[0] & 0x20) != 0;
+      uint32_t len =
+          (static_cast<uint32_t>(params_[1]) | static_cast<uint32_t>(params_[2]) << 8) + 1;
+      StartTransfer(Mode::kAuto16, len);
+      exit_auto_ = (cmd_ & 0x04) == 0;  // without auto-initialise: one block only
+      break;
+    }
+    case 0x47:
+      exit_auto_ = false;
+      break;
+    case 0xD0:
+      if (mode_ != Mode::kAuto16) paused_ = true;
+      break;
+    case 0xD4:
+      if (mode_ != Mode::kAuto16 && paused_) {
+        paused_ = false;
+        Reclock();
+      }
+      break;
+    case 0xD5:
+      if (mode_ == Mode::kAuto16) paused_ = true;
+      break;
+    case 0xD6:
+      if (mode_ == Mode::kAuto16 && paused_) {
+        paused_ = false;
+        Reclock();
+      }
+      break;
+    case 0xD9:
+      exit_auto_ = true;
+      break;
+    case 0xD1:
+      speaker_ = true;
+      break;
+    case 0xD3:
+      speaker_ = false;
+      break;
+    default:
+      break;
+  }
+  end_dirty_ = true;
+}
+
+uint8_t SoundCard::In(uint16_t port) {
+  CatchUp(m_.Now());
+  switch (port - base_) {
+    case 0x5:
+      return model_ == CardModel::kSb8 ? 0xFF : mixer_[mixer_index_];
+    case 0xA:
+      data_ready_ = false;
+      return read_data_;
+    case 0xC:  // write status: bit 7 set while the DSP is taking a byte
+      if (wedged_ || mode_ == Mode::kHighSpeed || in_reset_) return 0xFF;
+      if (busy_reads_ > 0) {
+        --busy_reads_;
+        return 0xFF;
+      }
+      return 0x7F;
+    case 0xE:  // read status; the read acknowledges the 8-bit interrupt
+      irq8_ = false;
+      return data_ready_ ? 0xFF : 0x7F;
+    case 0xF:  // acknowledges the 16-bit interrupt
+      if (model_ == CardModel::kSb16) irq16_ = false;
+      return 0xFF;
+    default:
+      return 0xFF;
+  }
+}
+
+void SoundCard::Out(uint16_t port, uint8_t value) {
+  CatchUp(m_.Now());
+  switch (port - base_) {
+    case 0x4:
+      mixer_index_ = value;
+      break;
+    case 0x5:
+      if (model_ == CardModel::kSb8) break;
+      if (mixer_index_ == 0x00) {
+        mixer_.fill(0);  // writing the reset register puts the mixer to its defaults
+      } else {
+        mixer_[mixer_index_] = value;
+      }
+      end_dirty_ = true;
+      break;
+    case 0x6:  // reset: a 1 then a 0; the DSP answers 0xAA in its read-data port
+      if (value & 1) {
+        in_reset_ = true;
+        Reset();
+      } else if (in_reset_) {
+        in_reset_ = false;
+        read_data_ = 0xAA;
+        data_ready_ = true;
+      }
+      break;
+    case 0xC:
+      if (wedged_ || in_reset_ || mode_ == Mode::kHighSpeed) break;  // not listening
+      busy_reads_ = 2;
+      Command(value);
+      break;
+    default:
+      break;
+  }
+}
 
 }  // namespace quavel::platform

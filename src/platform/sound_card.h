@@ -1,19 +1,187 @@
 #pragma once
 // The sound card (DSP and Pro mixer) and the two 8237 DMA controllers that feed it.
+//
+// The card converts on a clock of its own (the time constant's rate, or the 16-bit rate) and
+// takes one DMA transfer per conversion (two words per stereo frame in 16-bit mode). It runs
+// lazily: conversions are worked out when something could change what they read (a store to
+// memory through Machine::StoreRun, an access to the card's or the DMA's ports, the host
+// draining the output) and at the end of each DSP block, the card's only event, where it
+// raises IRQ 5.
+#include <array>
+#include <cstdint>
+
+#include "platform/io.h"
+#include "platform/machine.h"
+#include "platform/pcm_stream.h"
 #include "platform/types.h"
 
 namespace quavel::platform {
 
 class Machine;
 
-class Dma8237 {
+// Two 8237A controllers: channels 0..3 move bytes (ports 0x00..0x0F), channels 4..7 move
+// 16-bit words (ports 0xC0..0xDE, every register at an even port); each channel has a page
+// register in 0x81..0x8F. A channel of the second controller counts words: its address
+// register holds bits 1..16 of the physical address and its page bits 17..23 (bit 0 of the
+// page is not used), so a transfer never leaves its 128 KB page.
+class Dma8237 : public PortDevice {
  public:
+  struct Channel {
+    uint16_t base_address = 0, base_count = 0;
+    uint16_t address = 0, count = 0;
+    uint8_t mode = 0;
+    uint8_t page = 0;
+    bool masked = true;
+    bool terminal = false;  // reached terminal count since the status was read
+  };
+  // Whatever the DMA does to a channel first lets the device on it catch up.
+  class Client {
+   public:
+    virtual ~Client() = default;
+    virtual void BeforeDmaChange() = 0;
+  };
+
   explicit Dma8237(Machine& m);
+  void SetClient(Client* c) { client_ = c; }
+
+  const Channel& channel(int n) const { return ch_[n]; }
+  bool flip_flop(int controller) const { return flip_[controller]; }
+  // True when a device's request on the channel would be granted as a read transfer
+  // (memory to device).
+  bool Ready(int n) const { return !ch_[n].masked && ((ch_[n].mode >> 2) & 3) == 2; }
+  // One transfer on a ready channel: the physical address of its byte (channels 0..3) or
+  // the first byte of its word (4..7); then the address steps and the count runs down, with
+  // auto-initialisation or the mask at terminal count.
+  uint32_t Transfer(int n);
+
+  uint8_t In(uint16_t port) override;
+  void Out(uint16_t port, uint8_t value) override;
+
+ private:
+  void Change() {
+    if (client_) client_->BeforeDmaChange();
+  }
+  void WriteRegister(int controller, int reg, uint8_t value);
+  uint8_t ReadRegister(int controller, int reg);
+  std::array<Channel, 8> ch_{};
+  bool flip_[2] = {false, false};
+  uint8_t temp_[2] = {0, 0};
+  Client* client_ = nullptr;
 };
 
-class SoundCard {
+class SoundCard : public PortDevice, public EventSource, public RunSink, public Dma8237::Client {
  public:
+  static constexpr int kIrq = 5;
+  static constexpr int kDma8 = 1;
+  static constexpr int kDma16 = 5;
+
   explicit SoundCard(Machine& m);
+
+  CardModel model() const { return model_; }
+  uint16_t base() const { return base_; }
+  bool present() const { return model_ != CardModel::kNone; }
+
+  // What the card has played, at its conversion clock. Brings the card up to now first.
+  std::vector<PcmChunk> TakeOutput();
+  PcmStream& output() { return out_; }
+  // Conversions with a time before t are worked out (the card's clock is lazy).
+  void CatchUp(Time t);
+
+  // State, for tests and tools.
+  bool speaker_on() const { return speaker_; }
+  uint8_t mixer(uint8_t reg) const { return mixer_[reg]; }
+  uint8_t time_constant() const { return tc_; }
+  uint16_t rate16() const { return rate16_; }
+  bool converting() const { return mode_ != Mode::kIdle && !paused_; }
+  bool high_speed() const { return mode_ == Mode::kHighSpeed; }
+  uint64_t blocks_ended() const { return blocks_; }
+  uint64_t conversions() const { return conversions_; }
+  // A faulty card: its DSP takes no more command bytes, so its write status reads busy for
+  // ever (to test that the program gives up waiting).
+  void SetWedged(bool on) { wedged_ = on; }
+
+  // PortDevice
+  uint8_t In(uint16_t port) override;
+  void Out(uint16_t port, uint8_t value) override;
+  // EventSource: the end of the DSP block.
+  Time NextEventTime() const override;
+  void OnEvent(Time now) override;
+  // RunSink: frames stored while the card reads memory by DMA.
+  bool OutRun(const uint16_t*, int, const uint8_t*, size_t, const TimerRun&) override {
+    return false;
+  }
+  void StoreRun(uint32_t phys, uint32_t bytes, const uint8_t* frames, size_t n,
+                const TimerRun& run) override;
+  // Dma8237::Client
+  void BeforeDmaChange() override { CatchUp(m_.Now()); }
+
+ private:
+  enum class Mode : uint8_t {
+    kIdle,
+    kSingle,     // 0x14: 8-bit single-cycle, normal speed
+    kHighSpeed,  // 0x91: 8-bit single-cycle, high speed (takes no commands until its end)
+    kAuto16,     // 0xB0..0xBF with auto-initialise: 16-bit
+  };
+  void Command(uint8_t v);
+  void Execute();
+  void Reset();
+  void StartTransfer(Mode mode, uint32_t transfers);
+  void Reclock();
+  // Conversions with a time before t, reading memory, or `overlay` where it covers the
+  // address (a frame that is in memory at that moment of a bulk run).
+  void Convert(Time t, uint32_t ov_phys, uint32_t ov_bytes, const uint8_t* overlay);
+  void ConvertOne(Time at, uint32_t ov_phys, uint32_t ov_bytes, const uint8_t* overlay);
+  void BlockEnd();
+  void UpdateBlockEnd();
+  bool Stereo8() const;
+  PcmFormat Format() const;
+  bool SpeakerGate() const { return speaker_ || model_ == CardModel::kSb16; }
+
+  Machine& m_;
+  Dma8237& dma_;
+  CardModel model_;
+  uint16_t base_;
+  PcmStream out_;
+
+  // DSP command interface.
+  bool in_reset_ = false;
+  uint8_t read_data_ = 0xFF;
+  bool data_ready_ = false;
+  int busy_reads_ = 0;
+  bool wedged_ = false;
+  uint8_t cmd_ = 0;
+  int params_needed_ = 0;
+  int params_got_ = 0;
+  uint8_t params_[3] = {0, 0, 0};
+
+  // Settings.
+  uint8_t tc_ = 0;
+  uint16_t rate16_ = 0;
+  uint32_t block8_ = 0x800;  // transfers per high-speed block (0x48)
+  bool speaker_ = false;
+  uint8_t mixer_index_ = 0;
+  std::array<uint8_t, 256> mixer_{};
+  bool irq8_ = false, irq16_ = false;  // raised and not yet acknowledged
+
+  // The running transfer.
+  Mode mode_ = Mode::kIdle;
+  bool paused_ = false;
+  bool exit_auto_ = false;
+  bool signed16_ = true;
+  bool stereo16_ = true;
+  uint32_t block_len_ = 0;  // transfers per block
+  uint32_t left_ = 0;       // transfers left in this block
+  ClockSeq clock_;          // time of the next conversion
+  Time conv_origin_ = 0;    // conversion k falls at conv_origin_ + ClockEdge(k, num, den)
+  uint64_t next_k_ = 1;
+  uint64_t conv_num_ = 1, conv_den_ = 1;
+  bool have_left_ = false;  // 8-bit stereo: the left byte of a frame is held
+  uint8_t held_left_ = 0;
+  Time held_time_ = 0;
+  mutable Time block_end_ = kNever;
+  mutable bool end_dirty_ = true;
+  uint64_t blocks_ = 0;
+  uint64_t conversions_ = 0;
 };
 
 }  // namespace quavel::platform

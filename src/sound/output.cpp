@@ -1,0 +1,220 @@
+// Device selection and the timer-driven sample handlers.
+#include "sound/output.h"
+
+#include <algorithm>
+
+namespace quavel::sound {
+
+using platform::FarPtr;
+using platform::Regs;
+
+namespace {
+
+constexpr uint16_t kRates[8][4] = {
+    {10000, 10000, 10000, 5000},  {15000, 13000, 15000, 8000},  {20000, 16000, 20000, 12000},
+    {25000, 18000, 25000, 15000}, {30000, 20000, 30000, 17000}, {35000, 23000, 35000, 19000},
+    {40000, 27000, 40000, 21000}, {44500, 32000, 44500, 23000},
+};
+// Byte offset of each device's column within a RateTable row.
+constexpr uint8_t kColumnOffset[kDeviceCount] = {0, 2, 4, 4, 4, 6, 0};
+
+// The DMA channel records: 8-bit channel 1 and 16-bit channel 5 (channel 1 of the second
+// controller, so the value bytes are the same).
+constexpr DmaChannelRecord kChannel1{0x02, 0x03, 0x59, 0x01, 0x05, 0, 0x83, 0x0B, 0x0C, 0x0A};
+constexpr DmaChannelRecord kChannel5{0xC4, 0xC6, 0x59, 0x01, 0x05, 0, 0x8B, 0xD6, 0xD8, 0xD4};
+
+// The 16-bit card's sample: word B * 128 - 32768, low byte first.
+inline void PutWord(uint8_t* f, uint16_t sum) {
+  uint16_t w = static_cast<uint16_t>((sum << 7) ^ 0x8000);
+  f[0] = static_cast<uint8_t>(w);
+  f[1] = static_cast<uint8_t>(w >> 8);
+}
+
+}  // namespace
+
+SoundOutput::SoundOutput(sys::Program& p, player::Player& player)
+    : p_(p),
+      m_(p.machine()),
+      player_(player),
+      rate_table_(p),
+      column_offset_(p),
+      device_(p),
+      sb_base_(p, 0x220),
+      card_found_(p),
+      time_constant_(p),
+      bound_(p),
+      saved_timer_(p),
+      saved_card_(p),
+      frame_off_(p),
+      dma_page_(p),
+      dma_addr_(p),
+      dma_(reinterpret_cast<DmaChannelRecord*>(p.Ptr(p.Reserve(sizeof(DmaChannelRecord))))),
+      area_(p.Reserve(kAreaBytes, 16)) {
+  for (int row = 0; row < 8; ++row)
+    for (int col = 0; col < 4; ++col) rate_table_.set(row * 4 + col, kRates[row][col]);
+  for (int d = 0; d < kDeviceCount; ++d) column_offset_.set(d, kColumnOffset[d]);
+  *dma_ = kChannel1;
+  frame_off_ = area_;
+  RegisterVariant<kSbProMono>();
+  RegisterVariant<kSbProStereo>();
+  RegisterVariant<kDacLpt1>();
+  RegisterVariant<kDacLpt2>();
+  RegisterVariant<kDacStereo>();
+  RegisterVariant<kSbLowSpeed>();
+  RegisterVariant<kSb16Stereo>();
+  irq16_ = p.RegisterHandler("SbIrqHandler 16-bit", [this](Regs&) { Sb16IrqHandler(); });
+  irq8_high_ = p.RegisterHandler("SbIrqHandler high-speed", [this](Regs&) { Sb8IrqHandler(true); });
+  irq8_low_ = p.RegisterHandler("SbIrqHandler low-speed", [this](Regs&) { Sb8IrqHandler(false); });
+}
+
+template <uint16_t D>
+void SoundOutput::RegisterVariant() {
+  static constexpr const char* kNames[kDeviceCount] = {
+      "SampleHandler SbProMono", "SampleHandler SbProStereo", "SampleHandler DacLpt1",
+      "SampleHandler DacLpt2",   "SampleHandler DacStereo",   "SampleHandler SbLowSpeed",
+      "SampleHandler Sb16Stereo"};
+  handlers_[D] = p_.RegisterHandler(
+      kNames[D], [this](Regs&) { SampleHandler<D>(); },
+      [this](uint64_t count) { BulkSampleHandler<D>(count); });
+}
+
+uint16_t SoundOutput::RequestedRate(uint16_t device, uint8_t level) {
+  if (device >= kDeviceCount || level > 7) return 0;
+  return rate_table_.get(level * 4u + column_offset_.get(device) / 2u);
+}
+
+bool SoundOutput::SelectOutput(uint16_t device, uint16_t rate) {
+  // 1. The device.
+  device_ = device;
+  // 2. The DMA channel: the 16-bit card's stereo mode takes channel 5.
+  *dma_ = device == kSb16Stereo ? kChannel5 : kChannel1;
+  // 3. The mixing rate that the device's divisor really gives.
+  uint16_t mix = ComputeMixRate(device, rate);
+  player_.mix_rate = mix;
+  // 4. The player's timing values: ticks at 50 per second at the default tempo.
+  uint16_t per_tick = static_cast<uint16_t>(mix / 50);
+  player_.base_samples_per_tick = per_tick;
+  player_.samples_per_tick = per_tick;
+  player_.tick_countdown = per_tick;
+  player_.rate_constant = ComputeRateConstant(mix);
+  // 5. The VolumeTable.
+  player_.BuildVolumeTable();
+  // 6. The handler variant: output step, mixing form and entry behaviour together.
+  if (device < kDeviceCount) bound_ = handlers_[device].Packed();
+  // 7. Card detection, for every device.
+  uint16_t base = kNoCardPort;
+  bool found = SbDetect(&base);
+  sb_base_ = base;
+  card_found_ = found ? 1 : 0;
+  return found;
+}
+
+// --- The timer.
+
+void SoundOutput::SetTimerRate(uint16_t rate) {
+  uint16_t divisor = TimerDivisor(rate);
+  m_.Out(0x43, 0x36);  // channel 0, low byte then high byte, mode 3, binary
+  m_.Out(0x40, static_cast<uint8_t>(divisor & 0xFF));
+  m_.Out(0x40, static_cast<uint8_t>(divisor >> 8));
+}
+
+void SoundOutput::HookTimer() {
+  Regs r;
+  r.ax = 0x3508;
+  r = p_.Dos(r);
+  saved_timer_ = FarPtr{r.bx, r.es}.Packed();
+  FarPtr entry = FarPtr::FromPacked(bound_);
+  r = {};
+  r.ax = 0x2508;
+  r.ds = entry.seg;
+  r.dx = entry.off;
+  p_.Dos(r);
+}
+
+void SoundOutput::UnhookTimer() {
+  FarPtr old = FarPtr::FromPacked(saved_timer_);
+  Regs r;
+  r.ax = 0x2508;
+  r.ds = old.seg;
+  r.dx = old.off;
+  p_.Dos(r);
+}
+
+// --- The sample handlers.
+
+template <uint16_t D>
+void SoundOutput::SampleHandler() {
+  auto& m = m_;
+  if constexpr (IsCardDevice(D)) {
+    // The card devices let everything in at once: end-of-interrupt, then interrupts on.
+    m.Out(0x20, 0x20);
+    m.Sti();
+  }
+  if constexpr (D == kDacLpt1 || D == kDacLpt2) {
+    m.Out(D == kDacLpt1 ? 0x378 : 0x278, static_cast<uint8_t>(player_.MixMono() >> 2));
+  } else if constexpr (D == kDacStereo) {
+    player::StereoSums s = player_.MixStereo();
+    m.Out(0x278, static_cast<uint8_t>(s.b >> 1));
+    m.Out(0x378, static_cast<uint8_t>(s.a >> 1));
+  } else if constexpr (D == kSbProMono || D == kSbLowSpeed) {
+    uint8_t f = static_cast<uint8_t>(player_.MixMono() >> 2);
+    m.StoreRun(p_.ds(), frame_off_, 1, &f, 0, 1);
+  } else if constexpr (D == kSbProStereo) {
+    player::StereoSums s = player_.MixStereo();
+    uint8_t f[2] = {static_cast<uint8_t>(s.b >> 1), static_cast<uint8_t>(s.a >> 1)};
+    m.StoreRun(p_.ds(), frame_off_, 2, f, 0, 1);
+  } else {
+    player::StereoSums s = player_.MixStereo();
+    uint8_t f[4];
+    PutWord(f, s.b);
+    PutWord(f + 2, s.a);
+    m.StoreRun(p_.ds(), frame_off_, 4, f, 0, 1);
+  }
+  uint16_t left = static_cast<uint16_t>(player_.tick_countdown - 1);
+  player_.tick_countdown = left;
+  if (left == 0) player_.PlayerTick();
+  if constexpr (IsCardDevice(D)) {
+    m.Cli();
+  } else {
+    m.Out(0x20, 0x20);
+  }
+}
+
+template <uint16_t D>
+void SoundOutput::BulkSampleHandler(uint64_t count) {
+  // The machine gives a run only while no interrupt is in service or waiting, so the
+  // end-of-interrupt and the interrupt flag of the single handlers change nothing here.
+  uint8_t* f = frames_.data();
+  for (uint64_t done = 0; done < count;) {
+    uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(count - done, kBulkChunk));
+    if constexpr (!IsStereoDevice(D)) {
+      player_.MixBlockMono(mono_.data(), n);
+      for (uint32_t i = 0; i < n; ++i) f[i] = static_cast<uint8_t>(mono_[i] >> 2);
+    } else {
+      player_.MixBlockStereo(stereo_.data(), n);
+      if constexpr (D == kSb16Stereo) {
+        for (uint32_t i = 0; i < n; ++i) {
+          PutWord(f + 4 * i, stereo_[i].b);
+          PutWord(f + 4 * i + 2, stereo_[i].a);
+        }
+      } else {
+        for (uint32_t i = 0; i < n; ++i) {
+          f[2 * i] = static_cast<uint8_t>(stereo_[i].b >> 1);
+          f[2 * i + 1] = static_cast<uint8_t>(stereo_[i].a >> 1);
+        }
+      }
+    }
+    if constexpr (D == kDacLpt1 || D == kDacLpt2) {
+      static constexpr uint16_t kPort[1] = {D == kDacLpt1 ? uint16_t{0x378} : uint16_t{0x278}};
+      m_.OutRun(kPort, 1, f, done, n);
+    } else if constexpr (D == kDacStereo) {
+      static constexpr uint16_t kPorts[2] = {0x278, 0x378};
+      m_.OutRun(kPorts, 2, f, done, n);
+    } else {
+      m_.StoreRun(p_.ds(), frame_off_, FrameBytes(D), f, done, n);
+    }
+    done += n;
+  }
+}
+
+}  // namespace quavel::sound

@@ -32,6 +32,8 @@ inline uint8_t MixVoice(Voice& v, uint8_t enabled, const uint8_t* ram, const uin
 // A voice held in host registers for a run of samples between two ticks. Nothing but the
 // mixer touches a voice in such a run, so the record is loaded before it and written back
 // after it: between runs and at every tick the record in emulated memory is the truth.
+// A silent lane (disabled, or ended without a loop) reads VolumeTable row 0, which is 128
+// for every byte, with step 0, so every lane runs the same straight-line code.
 struct Lane {
   const uint8_t* data;
   const uint8_t* row;
@@ -40,9 +42,10 @@ struct Lane {
   uint32_t end;
   uint32_t loop_start;
   uint32_t loop_end;
-  bool on;
+  bool enabled;
+  bool silent;
 
-  void Load(const Voice& v, uint8_t enabled, const uint8_t* ram, const uint8_t* table) {
+  void Load(const Voice& v, uint8_t on, const uint8_t* ram, const uint8_t* table) {
     data = ram + (static_cast<uint32_t>(v.data) << 4);
     row = table + (v.volume_row << 8);
     pos = static_cast<uint32_t>(v.offset) << 8 | v.fraction;
@@ -50,26 +53,38 @@ struct Lane {
     end = v.end;
     loop_start = v.loop_start;
     loop_end = v.loop_end;
-    on = enabled != 0;
+    enabled = on != 0;
+    silent = false;
+    if (!enabled) Silence(table);
+  }
+  void Silence(const uint8_t* table) {
+    silent = true;
+    data = table;
+    row = table;
+    step = 0;
   }
   void Store(Voice& v) const {
-    if (!on) return;
+    if (!enabled) return;
     v.fraction = static_cast<uint8_t>(pos);
     v.offset = static_cast<uint16_t>(pos >> 8);
     v.end = static_cast<uint16_t>(end);
   }
-  inline uint32_t Next() {
-    if (!on) return kSilence;
-    uint32_t off = pos >> 8;
-    if (off >= end) {
-      if (loop_end == 0) return kSilence;
+  // Gets the lane ready for its next sample (the end test and the loop wrap, which happen
+  // right before a read) and gives how many samples it can give from here without another
+  // end test: the reads before its position reaches the end.
+  uint32_t Prepare(const uint8_t* table, uint32_t most) {
+    if (silent) return most;
+    if ((pos >> 8) >= end) {
+      if (loop_end == 0) {  // ended without a loop: silent, and it stays where it is
+        Silence(table);
+        return most;
+      }
       end = loop_end;
       pos = loop_start << 8 | (pos & 0xFF);
-      off = loop_start;
     }
-    uint32_t value = row[data[off]];
-    pos = (pos + step) & 0xFFFFFF;
-    return value;
+    if (step == 0) return most;
+    uint32_t room = (end << 8) - pos;
+    return (room + step - 1) / step;
   }
 };
 
@@ -114,36 +129,51 @@ StereoSums Player::MixStereo() {
 template <bool kStereo, class Out>
 void Player::MixBlock(Out* out, uint32_t n) {
   const uint8_t* ram = p_.mem().Ram();
+  const uint8_t* table = volume_table_;
   while (n > 0) {
     // TickCountdown counts down once per sample; from 0 it wraps to 65535 as a 16-bit word.
     uint32_t countdown = tick_countdown.get();
     uint32_t until_tick = countdown ? countdown : 0x10000;
     uint32_t run = std::min(n, until_tick);
     Lane l1, l2, l3, l4;
-    l1.Load(voices_[0], enabled_[0], ram, volume_table_);
-    l2.Load(voices_[1], enabled_[1], ram, volume_table_);
-    l3.Load(voices_[2], enabled_[2], ram, volume_table_);
-    l4.Load(voices_[3], enabled_[3], ram, volume_table_);
-    for (uint32_t i = 0; i < run; ++i) {
-      if constexpr (kStereo) {
-        uint32_t a = l1.Next();
-        a += l4.Next();
-        uint32_t b = l2.Next();
-        b += l3.Next();
-        out[i] = StereoSums{static_cast<uint16_t>(a), static_cast<uint16_t>(b)};
-      } else {
-        uint32_t m = l1.Next();
-        m += l4.Next();
-        m += l2.Next();
-        m += l3.Next();
-        out[i] = static_cast<uint16_t>(m);
+    l1.Load(voices_[0], enabled_[0], ram, table);
+    l2.Load(voices_[1], enabled_[1], ram, table);
+    l3.Load(voices_[2], enabled_[2], ram, table);
+    l4.Load(voices_[3], enabled_[3], ram, table);
+    for (uint32_t left = run; left > 0;) {
+      // A stretch in which no voice reaches its end: no test inside it. One division per
+      // voice and stretch, none per sample.
+      uint32_t chunk = std::min({left, l1.Prepare(table, left), l2.Prepare(table, left),
+                                 l3.Prepare(table, left), l4.Prepare(table, left)});
+      const uint8_t *d1 = l1.data, *d2 = l2.data, *d3 = l3.data, *d4 = l4.data;
+      const uint8_t *r1 = l1.row, *r2 = l2.row, *r3 = l3.row, *r4 = l4.row;
+      uint32_t p1 = l1.silent ? 0 : l1.pos, p2 = l2.silent ? 0 : l2.pos;
+      uint32_t p3 = l3.silent ? 0 : l3.pos, p4 = l4.silent ? 0 : l4.pos;
+      const uint32_t s1 = l1.step, s2 = l2.step, s3 = l3.step, s4 = l4.step;
+      for (uint32_t i = 0; i < chunk; ++i) {
+        uint32_t v1 = r1[d1[p1 >> 8]], v2 = r2[d2[p2 >> 8]];
+        uint32_t v3 = r3[d3[p3 >> 8]], v4 = r4[d4[p4 >> 8]];
+        p1 += s1;
+        p2 += s2;
+        p3 += s3;
+        p4 += s4;
+        if constexpr (kStereo)
+          out[i] = StereoSums{static_cast<uint16_t>(v1 + v4), static_cast<uint16_t>(v2 + v3)};
+        else
+          out[i] = static_cast<uint16_t>(v1 + v4 + v2 + v3);
       }
+      // The position is a 24-bit number: an advance past offset 65535 wraps it.
+      if (!l1.silent) l1.pos = p1 & 0xFFFFFF;
+      if (!l2.silent) l2.pos = p2 & 0xFFFFFF;
+      if (!l3.silent) l3.pos = p3 & 0xFFFFFF;
+      if (!l4.silent) l4.pos = p4 & 0xFFFFFF;
+      out += chunk;
+      left -= chunk;
     }
     l1.Store(voices_[0]);
     l2.Store(voices_[1]);
     l3.Store(voices_[2]);
     l4.Store(voices_[3]);
-    out += run;
     n -= run;
     tick_countdown = static_cast<uint16_t>(until_tick - run);
     if (run == until_tick) PlayerTick();

@@ -1,0 +1,177 @@
+// The mixer and the tick clock per output sample: one MixMono / MixStereo per sample with the
+// tick count, and the block forms, over a song that keeps all four voices busy (a note on
+// every voice every row, looped samples, vibrato, slides, arpeggio), at 43478 Hz.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/machine.h"
+#include "player/player.h"
+#include "sys/files.h"
+#include "sys/program.h"
+
+namespace {
+
+using namespace quavel;
+
+std::vector<uint8_t> BusyModule() {
+  std::vector<uint8_t> b(1084, 0);
+  for (int i = 0; i < 4; ++i) {  // samples 1..4: 8000 bytes, looped over their second half
+    size_t h = 20 + 30 * static_cast<size_t>(i);
+    b[h + 22] = 4000 >> 8;
+    b[h + 23] = 4000 & 0xFF;
+    b[h + 25] = static_cast<uint8_t>(40 + 6 * i);
+    b[h + 26] = 2000 >> 8;
+    b[h + 27] = 2000 & 0xFF;
+    b[h + 28] = 2000 >> 8;
+    b[h + 29] = 2000 & 0xFF;
+  }
+  b[950] = 4;
+  b[952] = 0, b[953] = 1, b[954] = 0, b[955] = 1;
+  std::copy_n("M.K.", 4, b.begin() + 1080);
+  const uint16_t notes[] = {428, 214, 320, 160, 570, 285, 381, 190};
+  const uint8_t fx[][2] = {{4, 0x46}, {0, 0x37}, {1, 2}, {0xA, 0x01}, {7, 0x34}, {2, 1}};
+  for (int p = 0; p < 2; ++p) {
+    for (int r = 0; r < 64; ++r) {
+      for (int v = 0; v < 4; ++v) {
+        uint16_t period = notes[(r + 3 * v + p) % 8];
+        int s = 1 + (r + v) % 4;
+        const uint8_t* e = fx[(r + v) % 6];
+        b.push_back(static_cast<uint8_t>((s & 0xF0) | period >> 8));
+        b.push_back(static_cast<uint8_t>(period & 0xFF));
+        b.push_back(static_cast<uint8_t>((s & 0x0F) << 4 | e[0]));
+        b.push_back(e[1]);
+      }
+    }
+  }
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 8000; ++k) b.push_back(static_cast<uint8_t>((k * (7 + i)) & 0xFF));
+  return b;
+}
+
+// A machine with the program, its memory handed back to DOS, and the player at 43478 Hz
+// (device 0, rate level 7) playing the busy module over and over.
+struct Rig {
+  Rig() {
+    dir = std::filesystem::temp_directory_path() / ("quavel-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto bytes = BusyModule();
+    std::ofstream(dir / "busy.mod", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    platform::MachineConfig config;
+    config.data_dir = dir;
+    config.scan_out = false;
+    m = std::make_unique<platform::Machine>(config);
+    m->dos().LoadProgram();
+    program = std::make_unique<sys::Program>(*m);
+    const auto& img = program->image();
+    platform::Regs r;
+    r.ax = 0x4A00;
+    r.es = img.psp;
+    r.bx = static_cast<uint16_t>((img.stack - img.psp) + img.stack_bytes / 15);
+    program->Dos(r);
+    files = std::make_unique<sys::Files>(*program);
+    player = std::make_unique<player::Player>(*program, *files);
+    auto& p = *player;
+    p.mix_rate = 43478;
+    p.base_samples_per_tick = 869;
+    p.rate_constant = 80;
+    p.BuildVolumeTable();
+    module = *p.LoadModule(program->String("busy.mod"), true);
+    p.StartSong(module);
+  }
+  ~Rig() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  // The song has no end; keep it from falling silent after its last position.
+  void KeepPlaying() {
+    if (!player->sequencer().song_running) player->StartSong(module);
+  }
+  std::filesystem::path dir;
+  std::unique_ptr<platform::Machine> m;
+  std::unique_ptr<sys::Program> program;
+  std::unique_ptr<sys::Files> files;
+  std::unique_ptr<player::Player> player;
+  uint16_t module = 0;
+};
+
+constexpr uint32_t kBlock = 4096;
+
+void PerSampleCounters(benchmark::State& state) {
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBlock);
+  state.counters["ns_per_sample"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kBlock / 1e9,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_MixMonoSingle(benchmark::State& state) {
+  Rig rig;
+  auto& p = *rig.player;
+  uint32_t sink = 0;
+  for (auto _ : state) {
+    for (uint32_t i = 0; i < kBlock; ++i) {
+      sink += p.MixMono();
+      p.tick_countdown = static_cast<uint16_t>(p.tick_countdown.get() - 1);
+      if (p.tick_countdown.get() == 0) p.PlayerTick();
+    }
+    rig.KeepPlaying();
+  }
+  benchmark::DoNotOptimize(sink);
+  PerSampleCounters(state);
+}
+
+void BM_MixStereoSingle(benchmark::State& state) {
+  Rig rig;
+  auto& p = *rig.player;
+  uint32_t sink = 0;
+  for (auto _ : state) {
+    for (uint32_t i = 0; i < kBlock; ++i) {
+      auto s = p.MixStereo();
+      sink += s.a + s.b;
+      p.tick_countdown = static_cast<uint16_t>(p.tick_countdown.get() - 1);
+      if (p.tick_countdown.get() == 0) p.PlayerTick();
+    }
+    rig.KeepPlaying();
+  }
+  benchmark::DoNotOptimize(sink);
+  PerSampleCounters(state);
+}
+
+void BM_MixBlockMono(benchmark::State& state) {
+  Rig rig;
+  std::vector<uint16_t> out(kBlock);
+  for (auto _ : state) {
+    rig.player->MixBlockMono(out.data(), kBlock);
+    benchmark::DoNotOptimize(out.data());
+    rig.KeepPlaying();
+  }
+  PerSampleCounters(state);
+}
+
+void BM_MixBlockStereo(benchmark::State& state) {
+  Rig rig;
+  std::vector<player::StereoSums> out(kBlock);
+  for (auto _ : state) {
+    rig.player->MixBlockStereo(out.data(), kBlock);
+    benchmark::DoNotOptimize(out.data());
+    rig.KeepPlaying();
+  }
+  PerSampleCounters(state);
+}
+
+BENCHMARK(BM_MixMonoSingle);
+BENCHMARK(BM_MixStereoSingle);
+BENCHMARK(BM_MixBlockMono);
+BENCHMARK(BM_MixBlockStereo);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -174,6 +174,18 @@ TEST(Loader, EmptySampleHasNoBlockAndFreeGivesEverythingBack) {
   EXPECT_EQ(rig.TakenParagraphs(), before);
 }
 
+TEST(Loader, FreeModuleStopsAtABlockDosRefuses) {
+  PlayerRig rig;
+  ModWriter w;
+  w.Orders({0}).Sample(1, PlainSample(100)).Sample(2, PlainSample(100)).Sample(3, PlainSample(100));
+  uint16_t mod = rig.LoadOrDie(w);
+  ASSERT_TRUE(rig.files().FreeBlock(rig.p().sample_entry(mod, 2).data));
+  uint32_t taken = rig.TakenParagraphs();
+  EXPECT_FALSE(rig.p().FreeModule(mod));
+  // Sample 1 went back; sample 3, the patterns and the header stay taken.
+  EXPECT_EQ(rig.TakenParagraphs(), taken - (100 * 2 / 16 + 2));
+}
+
 TEST(Loader, FailuresTakeNothing) {
   PlayerRig rig;
   uint32_t before = rig.TakenParagraphs();

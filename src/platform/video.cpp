@@ -1,9 +1,389 @@
+// The VGA's registers, its memory decoder and its display timing. The video BIOS is in
+// video_bios.cpp, the scan-out in video_scan.cpp and the text font in video_font.cpp.
 #include "platform/video.h"
 
+#include <algorithm>
+
+#include "platform/bios.h"
 #include "platform/machine.h"
 
 namespace quavel::platform {
 
-Vga::Vga(Machine&) {}
+Vga::Vga(Machine& m) : m_(m), scan_out_(m.config().scan_out) {
+  for (auto& p : planes_) p.assign(kPlaneSize, 0);
+  m.MapPorts(0x3C0, 0x3CF, this);
+  m.MapPorts(0x3D4, 0x3D5, this);
+  m.MapPorts(0x3DA, 0x3DA, this);
+  m.mem().SetWindow(this);
+  m.AddEventSource(this);
+  m.SetVector(
+      0x10, m.RegisterHandler(Bios::kSegment, "bios video", [this](Regs& r) { VideoService(r); }));
+  // The PC comes up in the colour text mode.
+  SetMode(0x03);
+}
+
+// ---------------------------------------------------------------------------------------
+// Display timing
+
+Vga::Timing Vga::TimingFromRegisters() const {
+  Timing t;
+  // Misc output bits 2-3 pick the dot clock: 25.175 MHz for 640/320-pixel modes, 28.322 MHz
+  // for the 720-pixel text mode.
+  t.dot_hz = ((misc_ >> 2) & 3) == 1 ? 28322000 : 25175000;
+  uint64_t char_dots = (seq_[1] & 1) ? 8 : 9;
+  if (seq_[1] & 0x08) char_dots *= 2;  // dot clock divided by 2
+  t.dots_per_line = (crtc_[0x00] + 5u) * char_dots;
+  uint8_t ov = crtc_[0x07];
+  int64_t vt = crtc_[0x06] | ((ov & 0x01) << 8) | ((ov & 0x20) << 4);
+  int64_t vde = crtc_[0x12] | ((ov & 0x02) << 7) | ((ov & 0x40) << 3);
+  int64_t vrs = crtc_[0x10] | ((ov & 0x04) << 6) | ((ov & 0x80) << 2);
+  t.total_lines = std::max<int64_t>(vt + 2, 2);
+  t.display_end = std::min(vde + 1, t.total_lines);
+  t.retrace_start = std::min(vrs, t.total_lines - 1);
+  // The retrace ends at the first line after its start whose low four bits equal the
+  // vertical retrace end register's: 2 lines with the BIOS value, up to 16.
+  int64_t end4 = crtc_[0x11] & 0x0F;
+  int64_t len = (end4 - t.retrace_start) & 0x0F;
+  if (len == 0) len = 16;
+  t.retrace_end = std::min(t.retrace_start + len, t.total_lines);
+  return t;
+}
+
+Time Vga::LineTime(int64_t line) const {
+  Int128 num =
+      static_cast<Int128>(line) * static_cast<Int128>(timing_.dots_per_line) * kPicosPerSecond;
+  Int128 den = timing_.dot_hz;
+  return origin_ + static_cast<Time>((num + den - 1) / den);
+}
+
+int64_t Vga::LineAt(Time t) const {
+  Int128 num = static_cast<Int128>(t - origin_) * static_cast<Int128>(timing_.dot_hz);
+  Int128 den = static_cast<Int128>(timing_.dots_per_line) * kPicosPerSecond;
+  return static_cast<int64_t>(num / den);
+}
+
+Time Vga::frame_period() const {
+  return LineTime(timing_.total_lines) - origin_;
+}
+
+Time Vga::retrace_length() const {
+  return LineTime(timing_.retrace_end) - LineTime(timing_.retrace_start);
+}
+
+uint8_t Vga::StatusAt(Time t) const {
+  int64_t pos = LineAt(t) % timing_.total_lines;
+  uint8_t v = 0;
+  if (pos >= timing_.display_end) v |= 0x01;  // blanking: display disabled
+  if (pos >= timing_.retrace_start && pos < timing_.retrace_end) v |= 0x08;
+  return v;
+}
+
+Time Vga::NextStatusChange(Time t) const {
+  int64_t line = LineAt(t);
+  int64_t frame = line / timing_.total_lines;
+  uint8_t now = StatusAt(t);
+  const int64_t edges[] = {timing_.display_end, timing_.retrace_start, timing_.retrace_end,
+                           timing_.total_lines};
+  for (int64_t f = frame; f < frame + 3; ++f) {
+    for (int64_t e : edges) {
+      Time at = LineTime(f * timing_.total_lines + e);
+      if (at > t && StatusAt(at) != now) return at;
+    }
+  }
+  return LineTime((frame + 1) * timing_.total_lines);
+}
+
+void Vga::Retime() {
+  Time now = m_.Now();
+  // The current frame goes on from its first line with the new timing.
+  int64_t frame = LineAt(now) / timing_.total_lines;
+  origin_ = LineTime(frame * timing_.total_lines);
+  timing_ = TimingFromRegisters();
+  next_retrace_ = LineTime(timing_.retrace_start);
+  if (next_retrace_ <= now) next_retrace_ = LineTime(timing_.total_lines + timing_.retrace_start);
+}
+
+void Vga::TouchTiming(bool timing_register) {
+  if (timing_register) Retime();
+}
+
+Time Vga::NextEventTime() const {
+  return next_retrace_;
+}
+
+void Vga::OnEvent(Time now) {
+  ++frames_;
+  // The frame just displayed ends here; it began at the start address latched at the
+  // retrace before, which is what ScanOut reads.
+  if (scan_out_) {
+    Frame f = ScanOut();
+    f.retrace = m_.retrace_count() + 1;
+    f.time = now;
+    frame_ = std::move(f);
+  }
+  // The CRT controller latches the start address at the start of the vertical retrace; the
+  // display period that follows begins there.
+  latched_start_ = static_cast<uint16_t>((crtc_[0x0C] << 8) | crtc_[0x0D]);
+  int64_t line = LineAt(now);
+  int64_t frame = line / timing_.total_lines;
+  next_retrace_ = LineTime((frame + 1) * timing_.total_lines + timing_.retrace_start);
+  if (next_retrace_ <= now) next_retrace_ = LineTime((frame + 2) * timing_.total_lines);
+  m_.NotifyRetrace();
+  if (scan_out_ && listener_) listener_(frame_);
+}
+
+// ---------------------------------------------------------------------------------------
+// Ports
+
+uint8_t Vga::In(uint16_t port) {
+  if (port != 0x3DA) poll_armed_ = false;
+  switch (port) {
+    case 0x3C0:
+      return static_cast<uint8_t>(attr_index_ | (palette_source_ ? 0x20 : 0));
+    case 0x3C1:
+      return attr_[attr_index_];
+    case 0x3C2:
+      return 0x10;  // input status 0: switch sense
+    case 0x3C4:
+      return seq_index_;
+    case 0x3C5:
+      return seq_[seq_index_];
+    case 0x3C6:
+      return pel_mask_;
+    case 0x3C7:
+      return dac_state_;
+    case 0x3C8:
+      return static_cast<uint8_t>(dac_write_);
+    case 0x3C9: {
+      uint8_t v = dac_[dac_read_ * 3 + dac_read_rgb_];
+      if (++dac_read_rgb_ == 3) {
+        dac_read_rgb_ = 0;
+        dac_read_ = (dac_read_ + 1) & 0xFF;
+      }
+      return v;
+    }
+    case 0x3CA:
+      return feature_;
+    case 0x3CC:
+      return misc_;
+    case 0x3CE:
+      return gc_index_;
+    case 0x3CF:
+      return gc_[gc_index_];
+    case 0x3D4:
+      return crtc_index_;
+    case 0x3D5:
+      return crtc_index_ < 0x19 ? crtc_[crtc_index_] : 0xFF;
+    case 0x3DA: {
+      Time now = m_.Now();
+      // A read that repeats the last one without anything in between is a poll loop: the
+      // status cannot change before its next edge, so time may go there at once.
+      if (poll_armed_ && now == last_status_read_) {
+        m_.AdvanceTo(NextStatusChange(now));
+        now = m_.Now();
+      }
+      last_status_read_ = now;
+      poll_armed_ = true;
+      attr_data_ = false;  // the read resets the attribute controller's flip-flop
+      return StatusAt(now);
+    }
+    default:
+      return 0xFF;
+  }
+}
+
+void Vga::Out(uint16_t port, uint8_t value) {
+  poll_armed_ = false;
+  switch (port) {
+    case 0x3C0:
+      if (!attr_data_) {
+        attr_index_ = value & 0x1F;
+        palette_source_ = (value & 0x20) != 0;
+      } else if (attr_index_ < 0x15) {
+        attr_[attr_index_] = value;
+      }
+      attr_data_ = !attr_data_;
+      break;
+    case 0x3C2:
+      if (misc_ != value) {
+        misc_ = value;
+        TouchTiming(true);
+      }
+      break;
+    case 0x3C4:
+      seq_index_ = value & 7;
+      break;
+    case 0x3C5:
+      if (seq_index_ <= 4) {
+        bool timing = seq_index_ == 1 && ((seq_[1] ^ value) & 0x09);
+        seq_[seq_index_] = value;
+        TouchTiming(timing);
+      }
+      break;
+    case 0x3C6:
+      pel_mask_ = value;
+      break;
+    case 0x3C7:
+      dac_read_ = value;
+      dac_read_rgb_ = 0;
+      dac_state_ = 0x03;
+      break;
+    case 0x3C8:
+      dac_write_ = value;
+      dac_write_rgb_ = 0;
+      dac_state_ = 0x00;
+      break;
+    case 0x3C9:
+      // Only the low six bits of each value reach the DAC.
+      dac_[dac_write_ * 3 + dac_write_rgb_] = value & 0x3F;
+      if (++dac_write_rgb_ == 3) {
+        dac_write_rgb_ = 0;
+        dac_write_ = (dac_write_ + 1) & 0xFF;
+      }
+      break;
+    case 0x3CE:
+      gc_index_ = value & 0x0F;
+      break;
+    case 0x3CF:
+      if (gc_index_ <= 8) gc_[gc_index_] = value;
+      break;
+    case 0x3D4:
+      crtc_index_ = value & 0x1F;
+      break;
+    case 0x3D5:
+      WriteCrtc(crtc_index_, value);
+      break;
+    case 0x3DA:
+      feature_ = value;
+      break;
+    default:
+      break;
+  }
+}
+
+void Vga::WriteCrtc(uint8_t index, uint8_t value) {
+  if (index > 0x18) return;
+  // Bit 7 of the vertical retrace end register protects registers 0..7, all but the line
+  // compare bit of the overflow register.
+  if ((crtc_[0x11] & 0x80) && index <= 7) {
+    if (index != 7) return;
+    value = static_cast<uint8_t>((crtc_[7] & ~0x10) | (value & 0x10));
+  }
+  bool timing = crtc_[index] != value && (index == 0x00 || index == 0x06 || index == 0x07 ||
+                                          index == 0x10 || index == 0x11 || index == 0x12);
+  crtc_[index] = value;
+  TouchTiming(timing);
+}
+
+// ---------------------------------------------------------------------------------------
+// Memory
+
+uint32_t Vga::WindowOffset(uint32_t phys, bool* mapped) const {
+  // Graphics controller register 6, bits 2-3: which part of A0000..BFFFF the card answers.
+  static constexpr uint32_t kBase[4] = {0xA0000, 0xA0000, 0xB0000, 0xB8000};
+  static constexpr uint32_t kSize[4] = {0x20000, 0x10000, 0x8000, 0x8000};
+  int map = (gc_[6] >> 2) & 3;
+  *mapped = phys >= kBase[map] && phys < kBase[map] + kSize[map];
+  return phys - kBase[map];
+}
+
+uint8_t Vga::ReadMem(uint32_t phys) {
+  poll_armed_ = false;
+  bool mapped;
+  uint32_t off = WindowOffset(phys, &mapped);
+  if (!mapped) return 0xFF;
+  if (seq_[4] & 0x08) {
+    // Chain 4: the two low address bits pick the plane, the address stays as it is, so
+    // mode 13h uses every fourth byte of each plane.
+    uint32_t a = off & 0xFFFC;
+    for (int p = 0; p < 4; ++p) latch_[p] = planes_[p][a];
+    return latch_[off & 3];
+  }
+  if (!(seq_[4] & 0x04)) {
+    // Odd/even (the text modes): even addresses in plane 0, odd ones in plane 1.
+    uint32_t a = off & 0xFFFE;
+    for (int p = 0; p < 4; ++p) latch_[p] = planes_[p][a];
+    return latch_[(gc_[4] & 2) | (off & 1)];
+  }
+  return ReadPlanes(off & 0xFFFF);
+}
+
+void Vga::WriteMem(uint32_t phys, uint8_t value) {
+  poll_armed_ = false;
+  bool mapped;
+  uint32_t off = WindowOffset(phys, &mapped);
+  if (!mapped) return;
+  uint8_t mask = seq_[2];
+  if (seq_[4] & 0x08) {
+    int p = off & 3;
+    if (mask & (1 << p)) planes_[p][off & 0xFFFC] = value;
+    return;
+  }
+  if (!(seq_[4] & 0x04)) {
+    int p = static_cast<int>(off & 1);
+    if (mask & (1 << p)) planes_[p][off & 0xFFFE] = value;
+    return;
+  }
+  WritePlanes(off & 0xFFFF, value);
+}
+
+uint8_t Vga::ReadPlanes(uint32_t a) {
+  for (int p = 0; p < 4; ++p) latch_[p] = planes_[p][a];
+  if (gc_[5] & 0x08) {
+    // Read mode 1: colour compare against the planes that "colour don't care" keeps.
+    uint8_t result = 0xFF;
+    for (int p = 0; p < 4; ++p) {
+      if (!(gc_[7] & (1 << p))) continue;
+      uint8_t want = (gc_[2] & (1 << p)) ? 0xFF : 0x00;
+      result &= static_cast<uint8_t>(~(latch_[p] ^ want));
+    }
+    return result;
+  }
+  return latch_[gc_[4] & 3];
+}
+
+void Vga::WritePlanes(uint32_t a, uint8_t value) {
+  uint8_t mask = seq_[2];
+  int write_mode = gc_[5] & 3;
+  uint8_t rot = gc_[3] & 7;
+  int func = (gc_[3] >> 3) & 3;
+  uint8_t bit_mask = gc_[8];
+  uint8_t rotated = static_cast<uint8_t>((value >> rot) | (value << ((8 - rot) & 7)));
+  if (write_mode == 3) {
+    bit_mask &= rotated;
+  }
+  for (int p = 0; p < 4; ++p) {
+    if (!(mask & (1 << p))) continue;
+    uint8_t v;
+    switch (write_mode) {
+      case 0:
+        v = (gc_[1] & (1 << p)) ? ((gc_[0] & (1 << p)) ? 0xFF : 0x00) : rotated;
+        break;
+      case 1:
+        planes_[p][a] = latch_[p];
+        continue;
+      case 2:
+        v = (value & (1 << p)) ? 0xFF : 0x00;
+        break;
+      default:
+        v = (gc_[0] & (1 << p)) ? 0xFF : 0x00;
+        break;
+    }
+    switch (func) {
+      case 1:
+        v &= latch_[p];
+        break;
+      case 2:
+        v |= latch_[p];
+        break;
+      case 3:
+        v ^= latch_[p];
+        break;
+      default:
+        break;
+    }
+    planes_[p][a] = static_cast<uint8_t>((v & bit_mask) | (latch_[p] & ~bit_mask));
+  }
+}
 
 }  // namespace quavel::platform

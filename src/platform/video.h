@@ -1,17 +1,161 @@
 #pragma once
 // The VGA: video memory in four planes behind the A000h window, the sequencer, CRT
-// controller, attribute controller, DAC and input status registers, the video BIOS
-// (interrupt 10h) and the scan-out that turns registers and memory into a frame at every
-// vertical retrace.
+// controller, graphics controller, attribute controller, DAC and input status registers, the
+// video BIOS (interrupt 10h) and the scan-out that turns registers and memory into a frame at
+// every vertical retrace.
+//
+// Nothing here knows about "modes" beyond the BIOS: the BIOS writes the register values a
+// mode needs, and the memory decoder, the retrace timing and the scan-out read the layout
+// from the registers alone. A program that reprograms the sequencer and the CRT controller
+// (the unchained 1280-pixel wide screen) gets exactly the picture those registers describe.
+//
+// Time: the display's timing (dot clock, horizontal and vertical totals, retrace start and
+// end) comes from the registers as well; in the 400-line modes a frame lasts 449 lines of
+// 800 or 900 dots, about 70.09 Hz. Input status 1 (0x3DA) tells the raster's position. A
+// program waits for the retrace by polling that port; a read that repeats the previous read
+// with no time passed and nothing else done to the card in between is such a poll, and lets
+// virtual time jump to the next change of the status (the status cannot change before it),
+// so a wait costs a handful of reads instead of millions.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/io.h"
+#include "platform/memory.h"
 #include "platform/types.h"
 
 namespace quavel::platform {
 
 class Machine;
 
-class Vga {
+// One picture as a monitor shows it: what the card sent during one display period.
+struct Frame {
+  int width = 0;                 // 320 in the 256-colour modes, 640 in mode 12h, 720 in text mode
+  int height = 0;                // 200, 480 or 400
+  std::vector<uint32_t> pixels;  // 0x00RRGGBB, row after row
+  uint64_t retrace = 0;          // the retrace at whose start the frame was taken
+  Time time = 0;
+  // Every VGA mode fills the whole 4:3 tube, whatever its pixel grid.
+  static constexpr int kAspectWidth = 4, kAspectHeight = 3;
+  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+class Vga : public PortDevice, public EventSource, public MemoryWindow {
  public:
+  static constexpr uint32_t kPlaneSize = 0x10000;
+
   explicit Vga(Machine& m);
+
+  // --- Ports 0x3C0..0x3CF and 0x3D4/0x3D5/0x3DA.
+  uint8_t In(uint16_t port) override;
+  void Out(uint16_t port, uint8_t value) override;
+  // --- The window A0000..BFFFF, decoded as the graphics controller's memory map says.
+  uint8_t ReadMem(uint32_t phys) override;
+  void WriteMem(uint32_t phys, uint8_t value) override;
+  // --- The retrace as an event: scan-out and the machine's retrace count.
+  Time NextEventTime() const override;
+  void OnEvent(Time now) override;
+
+  // --- The video BIOS, interrupt 10h.
+  void VideoService(Regs& r);
+  void SetMode(uint8_t mode, bool clear = true);
+
+  // --- For the host and for tests.
+  // The newest frame (empty before the first retrace, and always with scan-out off).
+  const Frame& latest_frame() const { return frame_; }
+  // Called with every frame as it is taken.
+  void SetFrameListener(std::function<void(const Frame&)> fn) { listener_ = std::move(fn); }
+  // A frame of the card's state as it stands now (what the next retrace would show).
+  Frame ScanOut() const;
+  uint8_t plane(int p, uint16_t offset) const { return planes_[p][offset]; }
+  uint8_t crtc(int index) const { return crtc_[index & 0x1F]; }
+  uint8_t sequencer(int index) const { return seq_[index & 7]; }
+  uint8_t attribute(int index) const { return attr_[index & 0x1F]; }
+  uint8_t graphics(int index) const { return gc_[index & 0xF]; }
+  // DAC entry n: red, green, blue (6 bits each).
+  std::array<uint8_t, 3> dac(int n) const {
+    return {dac_[n * 3], dac_[n * 3 + 1], dac_[n * 3 + 2]};
+  }
+  uint8_t mode() const { return mode_; }
+  // The display timing the registers give now.
+  Time frame_period() const;
+  Time retrace_length() const;
+  // The status bits of input status 1 at a moment (bit 3 retrace, bit 0 blanking).
+  uint8_t StatusAt(Time t) const;
+  // The 8x16 character generator of the text mode (256 glyphs of 16 rows).
+  static const std::array<uint8_t, 256 * 16>& TextFont();
+
+ private:
+  struct Timing {
+    uint64_t dot_hz = 25175000;
+    uint64_t dots_per_line = 800;
+    int64_t total_lines = 449;
+    int64_t display_end = 400;  // first line of the vertical blanking
+    int64_t retrace_start = 412;
+    int64_t retrace_end = 414;
+  };
+  Timing TimingFromRegisters() const;
+  // Time of a line boundary, counted in lines from the timing origin (rounded up, so that
+  // a line's first picosecond already belongs to it).
+  Time LineTime(int64_t line) const;
+  int64_t LineAt(Time t) const;
+  Time NextStatusChange(Time t) const;
+  void Retime();
+  void TouchTiming(bool timing_register);
+
+  uint32_t WindowOffset(uint32_t phys, bool* mapped) const;
+  void WritePlanes(uint32_t offset, uint8_t value);
+  uint8_t ReadPlanes(uint32_t offset);
+  void WriteCrtc(uint8_t index, uint8_t value);
+
+  void ScanText(Frame& f) const;
+  void ScanGraphics(Frame& f) const;
+  uint32_t DacColour(uint8_t index) const;
+
+  // BIOS helpers.
+  void LoadDefaultPalette(uint8_t mode);
+  void Teletype(uint8_t c, uint8_t colour);
+  void WriteGlyph(uint8_t c, uint8_t attr_or_colour, bool set_attr, int col, int row);
+  void ScrollUp();
+  void SetCursor(int col, int row);
+  void GetCursor(int* col, int* row) const;
+  int Columns() const;
+
+  Machine& m_;
+  std::array<std::vector<uint8_t>, 4> planes_;
+  std::array<uint8_t, 4> latch_{};
+  uint8_t misc_ = 0x67;
+  uint8_t seq_index_ = 0, crtc_index_ = 0, gc_index_ = 0, attr_index_ = 0;
+  std::array<uint8_t, 8> seq_{};
+  std::array<uint8_t, 32> crtc_{};
+  std::array<uint8_t, 16> gc_{};
+  std::array<uint8_t, 32> attr_{};
+  bool attr_data_ = false;  // the attribute controller's flip-flop: false = next is an index
+  bool palette_source_ = true;
+  uint8_t feature_ = 0;
+  // DAC: 256 entries of three 6-bit values, one write and one read position.
+  std::array<uint8_t, 768> dac_{};
+  uint16_t dac_write_ = 0, dac_read_ = 0;
+  uint8_t dac_write_rgb_ = 0, dac_read_rgb_ = 0;
+  uint8_t dac_state_ = 0;
+  uint8_t pel_mask_ = 0xFF;
+  uint8_t mode_ = 0x03;
+
+  // Timing: lines counted from origin_, with the parameters in timing_.
+  Timing timing_;
+  Time origin_ = 0;
+  Time next_retrace_ = 0;
+  // Latched at every retrace start: where the next display period begins in memory.
+  uint16_t latched_start_ = 0;
+  uint64_t frames_ = 0;
+  // Poll detection for 0x3DA.
+  Time last_status_read_ = -1;
+  bool poll_armed_ = false;
+
+  Frame frame_;
+  std::function<void(const Frame&)> listener_;
+  bool scan_out_ = true;
 };
 
 }  // namespace quavel::platform

@@ -9,6 +9,7 @@ Quavel::Quavel(platform::Machine& m)
       files(program),
       xms(program, files),
       keyboard(program),
+      gfx(program, files, xms),
       path_(program.Reserve(128)) {}
 
 void Quavel::ShrinkMemory() {
@@ -45,12 +46,6 @@ std::string Quavel::program_path() {
   return reinterpret_cast<const char*>(program.Ptr(path_));
 }
 
-void Quavel::SetVideoMode(uint8_t mode) {
-  Regs r;
-  r.ax = mode;
-  program.machine().Int(0x10, r);
-}
-
 void Quavel::Startup() {
   ShrinkMemory();
   FindProgramPath();
@@ -58,10 +53,14 @@ void Quavel::Startup() {
     program.Fail("no XMS driver: the animation needs an extended-memory driver");
   xms.AllocTransferBuffer();
   // From here on the failure path must give the text screen back, then the keyboard.
-  program.OnFailure("text mode", [this] { SetVideoMode(0x03); });
+  program.OnFailure("text mode", [this] { gfx.SetTextMode(); });
   keyboard.InstallKeyboard();
   program.OnFailure("keyboard", [this] { keyboard.RemoveKeyboard(); });
-  SetVideoMode(0x13);
+  // The six text blocks become glyph numbers, once, before anything draws them.
+  gfx.ConvertText(gfx.texts().scroll_text());
+  for (int n = 1; n <= 4; ++n) gfx.ConvertText(gfx.texts().caption(n));
+  gfx.ConvertText(gfx.texts().credits());
+  gfx.SetGraphicsMode();
 }
 
 void Quavel::Run() {
@@ -73,7 +72,7 @@ void Quavel::Shutdown() {
   xms.FreeTransferBuffer();
   keyboard.RemoveKeyboard();
   program.DropFailureHandler("keyboard");
-  SetVideoMode(0x03);
+  gfx.SetTextMode();
   Regs r;
   r.ax = 0x4C00;
   program.Dos(r);

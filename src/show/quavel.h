@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "gfx/graphics.h"
 #include "platform/machine.h"
 #include "sys/files.h"
 #include "sys/keyboard.h"
@@ -33,9 +34,9 @@ class Quavel {
   sys::Files files;
   sys::XmsStore xms;
   sys::Keyboard keyboard;
+  gfx::Graphics gfx;
 
  private:
-  void SetVideoMode(uint8_t mode);
   uint16_t path_;  // 128 bytes
 };
 

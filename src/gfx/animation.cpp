@@ -1,0 +1,132 @@
+// The frame animation: a first picture and delta frames, copied chunk by chunk into the
+// extended-memory store at load time and fetched from there through the TransferBuffer, one
+// chunk a frame. Only the control block stays in conventional memory.
+//
+// A file the player cannot play (shorter than its header, a size list without its end, a
+// first chunk that is not a whole picture, fewer sizes than frames, or chunks that run past
+// the file's end) ends the program through its failure path, naming the file.
+#include "gfx/graphics.h"
+
+namespace quavel::gfx {
+
+namespace {
+constexpr uint16_t kHeaderBytes = 1024;
+constexpr uint16_t kSizeList = 16, kSizeListEnd = 256, kFilePalette = 256;
+}  // namespace
+
+uint16_t Graphics::LoadAnimation(uint16_t name) {
+  auto& mem = p_.mem();
+  const std::string file = files_.NameAt(name);
+  uint32_t store_offset = 0;
+  auto f = files_.OpenFile(name);
+  if (!f) p_.Fail(file + ": file not found");
+  uint32_t kb = f->size / 1024 + 1;
+  if (kb > 0xFFFF) p_.Fail(file + ": too large for the extended-memory store");
+  auto handle = xms_.XmsAlloc(static_cast<uint16_t>(kb));
+  if (!handle)
+    p_.Fail(file + ": not enough extended memory (" + std::to_string(kb) + " KB needed)");
+  uint16_t ctrl = Alloc(256, file);
+  uint16_t header = Alloc(64, file);
+  auto got = files_.ReadFile(f->handle, header, 0, kHeaderBytes);
+  if (!got || *got != kHeaderBytes) p_.Fail(file + ": shorter than the animation header");
+
+  const uint16_t frames = mem.Read16(header, 10);
+  uint16_t chunks = 0;
+  uint32_t total = kHeaderBytes;
+  while (kSizeList + chunks * 2 < kSizeListEnd && mem.Read16(header, kSizeList + chunks * 2) != 0) {
+    total += mem.Read16(header, kSizeList + chunks * 2);
+    ++chunks;
+  }
+  if (kSizeList + chunks * 2 >= kSizeListEnd) p_.Fail(file + ": the chunk size list has no end");
+  if (frames == 0 || chunks < frames)
+    p_.Fail(file + ": " + std::to_string(frames) + " frames but " + std::to_string(chunks) +
+            " chunks");
+  if (mem.Read16(header, kSizeList) != kPictureBytes)
+    p_.Fail(file + ": the first chunk is not a whole 64000-byte picture");
+  if (total > f->size) p_.Fail(file + ": the chunks run past the end of the file");
+  const uint16_t tb = xms_.transfer_buffer();
+  if (tb == 0) p_.Fail("the animation needs the transfer buffer");
+
+  for (uint16_t k = 0; k < chunks; ++k) {
+    uint16_t len = mem.Read16(header, static_cast<uint16_t>(kSizeList + k * 2));
+    auto read = files_.ReadFile(f->handle, tb, 0, len);
+    if (!read || *read != len) p_.Fail(file + ": read error");
+    // An odd chunk travels with one byte more; the next chunk overwrites it in the store.
+    xms_.MoveIntoStore(*handle, store_offset, len);
+    store_offset += len;
+  }
+  files_.CloseFile(f->handle);
+
+  mem.Write16(ctrl, AnimationBlock::kStoreHandle, *handle);
+  mem.Write16(ctrl, AnimationBlock::kNextFrame, 0);
+  mem.Write16(ctrl, AnimationBlock::kFrameCount, frames);
+  for (uint16_t i = 0; i < 768; ++i)
+    mem.Write8(ctrl, static_cast<uint16_t>(AnimationBlock::kPalette + i),
+               mem.Read8(header, static_cast<uint16_t>(kFilePalette + i)));
+  mem.Write32(ctrl, AnimationBlock::kReadPosition, 0);
+  for (uint16_t k = 0; k <= chunks; ++k)
+    mem.Write16(ctrl, static_cast<uint16_t>(AnimationBlock::kChunkSizes + k * 2),
+                mem.Read16(header, static_cast<uint16_t>(kSizeList + k * 2)));
+  files_.FreeBlock(header);
+  return ctrl;
+}
+
+void Graphics::SetAnimationPalette(uint16_t animation) {
+  SetPalette(animation, AnimationBlock::kPalette);
+}
+
+void Graphics::NextFrame(uint16_t animation) {
+  auto& mem = p_.mem();
+  const uint16_t handle = mem.Read16(animation, AnimationBlock::kStoreHandle);
+  const uint16_t tb = xms_.transfer_buffer();
+  uint16_t n = mem.Read16(animation, AnimationBlock::kNextFrame);
+  if (n == mem.Read16(animation, AnimationBlock::kFrameCount)) {
+    // Round again from frame 1, applied to the screen as the last frame left it.
+    n = 1;
+    mem.Write16(animation, AnimationBlock::kNextFrame, 1);
+    mem.Write32(animation, AnimationBlock::kReadPosition, kPictureBytes);
+  }
+  if (n == 0) {
+    mem.Write32(animation, AnimationBlock::kReadPosition, kPictureBytes);
+    mem.Write16(animation, AnimationBlock::kNextFrame, 1);
+    xms_.MoveOutOfStore(handle, 0, kPictureBytes);
+    for (uint16_t i = 0; i < kPictureBytes; ++i) mem.Write8(kScreenSegment, i, mem.Read8(tb, i));
+    return;
+  }
+  uint16_t len = mem.Read16(animation, static_cast<uint16_t>(AnimationBlock::kChunkSizes + n * 2));
+  mem.Write16(animation, AnimationBlock::kNextFrame, static_cast<uint16_t>(n + 1));
+  uint32_t pos = mem.Read32(animation, AnimationBlock::kReadPosition);
+  if (len == 0) {
+    // A one-frame animation has no delta to repeat: the frame changes nothing.
+    mem.Write16(tb, 0, 0);
+  } else {
+    xms_.MoveOutOfStore(handle, pos, len);
+  }
+  DecodeDeltaFrame(tb);
+  mem.Write32(animation, AnimationBlock::kReadPosition, pos + len);
+}
+
+void Graphics::FreeAnimation(uint16_t animation) {
+  xms_.XmsFree(p_.mem().Read16(animation, AnimationBlock::kStoreHandle));
+  files_.FreeBlock(animation);
+}
+
+void Graphics::DecodeDeltaFrame(uint16_t block) {
+  auto& mem = p_.mem();
+  WaitRetrace();
+  uint16_t q = 0;
+  // The codes cannot run past their 64 KB block; a frame without its end stops there.
+  for (uint32_t i = 0; i < 0x10000;) {
+    uint8_t n = mem.Read8(block, static_cast<uint16_t>(i++));
+    if (n != 0) {
+      for (uint8_t k = 0; k < n && i < 0x10000; ++k)
+        mem.Write8(kScreenSegment, q++, mem.Read8(block, static_cast<uint16_t>(i++)));
+      continue;
+    }
+    uint8_t s = mem.Read8(block, static_cast<uint16_t>(i++));
+    if (s == 0) return;
+    q = static_cast<uint16_t>(q + s);
+  }
+}
+
+}  // namespace quavel::gfx

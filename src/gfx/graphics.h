@@ -1,0 +1,123 @@
+#pragma once
+// The program's graphics: the two VGA screen layouts and the palette, the IFF picture
+// decoder, bitmap fonts and text, picture copies, sprites and sparkles, the frame animation
+// held in extended memory, and the textured text scroller.
+//
+// Everything goes to the card the way the DOS program sent it: port writes to the DAC, the
+// sequencer, the CRT and attribute controllers, BIOS interrupt 10h, and bytes in the A000h
+// window. Blocks are named by their DOS segment, text by its offset in the data segment;
+// offsets are 16-bit and wrap at 65536 within their block.
+//
+// The operations are grouped by concept, one source file each: screen.cpp, palette.cpp,
+// picture.cpp, text.cpp, copies.cpp, sprites.cpp, animation.cpp, scroller.cpp.
+#include <cstdint>
+
+#include "gfx/text_blocks.h"
+#include "sys/files.h"
+#include "sys/program.h"
+#include "sys/xms_store.h"
+
+namespace quavel::gfx {
+
+// The linear screen and the unchained wide screen both live at this segment.
+constexpr uint16_t kScreenSegment = 0xA000;
+constexpr uint16_t kPictureBytes = 64000;
+
+// What LoadPicture gives: two new blocks owned by the caller.
+struct LoadedPicture {
+  uint16_t picture;  // 64000 bytes, pixel (x, y) at y * 320 + x
+  uint16_t palette;  // 768 bytes in DAC form (0..63)
+};
+
+// Field offsets of the animation's control block.
+struct AnimationBlock {
+  static constexpr uint16_t kStoreHandle = 0, kNextFrame = 2, kFrameCount = 4, kPalette = 6,
+                            kReadPosition = 774, kChunkSizes = 778;
+};
+
+// Field offsets of the scroller's control block, all 16-bit.
+struct ScrollerBlock {
+  static constexpr uint16_t kFont = 0, kScreenPosition = 2, kWidth = 4, kColumn = 6,
+                            kGlyphWidth = 8, kScrollBuffer = 10, kHeight = 12, kSize = 14,
+                            kTextIndex = 16, kTextStart = 18, kGlyphOffset = 20, kTexture = 22,
+                            kComposeBuffer = 24;
+};
+
+// Font file fields.
+struct FontFile {
+  static constexpr uint16_t kHeight = 7, kWidths = 8, kOffsets = 264;
+};
+
+class Graphics {
+ public:
+  Graphics(sys::Program& p, sys::Files& files, sys::XmsStore& xms);
+  Graphics(const Graphics&) = delete;
+  Graphics& operator=(const Graphics&) = delete;
+
+  // --- Screen and palette (screen.cpp, palette.cpp).
+  void WaitRetrace();
+  void SetGraphicsMode();
+  void SetTextMode();
+  void SetPalette(uint16_t seg, uint16_t off);
+  void BlackPalette();
+  void FadeToWhite(uint16_t palette);
+  // n is 768, or 765 to leave entry 255 alone.
+  void FadeInFromBlack(uint16_t palette, uint16_t n);
+  void FadeOutToBlack(uint16_t palette);
+  void FadeStepToBlack(uint16_t seg, uint16_t off, uint16_t n);
+  void RotatePalette(uint16_t palette, uint8_t first, uint16_t count);
+  void SetUnchainedWideMode();
+  // x is a pixel column of the wide screen, 0..960.
+  void SetDisplayStart(uint16_t x);
+
+  // --- Picture file decoder (picture.cpp). name: zero-terminated, in the data segment.
+  LoadedPicture LoadPicture(uint16_t name);
+
+  // --- Fonts and text (text.cpp). Text offsets are in the data segment.
+  void ConvertText(uint16_t text);
+  uint16_t CentreLine(uint16_t font, uint16_t line, uint16_t p);
+  // Draws up to the next line end into a 320-pixel-wide destination block; gives the text
+  // offset after that line end.
+  uint16_t DrawText(uint16_t font, uint16_t dest, uint16_t p, uint16_t text);
+  uint16_t glyph_table() const { return glyph_table_.offset(); }
+  TextBlocks& texts() { return texts_; }
+
+  // --- Picture copies and screen effects (copies.cpp, sprites.cpp).
+  void ShowPicture(uint16_t picture);
+  void ClearScreen();
+  void ClearRect(uint16_t start, uint16_t w, uint16_t h, uint16_t row_skip);
+  void CombineNibbles(uint16_t a, uint16_t b);
+  void DrawSparkle(uint16_t list);
+  void DrawSprite(uint16_t bank, uint16_t frame, uint16_t p, uint16_t row_skip);
+  void DrawSpritePlanar(uint16_t bank, uint16_t frame, uint16_t p, uint16_t row_skip);
+  void CopyPictureToPlanes(uint16_t picture, uint16_t column);
+  uint16_t sparkle_position() const { return sparkle_pos_.get(); }
+
+  // --- Animation playback (animation.cpp).
+  uint16_t LoadAnimation(uint16_t name);
+  void SetAnimationPalette(uint16_t animation);
+  void NextFrame(uint16_t animation);
+  void FreeAnimation(uint16_t animation);
+  void DecodeDeltaFrame(uint16_t block);
+
+  // --- Text scroller (scroller.cpp).
+  uint16_t CreateScroller(uint16_t font, uint16_t screen_position, uint16_t width,
+                          uint16_t text_start, uint16_t texture);
+  void ScrollStep(uint16_t scroller);
+  void OverlayForeground(uint16_t scroller, uint16_t foreground);
+  void DrawScroller(uint16_t scroller);
+
+ private:
+  void SelectPlane(int plane);
+  uint16_t Alloc(uint16_t paragraphs, const std::string& what);
+  void VideoMode(uint8_t mode);
+
+  sys::Program& p_;
+  sys::Files& files_;
+  sys::XmsStore& xms_;
+  sys::VarArray<uint8_t, 256> glyph_table_;
+  sys::Var<uint16_t> sparkle_pos_;
+  TextBlocks texts_;
+};
+
+}  // namespace quavel::gfx

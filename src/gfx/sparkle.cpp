@@ -1,0 +1,26 @@
+// One sparkle a call from a point list: a five-pixel cross whose arms cover only black.
+#include "gfx/graphics.h"
+
+namespace quavel::gfx {
+
+void Graphics::DrawSparkle(uint16_t list) {
+  auto& mem = p_.mem();
+  uint16_t pos = sparkle_pos_;
+  // Zeros are passed over within one call; a list without its end mark ends a call after
+  // one pass over its 64 KB block.
+  for (uint32_t words = 0; words < 0x8000; ++words) {
+    uint16_t w = mem.Read16(list, pos);
+    pos = static_cast<uint16_t>(pos + 2);
+    if (w == 0xFFFF) return;  // the end mark: the read position stays before it
+    if (w == 0) continue;
+    mem.Write8(kScreenSegment, w, 0xC6);
+    const uint16_t arms[4] = {static_cast<uint16_t>(w - 320), static_cast<uint16_t>(w + 320),
+                              static_cast<uint16_t>(w + 1), static_cast<uint16_t>(w - 1)};
+    for (uint16_t a : arms)
+      if (mem.Read8(kScreenSegment, a) == 0) mem.Write8(kScreenSegment, a, 0x7B);
+    sparkle_pos_ = pos;
+    return;
+  }
+}
+
+}  // namespace quavel::gfx

@@ -1,0 +1,67 @@
+// Text blocks and proportional bitmap fonts: the conversion to glyph numbers, centring and
+// drawing with 16-bit destination offsets.
+#include "gfx/graphics.h"
+
+namespace quavel::gfx {
+
+// Every loop over text is bounded by the 64 KB of the data segment, so that a block
+// without its end mark cannot run forever.
+constexpr uint32_t kSegmentBytes = 0x10000;
+
+void Graphics::ConvertText(uint16_t text) {
+  auto& mem = p_.mem();
+  const uint16_t ds = p_.ds();
+  uint16_t t = text;
+  for (uint32_t steps = 0; steps < kSegmentBytes; ++steps) {
+    uint8_t b = mem.Read8(ds, t);
+    if (b == 0xFE) {
+      t = static_cast<uint16_t>(t + 3);  // the position record's two bytes stay as they are
+    } else if (b == 0xFF) {
+      if (mem.Read8(ds, static_cast<uint16_t>(t + 1)) == 0xFF) return;
+      t = static_cast<uint16_t>(t + 1);
+    } else {
+      mem.Write8(ds, t, glyph_table_.get(b));
+      t = static_cast<uint16_t>(t + 1);
+    }
+  }
+}
+
+uint16_t Graphics::CentreLine(uint16_t font, uint16_t line, uint16_t p) {
+  auto& mem = p_.mem();
+  const uint16_t ds = p_.ds();
+  uint32_t sum = 0;
+  for (uint32_t i = 0; i < kSegmentBytes; ++i) {
+    uint8_t g = mem.Read8(ds, static_cast<uint16_t>(line + i));
+    if (g == 0xFF) break;
+    sum += mem.Read8(font, static_cast<uint16_t>(FontFile::kWidths + g));
+  }
+  return static_cast<uint16_t>(p - (sum & 0xFFFF) / 2);
+}
+
+uint16_t Graphics::DrawText(uint16_t font, uint16_t dest, uint16_t p, uint16_t text) {
+  auto& mem = p_.mem();
+  const uint16_t ds = p_.ds();
+  const uint8_t h = mem.Read8(font, FontFile::kHeight);
+  uint16_t t = text;
+  for (uint32_t steps = 0; steps < kSegmentBytes; ++steps) {
+    uint8_t b = mem.Read8(ds, t);
+    t = static_cast<uint16_t>(t + 1);
+    if (b == 0xFF) return t;
+    if (b == 0xFE) {
+      p = mem.Read16(ds, t);
+      t = static_cast<uint16_t>(t + 2);
+      continue;
+    }
+    const uint8_t w = mem.Read8(font, static_cast<uint16_t>(FontFile::kWidths + b));
+    const uint16_t bitmap = mem.Read16(font, static_cast<uint16_t>(FontFile::kOffsets + b * 2));
+    // The glyph's whole rectangle replaces what was there, background zeros included.
+    for (uint16_t r = 0; r < h; ++r)
+      for (uint16_t c = 0; c < w; ++c)
+        mem.Write8(dest, static_cast<uint16_t>(p + r * 320 + c),
+                   mem.Read8(font, static_cast<uint16_t>(bitmap + r * w + c)));
+    p = static_cast<uint16_t>(p + w);
+  }
+  return t;
+}
+
+}  // namespace quavel::gfx

@@ -1,0 +1,168 @@
+// The wording of the six text blocks. A first wording of the disk's voice; the show's scenes
+// read these blocks only after start-up has converted them.
+#include "gfx/text_blocks.h"
+
+#include <cstring>
+
+namespace quavel::gfx {
+
+namespace {
+
+// One line of about 2300 characters. Upper case reads best in the glyph set; commas and
+// hyphens show as spaces.
+constexpr const char* kScrollText =
+    "WELCOME TO QUAVEL ... ONE NIGHT OVER A CITY OF NEON AND CHROME    NINE STATIONS ARE ON "
+    "THE DIAL TONIGHT    PRESS F1 TO F9 TO TUNE IN    SPACE STOPS THE MUSIC AND ESCAPE TAKES "
+    "YOU ON TOWARDS THE DAWN       STATION ONE IS NEON ARRIVAL    DRIVING SYNTH TECHNO FOR THE "
+    "FIRST LIGHTS OF THE EVENING    STATION TWO IS PAPER SATELLITES    FAST ARPEGGIOS IN C "
+    "MAJOR FOR EVERYONE WHO GREW UP WITH A SOUND CHIP    STATION THREE IS LOW TIDE    SLOW "
+    "PADS FOR THE HARBOUR AT MIDNIGHT    STATION FOUR IS RUBBER STREET    SLAP BASS AND FUNK "
+    "UNDER THE STREET LAMPS    STATION FIVE IS NINETY BELOW    CHOPPED BREAKS AT ONE HUNDRED "
+    "AND SEVENTY TWO BEATS    STATION SIX IS GLASS LANTERN    A BALLAD FOR PIANO AND STRINGS "
+    "   STATION SEVEN IS BLUE HOUR    JAZZ CHORDS WITH SWING    STATION EIGHT IS TIN SOLDIERS "
+    "   A MARCH WITH SNARE ROLLS    AND STATION NINE IS DAWNLINE    THE BIG ONE THAT CARRIES "
+    "YOU TO THE MORNING       HOW THIS DISK WAS MADE ... EVERY SAMPLE WAS SYNTHESISED FROM "
+    "NOTHING    EVERY NOTE WAS TRACKED BY HAND IN FOUR CHANNELS    AND EVERY PICTURE WAS "
+    "DRAWN BY CODE AND SQUEEZED INTO TWO HUNDRED AND FIFTY SIX COLOURS       THE MUSIC PLAYS "
+    "THROUGH A SOUND BLASTER IN FOUR MODES OR THROUGH ONE OR TWO LITTLE DACS ON THE PRINTER "
+    "PORTS    MIXED IN SOFTWARE ONE SAMPLE AT A TIME    THE PICTURE RUNS IN TIME WITH THE "
+    "VERTICAL RETRACE OF THE DISPLAY    SEVENTY FRAMES A SECOND       WE HONOUR THE MACHINES "
+    "AND FORMATS THAT MADE ALL THIS POSSIBLE ... THE PC AND ITS VGA CARD WITH MODE THIRTEEN "
+    "AND ITS UNCHAINED PLANES    THE AMIGA AND ITS FOUR CHANNEL MODULES    THE IFF PICTURE "
+    "FORMAT    AND THE EXTENDED MEMORY THAT HOLDS OUR LITTLE ANIMATION       IF YOU ARE STILL "
+    "READING THIS YOU ARE A PERSON OF TASTE    PUT ON YOUR HEADPHONES    TURN OFF THE LIGHT "
+    "AND LET THE NIGHT PLAY ON ... THE TEXT STARTS AGAIN NOW          ";
+
+// Four cards of white letters on black; positions are the top-left corner of each line.
+const std::vector<CaptionLine> kCaptions[4] = {
+    {{112, 72, "QUAVEL"}, {96, 112, "PRESENTS"}},
+    {{64, 56, "NINE SONGS"}, {80, 96, "FOR ONE"}, {104, 136, "NIGHT"}},
+    {{104, 56, "MUSIC"}, {112, 96, "CODE"}, {96, 136, "PIXELS"}},
+    {{64, 72, "PRESS PLAY"}, {112, 112, "NOW"}},
+};
+
+const std::vector<std::string> kCredits = {
+    "QUAVEL",
+    " ",
+    "A MUSIC DISK",
+    "FOR ONE NIGHT",
+    " ",
+    " ",
+    "CODE",
+    "THE QUAVEL",
+    "DEVELOPERS",
+    " ",
+    "MUSIC",
+    "TRACKED BY",
+    "HAND IN FOUR",
+    "CHANNELS",
+    " ",
+    "PIXELS",
+    "DRAWN BY",
+    "CODE",
+    " ",
+    "TEXTS",
+    "THE DISK",
+    "ITSELF",
+    " ",
+    " ",
+    "THE SONGS",
+    " ",
+    "NEON ARRIVAL",
+    "PAPER",
+    "SATELLITES",
+    "LOW TIDE",
+    "RUBBER STREET",
+    "NINETY BELOW",
+    "GLASS LANTERN",
+    "BLUE HOUR",
+    "TIN SOLDIERS",
+    "DAWNLINE",
+    "CHROME ORBIT",
+    "SIGNAL",
+    "FIRST LIGHT",
+    " ",
+    " ",
+    "BUILT WITH",
+    " ",
+    "SDL2",
+    "ZLIB LICENSE",
+    " ",
+    "LIBPNG",
+    " ",
+    "LIBSAMPLERATE",
+    "BSD LICENSE",
+    " ",
+    "LIBSNDFILE",
+    "LGPL",
+    " ",
+    "GOOGLETEST",
+    "BSD LICENSE",
+    " ",
+    "GNU UNIFONT",
+    "GPL",
+    " ",
+    " ",
+    "GREETINGS TO",
+    " ",
+    "ALL TRACKERS",
+    "THE DEMO SCENE",
+    "THE PC",
+    "THE AMIGA",
+    "THE VGA CARD",
+    "THE SOUND",
+    "BLASTER",
+    " ",
+    " ",
+    "THANK YOU",
+    "FOR LISTENING",
+    " ",
+    "GOOD MORNING",
+};
+
+}  // namespace
+
+std::vector<uint8_t> CaptionBlockBytes(const std::vector<CaptionLine>& lines) {
+  std::vector<uint8_t> out;
+  for (const auto& l : lines) {
+    uint16_t off = static_cast<uint16_t>(l.y * 320 + l.x);
+    out.push_back(0xFE);
+    out.push_back(static_cast<uint8_t>(off & 0xFF));
+    out.push_back(static_cast<uint8_t>(off >> 8));
+    for (const char* c = l.text; *c; ++c) out.push_back(static_cast<uint8_t>(*c));
+    out.push_back(0xFF);
+  }
+  out.push_back(0xFF);
+  return out;
+}
+
+std::vector<uint8_t> LineBlockBytes(const std::vector<std::string>& lines) {
+  std::vector<uint8_t> out;
+  for (const auto& l : lines) {
+    out.insert(out.end(), l.begin(), l.end());
+    out.push_back(0xFF);
+  }
+  out.push_back(0xFF);
+  return out;
+}
+
+namespace {
+uint16_t Place(sys::Program& p, const std::vector<uint8_t>& bytes) {
+  uint16_t off = p.Reserve(static_cast<uint32_t>(bytes.size()), 1);
+  std::memcpy(p.Ptr(off), bytes.data(), bytes.size());
+  return off;
+}
+}  // namespace
+
+TextBlocks::TextBlocks(sys::Program& p) {
+  // The scroll text is one line, then the block end and a zero byte.
+  std::vector<uint8_t> scroll = LineBlockBytes({kScrollText});
+  scroll.push_back(0x00);
+  scroll_ = Place(p, scroll);
+  scroll_chars_ = static_cast<int>(std::strlen(kScrollText));
+  for (int i = 0; i < 4; ++i) captions_[i] = Place(p, CaptionBlockBytes(kCaptions[i]));
+  credits_ = Place(p, LineBlockBytes(kCredits));
+  credit_lines_ = static_cast<int>(kCredits.size());
+}
+
+}  // namespace quavel::gfx

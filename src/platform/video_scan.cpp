@@ -1,0 +1,143 @@
+// Scan-out: the picture the card sends to the monitor, read from the registers, the planes
+// and the DAC exactly as the CRT controller and the attribute controller walk them.
+//
+// The CRT controller counts addresses from the start address, one per character clock, and
+// advances by twice the offset register at every memory row. The counter becomes a memory
+// address shifted by the addressing mode: doubleword (CRTC 14h bit 6) shifts it left by 2,
+// word mode (CRTC 17h bit 6 clear) by 1, byte mode not at all. At each address the four
+// planes give one byte each: in the 256-colour mode these are four pixels (plane 0 first),
+// in the 16-colour mode the four bits of eight pixels, in text mode the character (plane 0)
+// and its attribute (plane 1).
+#include "platform/machine.h"
+#include "platform/video.h"
+
+namespace quavel::platform {
+
+uint32_t Vga::DacColour(uint8_t index) const {
+  auto eight = [](uint8_t v) { return static_cast<uint32_t>((v << 2) | (v >> 4)); };
+  const uint8_t* c = &dac_[(index & pel_mask_) * 3];
+  return (eight(c[0]) << 16) | (eight(c[1]) << 8) | eight(c[2]);
+}
+
+Frame Vga::ScanOut() const {
+  Frame f;
+  if (attr_[0x10] & 0x01)
+    ScanGraphics(f);
+  else
+    ScanText(f);
+  // With the palette address source bit clear, or the screen turned off in the sequencer,
+  // the monitor sees only the overscan colour.
+  if (!palette_source_ || (seq_[1] & 0x20)) {
+    uint32_t c = (seq_[1] & 0x20) ? 0 : DacColour(attr_[0x11]);
+    std::fill(f.pixels.begin(), f.pixels.end(), c);
+  }
+  return f;
+}
+
+namespace {
+int AddressShift(const std::array<uint8_t, 32>& crtc) {
+  if (crtc[0x14] & 0x40) return 2;
+  if (!(crtc[0x17] & 0x40)) return 1;
+  return 0;
+}
+}  // namespace
+
+void Vga::ScanGraphics(Frame& f) const {
+  const bool colour256 = (attr_[0x10] & 0x40) != 0;
+  const int chars = crtc_[0x01] + 1;
+  const int repeat = ((crtc_[0x09] & 0x1F) + 1) * ((crtc_[0x09] & 0x80) ? 2 : 1);
+  const int rows = static_cast<int>(timing_.display_end) / repeat;
+  const int shift = AddressShift(crtc_);
+  const uint16_t pitch = static_cast<uint16_t>(crtc_[0x13] * 2);
+  const int pan = attr_[0x13] & 0x0F;
+  f.width = colour256 ? chars * 4 : chars * 8;
+  f.height = rows;
+  f.pixels.assign(static_cast<size_t>(f.width) * f.height, 0);
+  uint32_t* out = f.pixels.data();
+  if (colour256) {
+    std::array<uint32_t, 256> colour;
+    for (int i = 0; i < 256; ++i) colour[i] = DacColour(static_cast<uint8_t>(i));
+    // The panning register counts half pixels in this mode: 0, 2, 4, 6 shift by 0..3.
+    const int shift_px = (pan & 7) >> 1;
+    for (int y = 0; y < rows; ++y) {
+      uint16_t row = static_cast<uint16_t>(latched_start_ + y * pitch);
+      for (int x = 0; x < f.width; ++x) {
+        int v = x + shift_px;
+        uint16_t counter = static_cast<uint16_t>(row + (v >> 2));
+        uint16_t addr = static_cast<uint16_t>(counter << shift);
+        *out++ = colour[planes_[v & 3][addr]];
+      }
+    }
+    return;
+  }
+  // 16 colours: four bit planes through the palette registers to the DAC.
+  std::array<uint32_t, 16> colour;
+  for (int i = 0; i < 16; ++i) {
+    uint8_t pal = attr_[i] & 0x3F;
+    uint8_t idx =
+        (attr_[0x10] & 0x80) ? static_cast<uint8_t>((pal & 0x0F) | ((attr_[0x14] & 3) << 4)) : pal;
+    idx = static_cast<uint8_t>(idx | ((attr_[0x14] & 0x0C) << 4));
+    colour[i] = DacColour(idx);
+  }
+  const uint8_t plane_enable = attr_[0x12] & 0x0F;
+  const int shift_px = pan & 7;
+  for (int y = 0; y < rows; ++y) {
+    uint16_t row = static_cast<uint16_t>(latched_start_ + y * pitch);
+    for (int x = 0; x < f.width; ++x) {
+      int v = x + shift_px;
+      uint16_t addr = static_cast<uint16_t>(static_cast<uint16_t>(row + (v >> 3)) << shift);
+      int bit = 7 - (v & 7);
+      int idx = 0;
+      for (int p = 0; p < 4; ++p) idx |= ((planes_[p][addr] >> bit) & 1) << p;
+      *out++ = colour[idx & plane_enable];
+    }
+  }
+}
+
+void Vga::ScanText(Frame& f) const {
+  const auto& font = TextFont();
+  const int cols = crtc_[0x01] + 1;
+  const int dots = (seq_[1] & 1) ? 8 : 9;
+  const int char_height = (crtc_[0x09] & 0x1F) + 1;
+  const int scanlines = static_cast<int>(timing_.display_end);
+  const int shift = AddressShift(crtc_);
+  const uint16_t pitch = static_cast<uint16_t>(crtc_[0x13] * 2);
+  const bool blink = (attr_[0x10] & 0x08) != 0;
+  const bool line_graphics = (attr_[0x10] & 0x04) != 0;
+  // Characters blink at a 32-frame period, the cursor at 16.
+  const bool blink_on = ((frames_ >> 4) & 1) == 0;
+  const bool cursor_on = ((frames_ >> 3) & 1) == 0 && !(crtc_[0x0A] & 0x20);
+  const uint16_t cursor = static_cast<uint16_t>((crtc_[0x0E] << 8) | crtc_[0x0F]);
+  const int cursor_start = crtc_[0x0A] & 0x1F, cursor_end = crtc_[0x0B] & 0x1F;
+  f.width = cols * dots;
+  f.height = scanlines;
+  f.pixels.assign(static_cast<size_t>(f.width) * f.height, 0);
+  std::array<uint32_t, 16> colour;
+  for (int i = 0; i < 16; ++i) colour[i] = DacColour(attr_[i] & 0x3F);
+  for (int y = 0; y < scanlines; ++y) {
+    int text_row = y / char_height, line = y % char_height;
+    uint16_t row = static_cast<uint16_t>(latched_start_ + text_row * pitch);
+    uint32_t* out = &f.pixels[static_cast<size_t>(y) * f.width];
+    for (int c = 0; c < cols; ++c) {
+      uint16_t counter = static_cast<uint16_t>(row + c);
+      uint16_t addr = static_cast<uint16_t>(counter << shift);
+      uint8_t ch = planes_[0][addr];
+      uint8_t at = planes_[1][addr];
+      uint32_t fg = colour[at & 0x0F];
+      uint32_t bg = colour[(at >> 4) & (blink ? 0x07 : 0x0F)];
+      uint8_t bits = line < 16 ? font[ch * 16 + line] : 0;
+      if (blink && (at & 0x80) && !blink_on) bits = 0;
+      if (cursor_on && counter == cursor && line >= cursor_start && line <= cursor_end) bits = 0xFF;
+      for (int x = 0; x < 8; ++x) *out++ = (bits & (0x80 >> x)) ? fg : bg;
+      if (dots == 9) {
+        // The ninth dot repeats the eighth for the line-drawing characters only.
+        bool ninth = line_graphics && ch >= 0xC0 && ch <= 0xDF && (bits & 1);
+        if (cursor_on && counter == cursor && line >= cursor_start && line <= cursor_end)
+          ninth = true;
+        *out++ = ninth ? fg : bg;
+      }
+    }
+  }
+}
+
+}  // namespace quavel::platform

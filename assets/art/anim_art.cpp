@@ -1,0 +1,301 @@
+// quavel.001, the animation: a chrome quaver turning in space over a field of stars, ray
+// marched, one full turn in 118 frames so that frame 118 is frame 0 again; quavel.003, the
+// sparkles: stars of that field catching the light, from the note outwards.
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "art/animation_file.h"
+#include "art/check.h"
+#include "art/sparkle_list.h"
+#include "art/style.h"
+
+namespace quavel::art {
+
+namespace {
+
+using namespace place;
+constexpr int kFrames = 119;          // chunks 0..118; frame 118 equals frame 0
+constexpr int kPeriod = kFrames - 1;  // one turn
+
+struct V {
+  double x, y, z;
+};
+V operator+(V a, V b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+V operator-(V a, V b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+V operator*(V a, double s) {
+  return {a.x * s, a.y * s, a.z * s};
+}
+double Dot(V a, V b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+double Len(V a) {
+  return std::sqrt(Dot(a, a));
+}
+V Norm(V a) {
+  return a * (1.0 / Len(a));
+}
+
+double Capsule(V p, V a, V b, double r) {
+  V pa = p - a, ba = b - a;
+  double h = std::clamp(Dot(pa, ba) / Dot(ba, ba), 0.0, 1.0);
+  return Len(pa - ba * h) - r;
+}
+double SMin(double a, double b, double k) {
+  double h = std::clamp(0.5 + 0.5 * (b - a) / k, 0.0, 1.0);
+  return b * (1 - h) + a * h - k * h * (1 - h);
+}
+
+// The quaver in its own space: a slanted oval head, a stem, a curled flag.
+double Note(V p) {
+  // Head: an ellipsoid turned 25 degrees.
+  V q = p - V{-0.30, -0.58, 0};
+  double c = std::cos(0.45), s = std::sin(0.45);
+  V r{c * q.x + s * q.y, -s * q.x + c * q.y, q.z};
+  V k{r.x / 0.34, r.y / 0.24, r.z / 0.20};
+  double head = (Len(k) - 1.0) * 0.20;
+  double stem = Capsule(p, {0.02, -0.52, 0}, {0.02, 0.78, 0}, 0.05);
+  double d = SMin(head, stem, 0.06);
+  const V flag[5] = {
+      {0.02, 0.78, 0}, {0.22, 0.62, 0.0}, {0.36, 0.40, 0}, {0.38, 0.16, 0}, {0.26, -0.02, 0}};
+  for (int i = 0; i < 4; ++i) {
+    double rad = 0.065 - 0.008 * i;
+    d = SMin(d, Capsule(p, flag[i], flag[i + 1], rad), 0.04);
+  }
+  return d;
+}
+
+struct Pose {
+  double cy, sy, cx, sx, cz, sz;
+  double bob;
+};
+Pose PoseAt(int f) {
+  double t = 2 * M_PI * f / kPeriod;
+  double yaw = t, pitch = 0.22 + 0.10 * std::sin(t), roll = 0.18 * std::sin(t + 1.0);
+  return {std::cos(yaw),  std::sin(yaw),  std::cos(pitch),   std::sin(pitch),
+          std::cos(roll), std::sin(roll), 0.05 * std::sin(t)};
+}
+// World to object space (inverse of roll * pitch * yaw).
+V ToObject(const Pose& o, V p) {
+  p.y -= o.bob;
+  V a{o.cz * p.x + o.sz * p.y, -o.sz * p.x + o.cz * p.y, p.z};
+  V b{a.x, o.cx * a.y + o.sx * a.z, -o.sx * a.y + o.cx * a.z};
+  return {o.cy * b.x - o.sy * b.z, b.y, o.sy * b.x + o.cy * b.z};
+}
+double Scene(const Pose& o, V p) {
+  return Note(ToObject(o, p));
+}
+
+// The chrome's surroundings: a deep blue sky with a cyan horizon, a warm ground, and two
+// studio lights that make the highlights.
+V Env(V d) {
+  V col;
+  if (d.y > 0) {
+    double t = std::pow(d.y, 0.6);
+    col = V{0.55, 0.85, 1.0} * (1 - t) + V{0.05, 0.08, 0.35} * t;
+  } else {
+    double t = std::pow(-d.y, 0.5);
+    col = V{1.0, 0.55, 0.35} * (1 - t) + V{0.18, 0.05, 0.15} * t;
+  }
+  double band = std::exp(-std::pow(d.y / 0.04, 2));
+  col = col + V{1.0, 0.9, 1.0} * (0.8 * band);
+  V l1 = Norm(V{-0.6, 0.7, -0.5}), l2 = Norm(V{0.8, 0.3, -0.6});
+  col = col + V{1, 1, 1} * (2.5 * std::pow(std::max(0.0, Dot(d, l1)), 60));
+  col = col + V{1.0, 0.6, 0.9} * (1.2 * std::pow(std::max(0.0, Dot(d, l2)), 30));
+  return col;
+}
+
+// One ray through (px, py) in screen space: the colour, or nothing when it misses.
+bool Trace(const Pose& o, double px, double py, V* out) {
+  const V eye{0, 0, -3.6};
+  const double focal = 1.45;
+  V dir = Norm(V{(px - 160) / 100.0, -(py - 100) / 100.0, focal});
+  // The note stays within a sphere of radius 1.1 around the origin.
+  double b = Dot(eye, dir), cc = Dot(eye, eye) - 1.1 * 1.1;
+  double disc = b * b - cc;
+  if (disc < 0) return false;
+  double t = -b - std::sqrt(disc), tmax = -b + std::sqrt(disc);
+  for (int i = 0; i < 96 && t < tmax; ++i) {
+    V p = eye + dir * t;
+    double d = Scene(o, p);
+    if (d < 0.0008) {
+      const double e = 0.0008;
+      V n = Norm(V{Scene(o, p + V{e, 0, 0}) - Scene(o, p - V{e, 0, 0}),
+                   Scene(o, p + V{0, e, 0}) - Scene(o, p - V{0, e, 0}),
+                   Scene(o, p + V{0, 0, e}) - Scene(o, p - V{0, 0, e})});
+      V r = dir - n * (2 * Dot(dir, n));
+      double fres = 0.55 + 0.45 * std::pow(1 - std::max(0.0, -Dot(dir, n)), 3);
+      V col = Env(r) * fres;
+      // A violet rim where the surface turns away.
+      double rim = std::pow(1 - std::fabs(Dot(dir, n)), 4);
+      col = col + V{0.5, 0.3, 1.0} * (0.5 * rim);
+      *out = col;
+      return true;
+    }
+    t += d * 0.9;
+  }
+  return false;
+}
+
+struct Star {
+  int x, y;
+  uint8_t v;
+};
+
+std::vector<Star> StarField() {
+  Rng rng(1);
+  std::vector<Star> s;
+  std::vector<bool> used(kPixels, false);
+  while (s.size() < 900) {
+    int x = 2 + rng.Int(kWidth - 4), y = 2 + rng.Int(kHeight - 4);
+    // Keep stars apart so that each sparkle's arms fall on black.
+    bool near = false;
+    for (int dy = -2; dy <= 2 && !near; ++dy)
+      for (int dx = -2; dx <= 2; ++dx)
+        if (used[static_cast<size_t>((y + dy) * kWidth + x + dx)]) near = true;
+    if (near) continue;
+    used[static_cast<size_t>(y * kWidth + x)] = true;
+    double b = rng.Uniform();
+    s.push_back({x, y, static_cast<uint8_t>(35 + 220 * b * b * b)});
+  }
+  return s;
+}
+
+}  // namespace
+
+void MakeAnimation(ArtFiles& out) {
+  // Render every frame of one turn in RGB (1 ray per pixel corner; a pixel is the mean of
+  // its four corners, which smooths the edges at the cost of one ray a pixel).
+  std::vector<std::vector<V>> rgb(kPeriod);
+  std::vector<std::vector<uint8_t>> hit(kPeriod);
+  auto render = [&](int f) {
+    Pose o = PoseAt(f);
+    std::vector<V> corner(static_cast<size_t>((kWidth + 1) * (kHeight + 1)));
+    std::vector<uint8_t> ch(corner.size());
+    for (int y = 0; y <= kHeight; ++y)
+      for (int x = 0; x <= kWidth; ++x) {
+        V c{0, 0, 0};
+        bool h = (x > 40 && x < 280) && Trace(o, x, y, &c);
+        corner[static_cast<size_t>(y * (kWidth + 1) + x)] = c;
+        ch[static_cast<size_t>(y * (kWidth + 1) + x)] = h;
+      }
+    rgb[static_cast<size_t>(f)].assign(kPixels, V{0, 0, 0});
+    hit[static_cast<size_t>(f)].assign(kPixels, 0);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        size_t i0 = static_cast<size_t>(y * (kWidth + 1) + x);
+        size_t is[4] = {i0, i0 + 1, i0 + kWidth + 1, i0 + kWidth + 2};
+        V sum{0, 0, 0};
+        int n = 0;
+        for (size_t i : is) sum = sum + corner[i], n += ch[i];
+        rgb[static_cast<size_t>(f)][static_cast<size_t>(y * kWidth + x)] = sum * 0.25;
+        hit[static_cast<size_t>(f)][static_cast<size_t>(y * kWidth + x)] = static_cast<uint8_t>(n);
+      }
+  };
+  {
+    unsigned threads = std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t)
+      pool.emplace_back([&, t] {
+        for (int f = static_cast<int>(t); f < kPeriod; f += static_cast<int>(threads)) render(f);
+      });
+    for (auto& th : pool) th.join();
+  }
+
+  // Palette: 0 black, the sparkle colours, a grey ramp for the stars, the rest for chrome.
+  Palette pal{};
+  auto set = [&](int e, uint8_t r, uint8_t g, uint8_t b) {
+    pal[static_cast<size_t>(3 * e)] = r, pal[static_cast<size_t>(3 * e + 1)] = g,
+                                pal[static_cast<size_t>(3 * e + 2)] = b;
+  };
+  set(kSparkleCentre, 63, 63, 60);
+  set(kSparkleArm, 36, 48, 63);
+  std::vector<int> star_entries, chrome_entries;
+  for (int e = 1; e < 256; ++e) {
+    if (e == kSparkleCentre || e == kSparkleArm) continue;
+    if (star_entries.size() < 12)
+      star_entries.push_back(e);
+    else
+      chrome_entries.push_back(e);
+  }
+  for (size_t i = 0; i < star_entries.size(); ++i) {
+    double v = 0.12 + 0.88 * i / (star_entries.size() - 1);
+    set(star_entries[i], static_cast<uint8_t>(v * 58), static_cast<uint8_t>(v * 60),
+        static_cast<uint8_t>(v * 63));
+  }
+  auto to6 = [](double v) {
+    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 63));
+  };
+  std::vector<uint32_t> hist(1u << 18, 0);
+  for (int f = 0; f < kPeriod; ++f)
+    for (int i = 0; i < kPixels; ++i)
+      if (hit[static_cast<size_t>(f)][static_cast<size_t>(i)]) {
+        V c = rgb[static_cast<size_t>(f)][static_cast<size_t>(i)];
+        hist[(uint32_t{to6(c.x)} << 12) | (uint32_t{to6(c.y)} << 6) | to6(c.z)]++;
+      }
+  hist[0] = 0;
+  auto cols = QuantiseColours(hist, static_cast<int>(chrome_entries.size()));
+  for (size_t i = 0; i < cols.size(); ++i)
+    set(chrome_entries[i], cols[i][0], cols[i][1], cols[i][2]);
+  std::vector<int16_t> cache(1u << 18, -1);
+  auto nearest = [&](uint8_t r, uint8_t g, uint8_t b) -> uint8_t {
+    uint32_t key = (uint32_t{r} << 12) | (uint32_t{g} << 6) | b;
+    if (cache[key] >= 0) return static_cast<uint8_t>(cache[key]);
+    int best = 0, bd = 3 * r * r + 4 * g * g + 2 * b * b;  // entry 0, black
+    for (size_t i = 0; i < cols.size(); ++i) {
+      int e = chrome_entries[i];
+      int dr = r - pal[static_cast<size_t>(3 * e)], dg = g - pal[static_cast<size_t>(3 * e + 1)],
+          db = b - pal[static_cast<size_t>(3 * e + 2)];
+      int d = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
+      if (d < bd) bd = d, best = e;
+    }
+    cache[key] = static_cast<int16_t>(best);
+    return static_cast<uint8_t>(best);
+  };
+
+  std::vector<Star> stars = StarField();
+  std::vector<uint8_t> sky(kPixels, 0);
+  for (const Star& s : stars) {
+    size_t k = static_cast<size_t>(s.v * (star_entries.size() - 1) / 255);
+    sky[static_cast<size_t>(s.y * kWidth + s.x)] = static_cast<uint8_t>(star_entries[k]);
+  }
+  std::vector<std::vector<uint8_t>> frames;
+  std::vector<bool> ever(kPixels, false);
+  for (int f = 0; f < kPeriod; ++f) {
+    std::vector<uint8_t> px = sky;
+    for (int i = 0; i < kPixels; ++i)
+      if (hit[static_cast<size_t>(f)][static_cast<size_t>(i)]) {
+        V c = rgb[static_cast<size_t>(f)][static_cast<size_t>(i)];
+        // Edge pixels: the corner mean already blends towards black.
+        px[static_cast<size_t>(i)] = nearest(to6(c.x), to6(c.y), to6(c.z));
+        ever[static_cast<size_t>(i)] = true;
+      }
+    frames.push_back(std::move(px));
+  }
+  frames.push_back(frames[0]);  // the seam: the last frame is the first
+  out[1] = WriteAnimation(frames, pal);
+
+  // Sparkles: stars the note never covers (nor touches with their arms), in order of their
+  // distance from the note, so the light spreads outwards through the field.
+  std::vector<std::pair<double, uint16_t>> pts;
+  Rng rng(3);
+  for (const Star& s : stars) {
+    bool clear = true;
+    for (int dy = -2; dy <= 2 && clear; ++dy)
+      for (int dx = -2; dx <= 2; ++dx)
+        if (ever[static_cast<size_t>((s.y + dy) * kWidth + s.x + dx)]) clear = false;
+    if (!clear) continue;
+    double d = std::hypot((s.x - 160) * 0.8, s.y - 100) + rng.Uniform() * 40;
+    pts.emplace_back(d, static_cast<uint16_t>(s.y * kWidth + s.x));
+  }
+  std::sort(pts.begin(), pts.end());
+  std::vector<uint16_t> list;
+  for (auto& p : pts) list.push_back(p.second);
+  out[3] = WriteSparkleList(list);
+}
+
+}  // namespace quavel::art

@@ -1,0 +1,122 @@
+// quavel.021, the credits background: the city at dawn framing a dark window (rows 15..183)
+// where the lines rise; quavel.030, the credits font, gold fading to rose, with shaded edges
+// in its own entries 222..253 (entry 255 stays unused, as the scene leaves it black).
+#include <cmath>
+
+#include "art/check.h"
+#include "art/font_art.h"
+#include "art/style.h"
+
+namespace quavel::art {
+
+namespace {
+
+using namespace place;
+constexpr int kInkFirst = 222, kInkZones = 8, kInkLevels = 4;
+constexpr uint8_t kWindow[3] = {1, 1, 6};  // entry 0: the night still in the window
+
+void InkColour(int zone, double level, uint8_t* rgb6) {
+  double t = static_cast<double>(zone) / (kInkZones - 1);
+  double ink[3] = {1.0, 0.86 - 0.30 * t, 0.48 + 0.12 * t};  // gold to rose
+  if (zone == 0) ink[0] = 1.0, ink[1] = 0.95, ink[2] = 0.75;
+  for (int a = 0; a < 3; ++a) {
+    double bg = kWindow[a] / 63.0;
+    rgb6[a] = static_cast<uint8_t>(std::lround((bg + (ink[a] - bg) * level) * 63));
+  }
+}
+
+}  // namespace
+
+void MakeCredits(ArtFiles& out) {
+  Canvas c;
+  cairo_t* cr = c.cr();
+  // Dawn sky behind the frame.
+  cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, 200);
+  cairo_pattern_add_color_stop_rgb(sky, 0, 0.40, 0.45, 0.75);
+  cairo_pattern_add_color_stop_rgb(sky, 0.5, 0.95, 0.62, 0.62);
+  cairo_pattern_add_color_stop_rgb(sky, 1, 1.0, 0.82, 0.50);
+  cairo_set_source(cr, sky);
+  cairo_paint(cr);
+  cairo_pattern_destroy(sky);
+  // Thin clouds in the top strip.
+  Rng rng(21);
+  for (int i = 0; i < 9; ++i) {
+    double x = rng.Uniform() * 320, y = 3 + rng.Uniform() * 9, w = 30 + rng.Uniform() * 50;
+    RoundRect(cr, x - w / 2, y, w, 2.5, 1.2);
+    cairo_set_source_rgba(cr, 1.0, 0.85, 0.85, 0.55);
+    cairo_fill(cr);
+  }
+  // Towers left and right, lit from the east (the right) by the rising sun.
+  auto tower = [&](double x, double w, double top, uint32_t body, uint32_t lit, bool left) {
+    cairo_rectangle(cr, x, top, w, 200 - top);
+    SetRgb(cr, body);
+    cairo_fill(cr);
+    cairo_rectangle(cr, left ? x + w - 2 : x, top, 2, 200 - top);
+    SetRgb(cr, lit);
+    cairo_fill(cr);
+    for (double wy = top + 4; wy < 196; wy += 6)
+      for (double wx = x + 3; wx < x + w - 3; wx += 5)
+        if (rng.Uniform() < 0.3) {
+          cairo_rectangle(cr, wx, wy, 2, 3);
+          SetRgb(cr, 0xffd890, 0.85);
+          cairo_fill(cr);
+        }
+  };
+  tower(0, 22, 6, 0x3a2248, 0xf0a070, true);
+  tower(20, 20, 40, 0x2c1a3c, 0xe89070, true);
+  tower(300, 20, 0, 0x3a2248, 0xf0a070, false);
+  tower(280, 20, 28, 0x2c1a3c, 0xe89070, false);
+  // A mast on the left tower with its light.
+  SetRgb(cr, 0x3a2248);
+  cairo_rectangle(cr, 10, 0, 2, 6);
+  cairo_fill(cr);
+  // The bottom strip: the skyline at dawn with the sun's rim.
+  cairo_arc(cr, 200, 196, 14, M_PI, 2 * M_PI);
+  SetRgb(cr, 0xfff0b0);
+  cairo_fill(cr);
+  Skyline(cr, 320, 200, 4, 14, 0x2a1838, 0x50305a, 0xffd8a0, 0.15, 33);
+  // The window: dark, with a fine chrome edge just outside it at the top and bottom.
+  cairo_rectangle(cr, 40, kCreditsTop, 240, kCreditsBottom - kCreditsTop + 1);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_fill(cr);
+  cairo_pattern_t* ch = ChromeGradient(kCreditsTop - 2, kCreditsTop);
+  cairo_rectangle(cr, 40, kCreditsTop - 2, 240, 2);
+  cairo_set_source(cr, ch);
+  cairo_fill(cr);
+  cairo_pattern_destroy(ch);
+  ch = ChromeGradient(kCreditsBottom + 1, kCreditsBottom + 3);
+  cairo_rectangle(cr, 40, kCreditsBottom + 1, 240, 2);
+  cairo_set_source(cr, ch);
+  cairo_fill(cr);
+  cairo_pattern_destroy(ch);
+
+  Indexer ix;
+  ix.Reserve(0, kWindow[0], kWindow[1], kWindow[2], true);
+  for (int z = 0; z < kInkZones; ++z)
+    for (int l = 0; l < kInkLevels; ++l) {
+      uint8_t rgb[3];
+      InkColour(z, (l + 1.0) / kInkLevels, rgb);
+      ix.Reserve(kInkFirst + z * kInkLevels + l, rgb[0], rgb[1], rgb[2]);
+    }
+  ix.Reserve(255, 0, 0, 0);  // never on a pixel: the scene keeps it black
+  for (int y = kCreditsTop; y <= kCreditsBottom; ++y)
+    for (int x = 40; x < 280; ++x) ix.Pin(x, y, 0);
+  std::vector<uint8_t> px = ix.Finish(c);
+  out[21] = WriteIffPicture(px, ix.palette());
+
+  FontSpec spec;
+  spec.face = Face::SansBold;
+  spec.pixel_size = 19;
+  spec.spacing = 2;
+  spec.pad_top = 1;
+  spec.pad_bottom = 1;
+  spec.ink = [](int cov, int row, int height) -> uint8_t {
+    int level = cov * kInkLevels / 256;  // 0..3
+    if (cov < 24) return 0;
+    int zone = std::min(kInkZones - 1, row * kInkZones / height);
+    return static_cast<uint8_t>(kInkFirst + zone * kInkLevels + level);
+  };
+  out[30] = WriteFont(RenderFont(spec));
+}
+
+}  // namespace quavel::art

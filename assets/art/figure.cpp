@@ -1,0 +1,120 @@
+// The disk's character, drawn as thick round-capped strokes so that it stays readable at
+// 30 pixels wide.
+#include <cmath>
+
+#include "art/style.h"
+
+namespace quavel::art {
+
+namespace {
+void Limb(cairo_t* cr, double x0, double y0, double a1, double l1, double a2, double l2, double w,
+          uint32_t col, double* ex = nullptr, double* ey = nullptr) {
+  // Angles from straight down, positive towards +x.
+  double x1 = x0 + std::sin(a1) * l1, y1 = y0 + std::cos(a1) * l1;
+  double x2 = x1 + std::sin(a2) * l2, y2 = y1 + std::cos(a2) * l2;
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_set_line_width(cr, w);
+  SetRgb(cr, col);
+  cairo_move_to(cr, x0, y0);
+  cairo_line_to(cr, x1, y1);
+  cairo_line_to(cr, x2, y2);
+  cairo_stroke(cr);
+  if (ex) *ex = x2, *ey = y2;
+}
+uint32_t Darker(uint32_t c, double f) {
+  auto ch = [&](int s) { return static_cast<uint32_t>(((c >> s) & 255) * f) << s; };
+  return ch(16) | ch(8) | ch(0);
+}
+}  // namespace
+
+void DrawFigure(cairo_t* cr, double cx, double feet_y, double s, double ph, double stride,
+                const FigureStyle& st, int pose, double wave) {
+  double moving = pose == 0 ? 1.0 : 0.0;
+  double bob = moving * std::fabs(std::sin(ph)) * 2.0 * s * stride;
+  double leg = 8.2 * s, shin = 8.2 * s;
+  double hip_y = feet_y - (leg + shin) - 1.5 * s + bob * 0.6 - bob;
+  double hip_x = cx;
+  double lean = moving * 0.18 * stride;
+  double sh_x = hip_x + std::sin(lean) * 11 * s, sh_y = hip_y - 11 * s;
+  double amp = 0.75 * stride * moving;
+
+  auto leg_angles = [&](double p, double* a1, double* a2) {
+    *a1 = amp * std::sin(p);
+    double bend = moving * (0.25 + 1.1 * stride * std::max(0.0, -std::cos(p)));
+    *a2 = *a1 - bend;
+  };
+  auto arm_angles = [&](double p, double* a1, double* a2) {
+    *a1 = -0.8 * amp * std::sin(p);
+    *a2 = *a1 + 0.9 * moving + (1 - moving) * 0.1;
+  };
+  double a1, a2;
+  // Far side first, darker.
+  leg_angles(ph + M_PI, &a1, &a2);
+  Limb(cr, hip_x, hip_y, a1, leg, a2, shin, 3.6 * s, Darker(st.trousers, 0.6));
+  double fx, fy;
+  Limb(cr, hip_x, hip_y, a1, leg, a2, shin - 0.01, 0.1, Darker(st.trousers, 0.6), &fx, &fy);
+  SetRgb(cr, Darker(st.shoes, 0.6));
+  cairo_set_line_width(cr, 2.6 * s);
+  cairo_move_to(cr, fx - 0.5 * s, fy);
+  cairo_line_to(cr, fx + 2.5 * s, fy);
+  cairo_stroke(cr);
+  arm_angles(ph + M_PI, &a1, &a2);
+  Limb(cr, sh_x, sh_y + 1 * s, a1, 6 * s, a2, 5.5 * s, 2.8 * s, Darker(st.jacket, 0.6));
+
+  // Torso.
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_width(cr, 6.2 * s);
+  SetRgb(cr, st.jacket);
+  cairo_move_to(cr, hip_x, hip_y - 1.5 * s);
+  cairo_line_to(cr, sh_x, sh_y + 1.5 * s);
+  cairo_stroke(cr);
+  // A stripe on the jacket.
+  cairo_set_line_width(cr, 1.2 * s);
+  SetRgb(cr, 0xfff0fa, 0.8);
+  cairo_move_to(cr, hip_x + 1.8 * s, hip_y - 2 * s);
+  cairo_line_to(cr, sh_x + 1.8 * s, sh_y + 2 * s);
+  cairo_stroke(cr);
+
+  // Near leg.
+  leg_angles(ph, &a1, &a2);
+  Limb(cr, hip_x, hip_y, a1, leg, a2, shin, 3.8 * s, st.trousers, &fx, &fy);
+  SetRgb(cr, st.shoes);
+  cairo_set_line_width(cr, 2.8 * s);
+  cairo_move_to(cr, fx - 0.5 * s, fy);
+  cairo_line_to(cr, fx + 2.8 * s, fy);
+  cairo_stroke(cr);
+
+  // Head with headphones.
+  double hx = sh_x + 0.8 * s, hy = sh_y - 5.2 * s;
+  if (pose == 2) hy += 1.0 * s * wave;
+  SetRgb(cr, st.skin);
+  cairo_arc(cr, hx, hy, 4.4 * s, 0, 2 * M_PI);
+  cairo_fill(cr);
+  SetRgb(cr, st.hair);
+  cairo_arc(cr, hx - 0.6 * s, hy - 0.9 * s, 4.5 * s, M_PI * 1.02, M_PI * 1.95);
+  cairo_fill(cr);
+  SetRgb(cr, 0x101018);
+  cairo_arc(cr, hx + 2.2 * s, hy - 0.2 * s, 0.7 * s, 0, 2 * M_PI);  // eye
+  cairo_fill(cr);
+  SetRgb(cr, st.phones);
+  cairo_set_line_width(cr, 1.4 * s);
+  cairo_arc(cr, hx, hy, 5.3 * s, M_PI * 1.05, M_PI * 1.95);
+  cairo_stroke(cr);
+  cairo_arc(cr, hx - 0.8 * s, hy + 0.6 * s, 1.9 * s, 0, 2 * M_PI);
+  cairo_fill(cr);
+
+  // Near arm (raised for a wave).
+  if (pose == 1) {
+    double up = -M_PI + 0.5 - 0.35 * std::sin(wave * 2 * M_PI);
+    Limb(cr, sh_x, sh_y + 1 * s, M_PI - 0.6, 6 * s, up, 5.5 * s, 3.0 * s, st.jacket, &fx, &fy);
+  } else {
+    arm_angles(ph, &a1, &a2);
+    Limb(cr, sh_x, sh_y + 1 * s, a1, 6 * s, a2, 5.5 * s, 3.0 * s, st.jacket, &fx, &fy);
+  }
+  SetRgb(cr, st.skin);
+  cairo_arc(cr, fx, fy, 1.5 * s, 0, 2 * M_PI);
+  cairo_fill(cr);
+}
+
+}  // namespace quavel::art

@@ -244,6 +244,30 @@ TEST(Sequencer, RowEffectsOnThePeriod) {
   }
 }
 
+TEST(Sequencer, RowEffectsOnTheVolumeAndTheVibratoCommand) {
+  NoteRig c({{428, 1, 0xC, 0x20}});
+  EXPECT_EQ(c.v().volume, 32);
+  EXPECT_EQ(c.v().volume_row, 32);
+  NoteRig down({{428, 1, 0xE, 0xB5}});
+  EXPECT_EQ(down.v().volume, 35);
+  NoteRig floor({{428, 1, 0xE, 0xBF}, {0, 0, 0xE, 0xBF}, {0, 0, 0xE, 0xBF}});
+  floor.NextRow();
+  floor.NextRow();
+  EXPECT_EQ(floor.v().volume, 0);
+  NoteRig up({{428, 1, 0xE, 0xAF}, {0, 0, 0xE, 0xAF}});
+  up.NextRow();
+  EXPECT_EQ(up.v().volume, 64);
+  // A non-zero digit of 4xy replaces its half of the command; a zero digit keeps it.
+  NoteRig vib({{428, 1, 4, 0x48}, {0, 0, 4, 0x03}, {0, 0, 4, 0x20}, {0, 0, 7, 0x5A}});
+  vib.NextRow();
+  EXPECT_EQ(vib.v().vibrato_cmd, 0x43);
+  vib.NextRow();
+  EXPECT_EQ(vib.v().vibrato_cmd, 0x23);
+  vib.NextRow();
+  EXPECT_EQ(vib.v().tremolo_cmd, 0x5A);
+  EXPECT_EQ(vib.v().vibrato_cmd, 0x23);
+}
+
 TEST(Sequencer, SampleNumbersAboveTheCountAreNone) {
   PlayerRig rig;
   ModWriter w("", true);  // 15 samples

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "art/loaders.h"
+#include "art/show_view.h"
 #include "tool/assets.h"
 
 namespace quavel::art {
@@ -39,6 +40,12 @@ class Checker {
   std::optional<DecodedPicture> Picture(int n) {
     auto b = Get(n);
     if (!b) return std::nullopt;
+    // The picture is what the show's own LoadPicture makes of the file.
+    ShowView v = ShowPicture(dir_, n);
+    if (!v.failure.empty()) {
+      Fail(n, "the show's LoadPicture reads it", v.failure);
+      return std::nullopt;
+    }
     std::string walk = WalkIff(*b);
     if (!walk.empty()) Fail(n, "well-formed IFF PBM", walk);
     DecodedPicture d = DecodeLikeLoader(*b);
@@ -48,6 +55,10 @@ class Checker {
     }
     if (d.pixels_out != static_cast<size_t>(kPixels))
       Fail(n, "BODY gives 64000 pixels", "it gives " + std::to_string(d.pixels_out));
+    if (v.pixels != d.pixels || v.palette != d.palette)
+      Fail(n, "the show's LoadPicture agrees with the IFF reading", "pixels or palette differ");
+    d.pixels = v.pixels;
+    d.palette = v.palette;
     // CMAP values must be the 6-bit palette with its top bits repeated.
     size_t c = 0;
     for (size_t i = 0; i + 4 <= b->size(); ++i)
@@ -96,6 +107,19 @@ class Checker {
       return v;
     }
     int h0 = v.empty() ? 0 : v[0].frame.height;
+    // The show's DrawSprite must draw exactly these rectangles.
+    ShowView shown = ShowSprites(dir_, n, frames, width, std::max(1, std::min(h0, 200)));
+    if (!shown.failure.empty()) {
+      Fail(n, "the show's LoadFile and DrawSprite read it", shown.failure);
+    } else {
+      for (size_t i = 0; i < v.size() && i < shown.frames.size(); ++i)
+        if (v[i].frame.width == width && v[i].frame.height == h0 &&
+            shown.frames[i] != v[i].frame.pixels) {
+          Fail(n, "DrawSprite draws each frame as written",
+               "frame " + std::to_string(i) + " differs");
+          break;
+        }
+    }
     for (size_t i = 0; i < v.size(); ++i) {
       const SpriteFrame& f = v[i].frame;
       std::string fr = "frame " + std::to_string(i);
@@ -131,6 +155,13 @@ class Checker {
     }
     if (f.height < 1 || f.height > max_rows)
       Fail(n, "glyph height 1.." + std::to_string(max_rows), "it is " + std::to_string(f.height));
+    ShowView shown = ShowFont(dir_, n, f);
+    if (!shown.failure.empty()) Fail(n, "the show's LoadFile and DrawText read it", shown.failure);
+    for (int g = 0; g < kGlyphCount && shown.failure.empty(); ++g)
+      if (shown.frames[static_cast<size_t>(g)] != f.glyphs[static_cast<size_t>(g)].pixels) {
+        Fail(n, "DrawText draws each glyph as written", "glyph " + std::to_string(g) + " differs");
+        break;
+      }
     for (int g = 0; g < kGlyphCount; ++g) {
       const Glyph& gl = f.glyphs[static_cast<size_t>(g)];
       if (gl.width == 0) {
@@ -144,6 +175,8 @@ class Checker {
     }
     return f;
   }
+
+  const std::filesystem::path& dir() const { return dir_; }
 
  private:
   std::filesystem::path dir_;
@@ -334,6 +367,23 @@ void CheckAnimation(Checker& c) {
   else if (a.frames[static_cast<size_t>(a.frame_count - 1)] != a.frames[0])
     c.Fail(1, "loop seam: the last frame equals frame 0",
            "frame " + std::to_string(a.frame_count - 1) + " differs");
+  // Played by the show's own LoadAnimation and NextFrame, one frame past the end: the frame
+  // after the last must be frame 1 again, drawn over a screen that shows frame 0.
+  if (a.frame_count >= 2 && a.frame_count <= chunks && chunks <= 119) {
+    ShowView shown = ShowAnimation(c.dir(), 1, a.frame_count + 1);
+    if (!shown.failure.empty()) {
+      c.Fail(1, "the show's LoadAnimation and NextFrame play it", shown.failure);
+    } else {
+      for (int f = 0; f < a.frame_count; ++f)
+        if (shown.frames[static_cast<size_t>(f)] != a.frames[static_cast<size_t>(f)]) {
+          c.Fail(1, "NextFrame shows each frame as written",
+                 "frame " + std::to_string(f) + " differs");
+          break;
+        }
+      if (shown.frames.back() != a.frames[1])
+        c.Fail(1, "loop seam: after the last frame the show plays frame 1 cleanly", "it does not");
+    }
+  }
   for (int e : {kSparkleCentre, kSparkleArm})
     if (Luma(a.palette, e) < 400)
       c.Fail(1, "sparkle entries 198 and 123 bright", "entry " + std::to_string(e) + " is dark");
@@ -350,6 +400,12 @@ void CheckAnimation(Checker& c) {
   if (!s) return;
   auto pts = ReadSparkleList(*s, &err);
   if (!err.empty()) c.Fail(3, "ends with FFFFh", err);
+  ShowView shown = ShowSparkles(c.dir(), 3);
+  if (!shown.failure.empty())
+    c.Fail(3, "the show's DrawSparkle reads it", shown.failure);
+  else if (shown.points != pts)
+    c.Fail(3, "DrawSparkle draws the points as written",
+           std::to_string(shown.points.size()) + " points drawn");
   if (static_cast<int>(pts.size()) < kSparklePasses)
     c.Fail(3, "at least 721 points", std::to_string(pts.size()));
   for (uint16_t p : pts) {

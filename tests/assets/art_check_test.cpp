@@ -105,6 +105,13 @@ TEST_F(ArtCheck, EachBrokenRuleIsReportedWithFileAndRule) {
          b.resize(b.size() - 200);  // the BODY ends early
          Write(d, 20, b);
        }},
+      {"loader", 21, "the show's LoadPicture reads it",
+       [](const fs::path& d) {
+         Bytes b = Read(d, 21);
+         for (size_t i = 0; i + 4 <= b.size(); ++i)
+           if (b[i] == 'C' && b[i + 1] == 'M' && b[i + 2] == 'A' && b[i + 3] == 'P') b[i + 3] = 'X';
+         Write(d, 21, b);
+       }},
       {"track", 16, "figure track",
        [](const fs::path& d) {
          EditPicture(d, 16, [](auto& px, auto&) { px[130 * 320 + 150] = 5; });

@@ -1,0 +1,85 @@
+#include "host/live.h"
+
+#include <chrono>
+#include <deque>
+#include <thread>
+
+#include "platform/dos.h"
+#include "platform/keyboard.h"
+#include "platform/video.h"
+#include "show/quavel.h"
+
+namespace quavel::host {
+
+using platform::Time;
+
+LiveResult RunInWindow(const LiveOptions& options) {
+  LiveResult result;
+  Window window(options.window);
+  if (!window.Open(&result.error)) return result;
+
+  platform::Machine m(options.machine);
+  m.dos().LoadProgram();
+
+  // Frames wait here until the wall clock reaches the moment they were made.
+  std::deque<platform::Frame> pending;
+  m.vga().SetFrameListener([&pending](const platform::Frame& f) {
+    if (pending.size() > 8) pending.pop_front();  // the window cannot keep up: drop the oldest
+    pending.push_back(f);
+  });
+
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  auto wall = [start] {
+    return static_cast<Time>(
+               std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count()) *
+           1000;
+  };
+  const Time lead = static_cast<Time>(options.lead_seconds * 1e12);
+  Time last_pump = -1;
+  bool closed = false;
+
+  m.SetPacer([&](Time now) {
+    for (;;) {
+      Time w = wall();
+      // Show the newest frame whose moment has come.
+      const platform::Frame* due = nullptr;
+      while (!pending.empty() && pending.front().time <= w) {
+        if (due) pending.pop_front();
+        due = &pending.front();
+        if (pending.size() == 1 || pending[1].time > w) break;
+      }
+      if (due) {
+        window.Present(due->pixels.data(), due->width, due->height);
+        pending.pop_front();
+      }
+      if (w - last_pump > platform::kPicosPerSecond / 200) {
+        last_pump = w;
+        bool open = window.Pump(
+            [&m](platform::KeyCode key, bool pressed) { m.keyboard().Key(key, pressed, m.Now()); });
+        if (!open && !closed) {
+          closed = true;
+          m.RequestQuit();
+        }
+      }
+      if (closed || now - w <= lead) return;
+      // Ahead of the wall clock: sleep until the next frame is due or the lead is back.
+      Time wait = now - w - lead;
+      if (!pending.empty()) wait = std::min(wait, pending.front().time - w);
+      wait = std::max<Time>(wait, platform::kPicosPerSecond / 2000);
+      std::this_thread::sleep_for(std::chrono::nanoseconds(wait / 1000));
+    }
+  });
+
+  try {
+    show::ProgramMain(m);
+  } catch (const platform::ProgramExit& e) {
+    result.exit_code = e.code;
+  } catch (const platform::HostQuit&) {
+    result.closed = true;
+  }
+  result.printed = m.dos().printed();
+  return result;
+}
+
+}  // namespace quavel::host

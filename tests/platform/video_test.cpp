@@ -1,0 +1,229 @@
+// The emulated VGA: retrace timing and the poll that lets time jump, the DAC, the attribute
+// controller's flip-flop, the CRT controller's write protection, the BIOS mode sets and the
+// text screen as DOS prints on it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "host/png.h"
+#include "platform/machine.h"
+#include "platform/video.h"
+#include "support/machine_fixture.h"
+#include "sys/program.h"
+
+namespace quavel::platform {
+namespace {
+
+void SetMode(Machine& m, uint8_t mode) {
+  Regs r;
+  r.ax = mode;
+  m.Int(0x10, r);
+}
+
+// The program's wait: until bit 3 is set, then until it is clear. Gives the reads it took.
+int WaitRetrace(Machine& m) {
+  int reads = 1;
+  while (!(m.In(0x3DA) & 0x08)) ++reads;
+  ++reads;
+  while (m.In(0x3DA) & 0x08) ++reads;
+  return reads;
+}
+
+TEST(VgaTiming, RetraceComesAtTheModesRateWithAShortActivePhase) {
+  struct Case {
+    uint8_t mode;
+    double hz;
+    double retrace_us;
+  } cases[] = {
+      {0x13, 25175000.0 / (800 * 449), 2 * 800 / 25.175},
+      {0x03, 28322000.0 / (900 * 449), 2 * 900 / 28.322},
+      {0x12, 25175000.0 / (800 * 525), 2 * 800 / 25.175},
+  };
+  for (const auto& c : cases) {
+    Machine m;
+    SetMode(m, c.mode);
+    double period = static_cast<double>(m.vga().frame_period()) / kPicosPerSecond;
+    EXPECT_NEAR(1.0 / period, c.hz, 1e-6) << "mode " << int(c.mode);
+    EXPECT_NEAR(static_cast<double>(m.vga().retrace_length()) / 1e6, c.retrace_us, 0.01);
+  }
+  Machine m;
+  SetMode(m, 0x13);
+  EXPECT_NEAR(1.0 / (static_cast<double>(m.vga().frame_period()) / kPicosPerSecond), 70.086, 0.001);
+}
+
+TEST(VgaTiming, WaitRetraceReturnsRightAfterTheRetraceBeganAndCountsIt) {
+  Machine m;
+  SetMode(m, 0x13);
+  uint64_t notified = 0;
+  Time notified_at = 0;
+  m.AddRetraceListener([&](uint64_t n) {
+    notified = n;
+    notified_at = m.Now();
+  });
+  for (int frame = 1; frame <= 5; ++frame) {
+    int reads = WaitRetrace(m);
+    EXPECT_LE(reads, 8) << "a wait is a few reads, time jumps to the edges";
+    EXPECT_EQ(m.retrace_count(), static_cast<uint64_t>(frame));
+    EXPECT_EQ(notified, m.retrace_count());
+    // Back just after the retrace's end: its start plus the short active phase.
+    EXPECT_EQ(m.Now() - notified_at, m.vga().retrace_length());
+    EXPECT_EQ(m.vga().StatusAt(notified_at) & 0x08, 0x08);
+    EXPECT_EQ(m.vga().StatusAt(notified_at - 1) & 0x08, 0);
+  }
+  // Consecutive retraces lie one frame apart.
+  Time before = notified_at;
+  WaitRetrace(m);
+  EXPECT_NEAR(static_cast<double>(notified_at - before),
+              static_cast<double>(m.vga().frame_period()), 1.0)
+      << "edges are rounded up to the picosecond";
+}
+
+TEST(VgaTiming, OnlyARepeatedReadLetsTimeJump) {
+  Machine m;
+  SetMode(m, 0x13);
+  Time t0 = m.Now();
+  uint8_t first = m.In(0x3DA);
+  EXPECT_EQ(m.Now(), t0) << "a single read costs no time";
+  m.Out(0x3C8, 0);  // anything done to the card in between: not a poll
+  EXPECT_EQ(m.In(0x3DA), first);
+  EXPECT_EQ(m.Now(), t0);
+  uint8_t second = m.In(0x3DA);  // the same read again: time goes to the next change
+  EXPECT_GT(m.Now(), t0);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(m.vga().StatusAt(m.Now() - 1), first) << "nothing changed before the edge";
+}
+
+TEST(Vga, DacTakesSixBitValuesWithAutoIncrement) {
+  Machine m;
+  m.Out(0x3C8, 254);
+  for (uint8_t v : {0x3F, 0x40, 0xFF, 1, 2, 3, 7}) m.Out(0x3C9, v);
+  EXPECT_EQ(m.vga().dac(254), (std::array<uint8_t, 3>{0x3F, 0x00, 0x3F}));
+  EXPECT_EQ(m.vga().dac(255), (std::array<uint8_t, 3>{1, 2, 3}));
+  EXPECT_EQ(m.vga().dac(0)[0], 7) << "the write position wraps from 255 to 0";
+  m.Out(0x3C7, 255);
+  EXPECT_EQ(m.In(0x3C9), 1);
+  EXPECT_EQ(m.In(0x3C9), 2);
+  EXPECT_EQ(m.In(0x3C9), 3);
+  EXPECT_EQ(m.In(0x3C9), 7);
+}
+
+TEST(Vga, AttributeFlipFlopAlternatesAndStatusReadResetsIt) {
+  Machine m;
+  SetMode(m, 0x13);
+  m.In(0x3DA);
+  m.Out(0x3C0, 0x33);
+  m.Out(0x3C0, 0x04);
+  EXPECT_EQ(m.vga().attribute(0x13), 0x04);
+  m.Out(0x3C0, 0x33);  // an index; then a status read puts the flip-flop back
+  m.In(0x3DA);
+  m.Out(0x3C0, 0x33);
+  m.Out(0x3C0, 0x06);
+  EXPECT_EQ(m.vga().attribute(0x13), 0x06);
+  EXPECT_EQ(m.In(0x3C0) & 0x20, 0x20) << "the palette address source bit";
+}
+
+TEST(Vga, RetraceEndProtectsCrtcRegistersZeroToSeven) {
+  Machine m;
+  SetMode(m, 0x13);
+  ASSERT_EQ(m.vga().crtc(0x11) & 0x80, 0x80);
+  m.OutW(0x3D4, 0x4701);
+  EXPECT_EQ(m.vga().crtc(0x01), 0x4F) << "protected";
+  m.OutW(0x3D4, 0x0007);
+  EXPECT_EQ(m.vga().crtc(0x07), 0x0F) << "only the line compare bit is writable";
+  m.OutW(0x3D4, 0x0011);
+  m.OutW(0x3D4, 0x4701);
+  EXPECT_EQ(m.vga().crtc(0x01), 0x47);
+}
+
+TEST(VgaBios, ModeSetsClearWhatTheirWritesReach) {
+  Machine m;
+  SetMode(m, 0x12);
+  SetMode(m, 0x13);
+  // Chained writes reach every fourth byte of each plane.
+  m.mem().Write8(0xA000, 0x1235, 0x77);
+  EXPECT_EQ(m.vga().plane(1, 0x1234), 0x77);
+  EXPECT_EQ(m.mem().Read8(0xA000, 0x1235), 0x77);
+  for (int p = 0; p < 4; ++p) m.vga();  // (planes are read below)
+  // A mode 13h clear leaves the bytes between those; a mode 12h clear reaches them.
+  m.OutW(0x3C4, 0x0F02);
+  m.Out(0x3C4, 0x04);
+  m.Out(0x3C5, 0x06);  // unchained
+  m.mem().Write8(0xA000, 0x0001, 0x55);
+  EXPECT_EQ(m.vga().plane(3, 1), 0x55);
+  SetMode(m, 0x13);
+  EXPECT_EQ(m.vga().plane(3, 1), 0x55) << "not reached by the chained clear";
+  EXPECT_EQ(m.vga().plane(1, 0x1234), 0x00);
+  SetMode(m, 0x12);
+  EXPECT_EQ(m.vga().plane(3, 1), 0x00);
+  // Mode 13h loads the 256-colour default palette; 03h the EGA colours.
+  SetMode(m, 0x13);
+  EXPECT_EQ(m.vga().dac(40), (std::array<uint8_t, 3>{63, 0, 0}));
+  EXPECT_EQ(m.vga().dac(31), (std::array<uint8_t, 3>{63, 63, 63}));
+  EXPECT_EQ(m.vga().dac(248), (std::array<uint8_t, 3>{0, 0, 0}));
+  SetMode(m, 0x03);
+  EXPECT_EQ(m.vga().dac(7), (std::array<uint8_t, 3>{42, 42, 42}));
+  EXPECT_EQ(m.vga().dac(0x14), (std::array<uint8_t, 3>{42, 21, 0}));
+  EXPECT_EQ(m.mem().Read8(0xB800, 0), 0x20);
+  EXPECT_EQ(m.mem().Read8(0xB800, 1), 0x07);
+}
+
+TEST(VgaText, DosPrintShowsOnTheTextScreenInTheFont) {
+  testing::MachineFixture f;
+  Machine& m = f.m();
+  sys::Program p(m);
+  SetMode(m, 0x03);
+  uint16_t s = p.String("C:\\>QUAVEL\r\nBad command or file name$");
+  Regs r;
+  r.ax = 0x0900;
+  r.ds = p.ds();
+  r.dx = s;
+  m.Int(0x21, r);
+  // Row 0 and row 1 of the text memory.
+  EXPECT_EQ(m.mem().Read8(0xB800, 0), 'C');
+  EXPECT_EQ(m.mem().Read8(0xB800, 160), 'B');
+  WaitRetrace(m);
+  WaitRetrace(m);
+  const Frame& fr = m.vga().latest_frame();
+  ASSERT_EQ(fr.width, 720);
+  ASSERT_EQ(fr.height, 400);
+  const auto& font = Vga::TextFont();
+  auto check_line = [&](const std::string& text, int row) {
+    int wrong = 0, ink = 0;
+    for (size_t c = 0; c < text.size(); ++c) {
+      auto ch = static_cast<uint8_t>(text[c]);
+      for (int l = 0; l < 16; ++l)
+        for (int x = 0; x < 9; ++x) {
+          bool on = x < 8 && (font[ch * 16 + l] & (0x80 >> x));
+          ink += on;
+          uint32_t want = on ? 0xAAAAAAu : 0u;
+          wrong += fr.At(static_cast<int>(c) * 9 + x, row * 16 + l) != want;
+        }
+    }
+    EXPECT_EQ(wrong, 0) << text;
+    EXPECT_GT(ink, 10 * static_cast<int>(text.size())) << "the font has glyphs";
+  };
+  check_line("C:\\>QUAVEL", 0);
+  check_line("Bad command or file nam", 1);  // the last cell holds the cursor
+  std::string error;
+  auto dir = std::filesystem::path(QUAVEL_BINARY_DIR) / "test-frames";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(host::WritePng(dir / "text_dos_print.png", fr, &error)) << error;
+}
+
+TEST(VgaScanOut, OffBuildsNoFramesButKeepsTheRetrace) {
+  MachineConfig cfg;
+  cfg.scan_out = false;
+  Machine m(cfg);
+  SetMode(m, 0x13);
+  int frames = 0;
+  m.vga().SetFrameListener([&](const Frame&) { ++frames; });
+  WaitRetrace(m);
+  WaitRetrace(m);
+  EXPECT_EQ(m.retrace_count(), 2u);
+  EXPECT_EQ(frames, 0);
+  EXPECT_TRUE(m.vga().latest_frame().pixels.empty());
+}
+
+}  // namespace
+}  // namespace quavel::platform

@@ -59,21 +59,39 @@ bool ParallelPorts::OutRun(const uint16_t* ports, int nports, const uint8_t* val
                            const TimerRun& run) {
   for (int j = 0; j < nports; ++j)
     if (ports[j] != kLpt1 && ports[j] != kLpt2) return false;
-  PcmFormat f = Format();
+  if (n == 0) return true;
   ClockSeq ts(run.origin, run.first, kPitClockHz, run.divisor);
-  for (size_t i = 0; i < n; ++i) {
-    const uint8_t* v = values + i * static_cast<size_t>(nports);
-    for (int j = 0; j < nports; ++j) (ports[j] == kLpt1 ? left_ : right_) = v[j];
-    uint8_t frame[2] = {left_, right_};
-    if (uint8_t* last = out_.LastFrame(ts.now())) {
-      last[0] = left_;
-      last[1] = right_;
-    } else {
-      out_.Append(f, frame, ts.now());
-    }
+  // The first interrupt of the run may share its moment with a write already recorded.
+  size_t first = 0;
+  for (int j = 0; j < nports; ++j) (ports[j] == kLpt1 ? left_ : right_) = values[j];
+  if (uint8_t* last = out_.LastFrame(ts.now())) {
+    last[0] = left_;
+    last[1] = right_;
+    first = 1;
     ts.Next();
   }
-  writes_ += n * static_cast<uint64_t>(nports);
+  scratch_.resize(2 * n);
+  uint8_t* f = scratch_.data();
+  size_t np = static_cast<size_t>(nports);
+  if (nports == 1) {
+    // One latch written: the other holds its value.
+    int ch = ports[0] == kLpt1 ? 0 : 1;
+    uint8_t other = ch == 0 ? right_ : left_;
+    for (size_t i = 0; i < n; ++i) {
+      f[2 * i + ch] = values[i];
+      f[2 * i + (1 - ch)] = other;
+    }
+    (ch == 0 ? left_ : right_) = values[n - 1];
+  } else {
+    for (size_t i = 0; i < n; ++i) {
+      const uint8_t* v = values + i * np;
+      for (size_t j = 0; j < np; ++j) (ports[j] == kLpt1 ? left_ : right_) = v[j];
+      f[2 * i] = left_;
+      f[2 * i + 1] = right_;
+    }
+  }
+  out_.AppendRun(Format(), f + 2 * first, n - first, ts);
+  writes_ += n * np;
   return true;
 }
 

@@ -40,6 +40,7 @@ class ParallelPorts : public PortDevice, public RunSink {
   uint8_t left_ = 0, right_ = 0;
   uint8_t control_[2] = {0x0C, 0x0C};
   uint64_t writes_ = 0;
+  std::vector<uint8_t> scratch_;
 };
 
 }  // namespace quavel::platform

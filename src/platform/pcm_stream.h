@@ -21,6 +21,34 @@ struct PcmFormat {
   uint32_t FrameBytes() const { return channels * (bits / 8u); }
 };
 
+// The edges origin + ClockEdge(n, num, den) of a clock for n = first, first + 1, ..., one
+// after the other without a division per edge (the exact floor sequence, by a remainder).
+class ClockSeq {
+ public:
+  ClockSeq() = default;
+  ClockSeq(Time origin, uint64_t first, uint64_t num, uint64_t den) : num_(num) {
+    Int128 n = static_cast<Int128>(first) * den * kPicosPerSecond;
+    t_ = origin + static_cast<Time>(n / num);
+    rem_ = static_cast<uint64_t>(n % num);
+    uint64_t step = den * static_cast<uint64_t>(kPicosPerSecond);
+    q_ = step / num;
+    r_ = step % num;
+  }
+  Time now() const { return t_; }
+  void Next() {
+    t_ += static_cast<Time>(q_);
+    rem_ += r_;
+    if (rem_ >= num_) {
+      rem_ -= num_;
+      ++t_;
+    }
+  }
+
+ private:
+  Time t_ = 0;
+  uint64_t rem_ = 0, q_ = 0, r_ = 0, num_ = 1;
+};
+
 // Frames of one format in a row.
 struct PcmChunk {
   PcmFormat format;
@@ -38,6 +66,22 @@ class PcmStream {
     c.times.push_back(t);
     ++total_;
     if (++held_ > capacity_) Trim();
+  }
+  // n frames in a row, the k-th at the clock's k-th edge (the clock is moved past them).
+  void AppendRun(const PcmFormat& f, const uint8_t* frames, size_t n, ClockSeq& clock) {
+    if (n == 0) return;
+    PcmChunk& c = Chunk(f);
+    c.data.insert(c.data.end(), frames, frames + n * f.FrameBytes());
+    size_t at = c.times.size();
+    c.times.resize(at + n);
+    Time* t = c.times.data() + at;
+    for (size_t i = 0; i < n; ++i) {
+      t[i] = clock.now();
+      clock.Next();
+    }
+    total_ += n;
+    held_ += n;
+    if (held_ > capacity_) Trim();
   }
   // The last frame appended, for a device that folds writes at one moment into one frame.
   uint8_t* LastFrame(Time t) {
@@ -87,34 +131,6 @@ class PcmStream {
   size_t capacity_ = size_t{1} << 22;
   uint64_t total_ = 0;
   uint64_t dropped_ = 0;
-};
-
-// The edges origin + ClockEdge(n, num, den) of a clock for n = first, first + 1, ..., one
-// after the other without a division per edge (the exact floor sequence, by a remainder).
-class ClockSeq {
- public:
-  ClockSeq() = default;
-  ClockSeq(Time origin, uint64_t first, uint64_t num, uint64_t den) : num_(num) {
-    Int128 n = static_cast<Int128>(first) * den * kPicosPerSecond;
-    t_ = origin + static_cast<Time>(n / num);
-    rem_ = static_cast<uint64_t>(n % num);
-    uint64_t step = den * static_cast<uint64_t>(kPicosPerSecond);
-    q_ = step / num;
-    r_ = step % num;
-  }
-  Time now() const { return t_; }
-  void Next() {
-    t_ += static_cast<Time>(q_);
-    rem_ += r_;
-    if (rem_ >= num_) {
-      rem_ -= num_;
-      ++t_;
-    }
-  }
-
- private:
-  Time t_ = 0;
-  uint64_t rem_ = 0, q_ = 0, r_ = 0, num_ = 1;
 };
 
 }  // namespace quavel::platform

@@ -49,7 +49,7 @@ SoundOutput::SoundOutput(sys::Program& p, player::Player& player)
       dma_page_(p),
       dma_addr_(p),
       dma_(reinterpret_cast<DmaChannelRecord*>(p.Ptr(p.Reserve(sizeof(DmaChannelRecord))))),
-      area_(p.Reserve(kAreaBytes, 16)) {
+      area_(p.Reserve(kAreaBytes, 2)) {
   for (int row = 0; row < 8; ++row)
     for (int col = 0; col < 4; ++col) rate_table_.set(row * 4 + col, kRates[row][col]);
   for (int d = 0; d < kDeviceCount; ++d) column_offset_.set(d, kColumnOffset[d]);

@@ -24,6 +24,8 @@ struct RigOptions {
   // Bytes reserved in the data segment before the sound output's own, to move the
   // SoundBufferArea.
   uint32_t pad_before = 0;
+  // The sound output takes its data-segment place before the player's.
+  bool sound_first = false;
 };
 
 class SoundRig {
@@ -42,21 +44,36 @@ class SoundRig {
     r.bx = static_cast<uint16_t>((img.stack - img.psp) + img.stack_bytes / 15);
     program_->Dos(r);
     files_ = std::make_unique<sys::Files>(*program_);
-    player_ = std::make_unique<player::Player>(*program_, *files_);
-    if (o.pad_before) program_->Reserve(o.pad_before, 1);
-    out_ = std::make_unique<sound::SoundOutput>(*program_, *player_);
+    if (o.sound_first) {
+      // The sound output keeps only a reference to the player until playback.
+      if (o.pad_before) program_->Reserve(o.pad_before, 1);
+      out_ = std::make_unique<sound::SoundOutput>(
+          *program_, *reinterpret_cast<player::Player*>(player_storage_));
+      player_ptr_ = new (player_storage_) player::Player(*program_, *files_);
+    } else {
+      player_ = std::make_unique<player::Player>(*program_, *files_);
+      player_ptr_ = player_.get();
+      if (o.pad_before) program_->Reserve(o.pad_before, 1);
+      out_ = std::make_unique<sound::SoundOutput>(*program_, *player_);
+    }
   }
+  ~SoundRig() {
+    out_.reset();
+    if (!player_ && player_ptr_) player_ptr_->~Player();
+  }
+  SoundRig(const SoundRig&) = delete;
+  SoundRig& operator=(const SoundRig&) = delete;
 
   platform::Machine& m() { return fx_->m(); }
   sys::Program& program() { return *program_; }
-  player::Player& player() { return *player_; }
+  player::Player& player() { return *player_ptr_; }
   sound::SoundOutput& out() { return *out_; }
   platform::SoundCard& card() { return m().sound_card(); }
   platform::ParallelPorts& lpt() { return m().parallel_ports(); }
 
   uint16_t Load(const ModWriter& w, const std::string& name = "song.mod") {
     fx_->data().Write(name, w.Bytes());
-    auto mod = player_->LoadModule(program_->String(name), true);
+    auto mod = player_ptr_->LoadModule(program_->String(name), true);
     if (!mod) std::abort();
     return *mod;
   }
@@ -93,6 +110,8 @@ class SoundRig {
   std::unique_ptr<sys::Files> files_;
   std::unique_ptr<player::Player> player_;
   std::unique_ptr<sound::SoundOutput> out_;
+  alignas(player::Player) unsigned char player_storage_[sizeof(player::Player)];
+  player::Player* player_ptr_ = nullptr;
 };
 
 // All frames of a device stream of one format, concatenated.

@@ -1,11 +1,14 @@
-// quavel-play: any MOD file through the program's own module player.
+// quavel-play: any MOD file through the program's own module player and sound output.
 //   quavel-play FILE --length [--rate-level L] [--device D]
+//   quavel-play FILE [--device D] [--rate-level L] [--card MODEL] [--wav OUT.wav]
+//               [--frames OUT.raw] [--seconds S | --until-end] [--bench]
 // --length plays the song on the player's tick clock at the mixing rate of the device and
 // rate level and prints how long it lasts; the last line is for scripts.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <string>
 
+#include "host/play_module.h"
 #include "host/song_length.h"
 
 namespace {
@@ -51,10 +54,27 @@ int main(int argc, char** argv) {
   app.add_option("FILE", file, "The MOD module")->required();
   app.add_flag("--length", length, "Print the song's length as the player plays it");
   app.add_option("--rate-level", rate_level, "Rate level 0..7")->check(CLI::Range(0, 7));
-  app.add_option("--device", device, "Output device 0..6")->check(CLI::Range(0, 6));
+  app.add_option("--device", device,
+                 "Output device 0..6 or its name (SbProMono, SbProStereo, "
+                 "DacLpt1, DacLpt2, DacStereo, SbLowSpeed, Sb16Stereo)")
+      ->transform([](const std::string& s) {
+        auto d = quavel::host::ParseDevice(s);
+        if (!d) throw CLI::ValidationError("--device", "0..6 or a device name");
+        return std::to_string(*d);
+      });
+  quavel::host::PlayCommand play;
+  app.add_option("--card", play.card, "Card in the machine: none, sb8, sbpro, sb16 (default)");
+  app.add_option("--wav", play.wav, "Write the device's output to a WAV file");
+  app.add_option("--wav-rate", play.wav_rate, "WAV rate in Hz (default: the device's own)");
+  app.add_option("--frames", play.frames, "Write every frame the output step delivered");
+  app.add_option("--seconds", play.seconds, "Play this many seconds");
+  app.add_flag("--until-end", play.until_end, "Play to the song's end (the default)");
+  app.add_flag("--bench", play.bench, "Render without output; print the speed");
   CLI11_PARSE(app, argc, argv);
 
   if (length) return PrintLength(file, device, rate_level);
-  std::fprintf(stderr, "quavel-play: nothing to do; give --length\n");
-  return 2;
+  play.file = file;
+  play.device = device;
+  play.rate_level = rate_level;
+  return quavel::host::RunPlayCommand(play);
 }

@@ -1,0 +1,72 @@
+#include "host/audio_pcm.h"
+
+#include "platform/parallel_port.h"
+#include "platform/sound_card.h"
+#include "sound/rates.h"
+
+namespace quavel::host {
+
+std::vector<platform::PcmChunk> TakeDeviceOutput(platform::Machine& m, int device) {
+  if (sound::IsCardDevice(static_cast<uint16_t>(device))) return m.sound_card().TakeOutput();
+  auto chunks = m.parallel_ports().TakeOutput();
+  if (device == sound::kDacStereo) return chunks;
+  // A single DAC: the channel of its latch (0 for 0x378, 1 for 0x278).
+  int ch = device == sound::kDacLpt2 ? 1 : 0;
+  for (auto& c : chunks) {
+    size_t n = c.frames();
+    for (size_t i = 0; i < n; ++i) c.data[i] = c.data[2 * i + ch];
+    c.data.resize(n);
+    c.format.channels = 1;
+  }
+  return chunks;
+}
+
+std::vector<float> ToFloat(const platform::PcmChunk& c) {
+  std::vector<float> out;
+  if (c.format.bits == 16) {
+    size_t n = c.data.size() / 2;
+    out.resize(n);
+    for (size_t i = 0; i < n; ++i)
+      out[i] = static_cast<int16_t>(c.data[2 * i] | (c.data[2 * i + 1] << 8)) / 32768.0f;
+  } else {
+    out.resize(c.data.size());
+    for (size_t i = 0; i < c.data.size(); ++i) out[i] = (c.data[i] - 128) / 128.0f;
+  }
+  return out;
+}
+
+Resampler::Resampler(int channels, double out_rate, int quality)
+    : channels_(channels), out_rate_(out_rate) {
+  int err = 0;
+  st_ = src_new(quality, channels, &err);
+}
+
+Resampler::~Resampler() {
+  if (st_) src_delete(st_);
+}
+
+void Resampler::Process(const float* in, size_t frames, double in_rate, std::vector<float>& out,
+                        bool end) {
+  if (!st_ || in_rate <= 0) return;
+  double ratio = out_rate_ / in_rate;
+  SRC_DATA d{};
+  d.src_ratio = ratio;
+  d.end_of_input = end ? 1 : 0;
+  std::vector<float> buf(static_cast<size_t>((frames + 64) * ratio + 256) * channels_);
+  const float* p = in;
+  size_t left = frames;
+  for (;;) {
+    d.data_in = p;
+    d.input_frames = static_cast<long>(left);
+    d.data_out = buf.data();
+    d.output_frames = static_cast<long>(buf.size() / channels_);
+    if (src_process(st_, &d) != 0) return;
+    out.insert(out.end(), buf.begin(), buf.begin() + d.output_frames_gen * channels_);
+    p += d.input_frames_used * channels_;
+    left -= static_cast<size_t>(d.input_frames_used);
+    if (left == 0 && (!end || d.output_frames_gen == 0)) break;
+    if (d.input_frames_used == 0 && d.output_frames_gen == 0) break;
+  }
+}
+
+}  // namespace quavel::host

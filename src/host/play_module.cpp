@@ -1,0 +1,292 @@
+#include "host/play_module.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "host/audio_pcm.h"
+#include "host/audio_sdl.h"
+#include "host/audio_wav.h"
+#include "platform/dos.h"
+#include "platform/sound_card.h"
+#include "player/player.h"
+#include "sound/output.h"
+#include "sys/files.h"
+#include "sys/program.h"
+
+namespace quavel::host {
+
+namespace {
+
+constexpr const char* kNames[7] = {"SbProMono", "SbProStereo", "DacLpt1",   "DacLpt2",
+                                   "DacStereo", "SbLowSpeed",  "Sb16Stereo"};
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Every frame the output step stores for the card, as it is stored (the card devices'
+// --frames record; the DAC devices' frames are their latch writes).
+class FrameRecorder : public platform::RunSink {
+ public:
+  explicit FrameRecorder(std::FILE* f) : f_(f) {}
+  bool OutRun(const uint16_t*, int, const uint8_t*, size_t, const platform::TimerRun&) override {
+    return false;
+  }
+  void StoreRun(uint32_t, uint32_t bytes, const uint8_t* frames, size_t n,
+                const platform::TimerRun&) override {
+    if (f_) std::fwrite(frames, bytes, n, f_);
+    count_ += n;
+  }
+  uint64_t count() const { return count_; }
+
+ private:
+  std::FILE* f_;
+  uint64_t count_ = 0;
+};
+
+}  // namespace
+
+const char* DeviceName(int device) {
+  return device >= 0 && device < 7 ? kNames[device] : "?";
+}
+
+std::optional<int> ParseDevice(const std::string& s) {
+  if (s.size() == 1 && s[0] >= '0' && s[0] <= '6') return s[0] - '0';
+  for (int d = 0; d < 7; ++d)
+    if (Lower(s) == Lower(kNames[d])) return d;
+  return std::nullopt;
+}
+
+std::optional<platform::CardModel> ParseCard(const std::string& s) {
+  std::string l = Lower(s);
+  if (l == "none") return platform::CardModel::kNone;
+  if (l == "sb" || l == "sb8" || l == "sb2") return platform::CardModel::kSb8;
+  if (l == "sbpro" || l == "pro") return platform::CardModel::kSbPro;
+  if (l == "sb16" || l == "16") return platform::CardModel::kSb16;
+  return std::nullopt;
+}
+
+PlayResult PlayModule(const PlayOptions& o) {
+  PlayResult res;
+  auto wall0 = std::chrono::steady_clock::now();
+  std::error_code ec;
+  if (o.device < 0 || o.device > 6 || o.rate_level < 0 || o.rate_level > 7) {
+    res.error = "no such device or rate level";
+    return res;
+  }
+  if (!std::filesystem::is_regular_file(o.file, ec)) {
+    res.error = o.file.string() + ": file not found";
+    return res;
+  }
+  platform::MachineConfig config;
+  config.data_dir = std::filesystem::absolute(o.file, ec).parent_path();
+  config.scan_out = false;
+  config.card = o.card;
+  config.card_base = o.card_base;
+  platform::Machine m(config);
+  m.dos().LoadProgram();
+
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> raw(nullptr, &std::fclose);
+  if (!o.frames.empty()) {
+    raw.reset(std::fopen(o.frames.c_str(), "wb"));
+    if (!raw) {
+      res.error = o.frames + ": cannot write";
+      return res;
+    }
+  }
+  std::unique_ptr<WavOut> wav;
+  if (!o.wav.empty()) wav = std::make_unique<WavOut>(o.wav, o.wav_rate);
+  SdlAudio audio;
+  if (o.speakers && !audio.Open()) {
+    res.error = audio.error();
+    return res;
+  }
+  const bool card_device = sound::IsCardDevice(static_cast<uint16_t>(o.device));
+  FrameRecorder recorder(card_device ? raw.get() : nullptr);
+  m.AddRunSink(&recorder);
+
+  try {
+    sys::Program program(m);
+    {
+      // Hand the memory behind the program's stack back to DOS, as start-up does.
+      const auto& img = program.image();
+      platform::Regs r;
+      r.ax = 0x4A00;
+      r.es = img.psp;
+      r.bx = static_cast<uint16_t>((img.stack - img.psp) + img.stack_bytes / 15);
+      program.Dos(r);
+    }
+    sys::Files files(program);
+    player::Player player(program, files);
+    sound::SoundOutput out(program, player);
+
+    auto module = player.LoadModule(program.String(o.file.filename().string()), true);
+    if (!module) {
+      res.error = o.file.string() + ": the module could not be loaded";
+      return res;
+    }
+    uint16_t dev = static_cast<uint16_t>(o.device);
+    res.card_found =
+        out.SelectOutput(dev, out.RequestedRate(dev, static_cast<uint8_t>(o.rate_level)));
+    res.mix_rate = player.mix_rate;
+
+    auto drain = [&](bool end) {
+      auto chunks = TakeDeviceOutput(m, o.device);
+      for (const auto& c : chunks) {
+        if (c.frames() == 0) continue;
+        if (res.device_frames == 0) res.format = c.format;
+        res.device_frames += c.frames();
+        if (!card_device) {
+          res.frames_delivered += c.frames();
+          if (raw) {
+            if (o.device == sound::kDacStereo) {
+              // As delivered: the byte for 0x278 first, then the one for 0x378.
+              std::vector<uint8_t> d(c.data.size());
+              for (size_t i = 0; i + 1 < d.size(); i += 2) {
+                d[i] = c.data[i + 1];
+                d[i + 1] = c.data[i];
+              }
+              std::fwrite(d.data(), 1, d.size(), raw.get());
+            } else {
+              std::fwrite(c.data.data(), 1, c.data.size(), raw.get());
+            }
+          }
+        }
+      }
+      if (wav && !wav->Write(chunks)) res.error = wav->error();
+      if (o.speakers) audio.Push(chunks);
+      (void)end;
+    };
+
+    platform::Time start = m.Now();
+    m.Sti();
+    out.StartPlayback(*module);
+    const platform::Time step = platform::kPicosPerSecond / 100;  // 10 ms of virtual time
+    double limit = o.seconds > 0 ? o.seconds : o.max_seconds;
+    platform::Time end = start + static_cast<platform::Time>(limit * 1e12);
+    bool stop_at_end = o.seconds <= 0 || o.until_end;
+    auto& seq = player.sequencer();
+    while (m.Now() < end) {
+      if (o.stop && o.stop->load()) break;
+      if (o.speakers)
+        while (audio.Queued() > 0.12 && !(o.stop && o.stop->load())) SDL_Delay(5);
+      m.AdvanceTo(std::min(end, m.Now() + step));
+      drain(false);
+      bool running = player.IsSongRunning();
+      if (o.progress) {
+        PlayProgress p;
+        p.seconds = static_cast<double>(m.Now() - start) / 1e12;
+        p.order = seq.current_order;
+        p.pattern = seq.pattern;
+        p.row = seq.next_row;
+        p.song_running = running;
+        o.progress(p);
+      }
+      if (!running) {
+        res.song_ended = true;
+        if (stop_at_end) break;
+      }
+    }
+    res.played_seconds = static_cast<double>(m.Now() - start) / 1e12;
+    out.StopPlayback();
+    drain(true);
+    if (card_device) res.frames_delivered = recorder.count();
+  } catch (const platform::ProgramExit& e) {
+    res.error =
+        "the program ended with exit code " + std::to_string(e.code) + ": " + m.dos().printed();
+    return res;
+  } catch (const platform::HostQuit&) {
+    res.error = "stopped";
+    return res;
+  }
+  if (wav && !wav->Close() && res.error.empty()) res.error = o.wav + ": " + wav->error();
+  if (o.speakers) audio.Drain(o.stop && o.stop->load() ? 0.0 : 1.0);
+  res.wall_seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+  res.ok = res.error.empty();
+  return res;
+}
+
+}  // namespace quavel::host
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace quavel::host {
+
+namespace {
+std::atomic<bool> g_interrupted{false};
+void OnSigint(int) {
+  g_interrupted.store(true);
+}
+}  // namespace
+
+int RunPlayCommand(const PlayCommand& c) {
+  auto card = ParseCard(c.card);
+  if (!card) {
+    std::fprintf(stderr, "quavel-play: unknown card %s (none, sb8, sbpro, sb16)\n", c.card.c_str());
+    return 2;
+  }
+  PlayOptions o;
+  o.file = c.file;
+  o.device = c.device;
+  o.rate_level = c.rate_level;
+  o.card = *card;
+  o.wav = c.wav;
+  o.wav_rate = c.wav_rate;
+  o.frames = c.frames;
+  o.seconds = c.seconds;
+  o.until_end = c.until_end;
+  bool to_files = !c.wav.empty() || !c.frames.empty();
+  o.speakers = !to_files && !c.bench;
+  o.stop = &g_interrupted;
+  struct sigaction sa {};
+  sa.sa_handler = OnSigint;
+  sigemptyset(&sa.sa_mask);
+  struct sigaction old_int {
+  }, old_term{};
+  sigaction(SIGINT, &sa, &old_int);
+  sigaction(SIGTERM, &sa, &old_term);
+  bool tty = o.speakers && isatty(STDOUT_FILENO);
+  if (tty) {
+    o.progress = [](const PlayProgress& p) {
+      int s = static_cast<int>(p.seconds);
+      std::printf("\rposition %3d  pattern %2d  row %2d  %d:%02d%s\x1b[K", p.order, p.pattern,
+                  p.row > 63 ? 63 : p.row, s / 60, s % 60, p.song_running ? "" : "  (end)");
+      std::fflush(stdout);
+    };
+  }
+  PlayResult r = PlayModule(o);
+  sigaction(SIGINT, &old_int, nullptr);
+  sigaction(SIGTERM, &old_term, nullptr);
+  if (tty) std::printf("\n");
+  if (!r.ok) {
+    std::fprintf(stderr, "quavel-play: %s\n", r.error.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "quavel-play: %s, device %d (%s), mixing rate %u Hz%s\n", c.file.c_str(),
+               c.device, DeviceName(c.device), r.mix_rate,
+               sound::IsCardDevice(static_cast<uint16_t>(c.device)) && !r.card_found
+                   ? ", no card found: silent"
+                   : "");
+  std::fprintf(stderr,
+               "quavel-play: played %.3f s%s: %llu frames delivered, device stream %llu frames "
+               "at %.2f Hz, %d channel(s), %d-bit\n",
+               r.played_seconds, r.song_ended ? " (song ended)" : "",
+               static_cast<unsigned long long>(r.frames_delivered),
+               static_cast<unsigned long long>(r.device_frames), r.format.RateHz(),
+               r.format.channels, r.format.bits);
+  if (c.bench) {
+    double wall = r.wall_seconds > 0 ? r.wall_seconds : 1e-9;
+    std::printf("bench: %llu output samples in %.3f s: %.0f samples/s, %.1f times real time\n",
+                static_cast<unsigned long long>(r.frames_delivered), wall,
+                r.frames_delivered / wall, r.played_seconds / wall);
+  }
+  return 0;
+}
+
+}  // namespace quavel::host

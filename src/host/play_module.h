@@ -1,0 +1,86 @@
+#pragma once
+// Playing a MOD file through the program's own path: the module is loaded by the program's
+// loader, SelectOutput binds the device and rate, StartPlayback brings up the device and the
+// timer, the machine runs the timer interrupts in virtual time (in bulk where it can), the
+// emulated device turns the frames into its PCM stream, and StopPlayback gives everything
+// back. The stream goes to the speakers (paced to the wall clock), to a WAV file, to a raw
+// file of the frames exactly as the output step delivered them, or nowhere (a benchmark).
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/machine.h"
+#include "platform/pcm_stream.h"
+
+namespace quavel::host {
+
+struct PlayProgress {
+  double seconds = 0;  // virtual time since the start of playback
+  int order = 0;       // order position playing
+  int pattern = 0;
+  int row = 0;
+  bool song_running = true;
+};
+
+struct PlayOptions {
+  std::filesystem::path file;
+  int device = 0;
+  int rate_level = 7;
+  platform::CardModel card = platform::CardModel::kSb16;
+  uint16_t card_base = 0x220;
+  std::string wav;            // WAV file of the device's output ("" for none)
+  int wav_rate = 0;           // 0: the device's own rate
+  std::string frames;         // raw file of every frame the output step delivered ("" for none)
+  double seconds = 0;         // stop after this much played time (0: at the song's end)
+  bool until_end = false;     // also stop at the song's end when seconds is given
+  bool speakers = false;      // play in real time through the audio device
+  double max_seconds = 3600;  // a song that never ends stops here
+  std::function<void(const PlayProgress&)> progress;  // every step of virtual time
+  const std::atomic<bool>* stop = nullptr;            // set from a signal handler
+};
+
+struct PlayResult {
+  bool ok = false;
+  std::string error;
+  uint16_t mix_rate = 0;
+  bool card_found = false;
+  bool song_ended = false;
+  uint64_t device_frames = 0;     // frames of the device's PCM stream
+  uint64_t frames_delivered = 0;  // frames the output step delivered (one per interrupt)
+  platform::PcmFormat format;     // the device stream's format
+  double played_seconds = 0;      // virtual time from start to stop
+  double wall_seconds = 0;
+};
+
+// Names of the seven devices (for the command line), and the number of a name or digit.
+const char* DeviceName(int device);
+std::optional<int> ParseDevice(const std::string& s);
+std::optional<platform::CardModel> ParseCard(const std::string& s);
+
+PlayResult PlayModule(const PlayOptions& options);
+
+}  // namespace quavel::host
+
+namespace quavel::host {
+
+// quavel-play's playing modes, with its messages, progress line and Ctrl+C.
+struct PlayCommand {
+  std::string file;
+  int device = 0;
+  int rate_level = 7;
+  std::string card = "sb16";
+  std::string wav;
+  int wav_rate = 0;
+  std::string frames;
+  double seconds = 0;
+  bool until_end = false;
+  bool bench = false;
+};
+// The process's exit code: 0 when it played, 1 when the module could not be played, 2 for
+// bad options.
+int RunPlayCommand(const PlayCommand& c);
+
+}  // namespace quavel::host

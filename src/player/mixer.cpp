@@ -88,6 +88,22 @@ struct Lane {
   }
 };
 
+// A stretch of samples of two voices, none of which reaches its end within it.
+template <class Put>
+inline void MixPair(Lane& x, Lane& y, uint32_t chunk, Put put) {
+  const uint8_t *dx = x.data, *rx = x.row, *dy = y.data, *ry = y.row;
+  uint32_t px = x.silent ? 0 : x.pos, py = y.silent ? 0 : y.pos;
+  const uint32_t sx = x.step, sy = y.step;
+  for (uint32_t i = 0; i < chunk; ++i) {
+    put(i, static_cast<uint32_t>(rx[dx[px >> 8]]) + ry[dy[py >> 8]]);
+    px += sx;
+    py += sy;
+  }
+  // The position is a 24-bit number: an advance past offset 65535 wraps it.
+  if (!x.silent) x.pos = px & 0xFFFFFF;
+  if (!y.silent) y.pos = py & 0xFFFFFF;
+}
+
 }  // namespace
 
 void Player::BuildVolumeTable() {
@@ -145,28 +161,20 @@ void Player::MixBlock(Out* out, uint32_t n) {
       // voice and stretch, none per sample.
       uint32_t chunk = std::min({left, l1.Prepare(table, left), l2.Prepare(table, left),
                                  l3.Prepare(table, left), l4.Prepare(table, left)});
-      const uint8_t *d1 = l1.data, *d2 = l2.data, *d3 = l3.data, *d4 = l4.data;
-      const uint8_t *r1 = l1.row, *r2 = l2.row, *r3 = l3.row, *r4 = l4.row;
-      uint32_t p1 = l1.silent ? 0 : l1.pos, p2 = l2.silent ? 0 : l2.pos;
-      uint32_t p3 = l3.silent ? 0 : l3.pos, p4 = l4.silent ? 0 : l4.pos;
-      const uint32_t s1 = l1.step, s2 = l2.step, s3 = l3.step, s4 = l4.step;
-      for (uint32_t i = 0; i < chunk; ++i) {
-        uint32_t v1 = r1[d1[p1 >> 8]], v2 = r2[d2[p2 >> 8]];
-        uint32_t v3 = r3[d3[p3 >> 8]], v4 = r4[d4[p4 >> 8]];
-        p1 += s1;
-        p2 += s2;
-        p3 += s3;
-        p4 += s4;
+      // The pairs 1 + 4 and 2 + 3 in two passes over the stretch: each pass keeps its two
+      // voices in registers.
+      MixPair(l1, l4, chunk, [out](uint32_t i, uint32_t v) {
         if constexpr (kStereo)
-          out[i] = StereoSums{static_cast<uint16_t>(v1 + v4), static_cast<uint16_t>(v2 + v3)};
+          out[i].a = static_cast<uint16_t>(v);
         else
-          out[i] = static_cast<uint16_t>(v1 + v4 + v2 + v3);
-      }
-      // The position is a 24-bit number: an advance past offset 65535 wraps it.
-      if (!l1.silent) l1.pos = p1 & 0xFFFFFF;
-      if (!l2.silent) l2.pos = p2 & 0xFFFFFF;
-      if (!l3.silent) l3.pos = p3 & 0xFFFFFF;
-      if (!l4.silent) l4.pos = p4 & 0xFFFFFF;
+          out[i] = static_cast<uint16_t>(v);
+      });
+      MixPair(l2, l3, chunk, [out](uint32_t i, uint32_t v) {
+        if constexpr (kStereo)
+          out[i].b = static_cast<uint16_t>(v);
+        else
+          out[i] = static_cast<uint16_t>(out[i] + v);
+      });
       out += chunk;
       left -= chunk;
     }

@@ -60,12 +60,19 @@ double Note(V p) {
   double head = (Len(k) - 1.0) * 0.20;
   double stem = Capsule(p, {0.02, -0.52, 0}, {0.02, 0.78, 0}, 0.05);
   double d = SMin(head, stem, 0.06);
-  const V flag[5] = {
-      {0.02, 0.78, 0}, {0.22, 0.62, 0.0}, {0.36, 0.40, 0}, {0.38, 0.16, 0}, {0.26, -0.02, 0}};
-  for (int i = 0; i < 4; ++i) {
-    double rad = 0.065 - 0.008 * i;
-    d = SMin(d, Capsule(p, flag[i], flag[i + 1], rad), 0.04);
+  // The flag: a cubic curve from the stem's top, curling down, as a chain of tapering
+  // capsules blended together.
+  const V c0{0.02, 0.78, 0}, c1{0.34, 0.60, 0}, c2{0.48, 0.28, 0}, c3{0.24, -0.04, 0};
+  V prev = c0;
+  constexpr int kSeg = 24;
+  double flag = 1e9;
+  for (int i = 1; i <= kSeg; ++i) {
+    double t = static_cast<double>(i) / kSeg, u = 1 - t;
+    V pt = c0 * (u * u * u) + c1 * (3 * u * u * t) + c2 * (3 * u * t * t) + c3 * (t * t * t);
+    flag = std::min(flag, Capsule(p, prev, pt, 0.066 - 0.030 * t));
+    prev = pt;
   }
+  d = SMin(d, flag, 0.04);
   return d;
 }
 
@@ -101,8 +108,11 @@ V Env(V d) {
     double t = std::pow(-d.y, 0.5);
     col = V{1.0, 0.55, 0.35} * (1 - t) + V{0.18, 0.05, 0.15} * t;
   }
-  double band = std::exp(-std::pow(d.y / 0.04, 2));
-  col = col + V{1.0, 0.9, 1.0} * (0.8 * band);
+  double band = std::exp(-std::pow(d.y / 0.05, 2));
+  col = col + V{1.0, 0.92, 1.0} * (1.1 * band);
+  // A magenta neon strip and a cyan one in the surroundings, for the disk's colours.
+  col = col + V{1.0, 0.2, 0.7} * (0.9 * std::exp(-std::pow((d.y - 0.45) / 0.03, 2)) * std::max(0.0, d.x));
+  col = col + V{0.2, 0.9, 1.0} * (0.7 * std::exp(-std::pow((d.y + 0.35) / 0.04, 2)) * std::max(0.0, -d.x));
   V l1 = Norm(V{-0.6, 0.7, -0.5}), l2 = Norm(V{0.8, 0.3, -0.6});
   col = col + V{1, 1, 1} * (2.5 * std::pow(std::max(0.0, Dot(d, l1)), 60));
   col = col + V{1.0, 0.6, 0.9} * (1.2 * std::pow(std::max(0.0, Dot(d, l2)), 30));
@@ -112,7 +122,7 @@ V Env(V d) {
 // One ray through (px, py) in screen space: the colour, or nothing when it misses.
 bool Trace(const Pose& o, double px, double py, V* out) {
   const V eye{0, 0, -3.6};
-  const double focal = 1.45;
+  const double focal = 3.3;
   V dir = Norm(V{(px - 160) / 100.0, -(py - 100) / 100.0, focal});
   // The note stays within a sphere of radius 1.1 around the origin.
   double b = Dot(eye, dir), cc = Dot(eye, eye) - 1.1 * 1.1;
@@ -128,7 +138,7 @@ bool Trace(const Pose& o, double px, double py, V* out) {
                    Scene(o, p + V{0, e, 0}) - Scene(o, p - V{0, e, 0}),
                    Scene(o, p + V{0, 0, e}) - Scene(o, p - V{0, 0, e})});
       V r = dir - n * (2 * Dot(dir, n));
-      double fres = 0.55 + 0.45 * std::pow(1 - std::max(0.0, -Dot(dir, n)), 3);
+      double fres = 0.8 + 0.2 * std::pow(1 - std::max(0.0, -Dot(dir, n)), 3);
       V col = Env(r) * fres;
       // A violet rim where the surface turns away.
       double rim = std::pow(1 - std::fabs(Dot(dir, n)), 4);
@@ -150,7 +160,7 @@ std::vector<Star> StarField() {
   Rng rng(1);
   std::vector<Star> s;
   std::vector<bool> used(kPixels, false);
-  while (s.size() < 900) {
+  while (s.size() < 520) {
     int x = 2 + rng.Int(kWidth - 4), y = 2 + rng.Int(kHeight - 4);
     // Keep stars apart so that each sparkle's arms fall on black.
     bool near = false;
@@ -291,6 +301,20 @@ void MakeAnimation(ArtFiles& out) {
     if (!clear) continue;
     double d = std::hypot((s.x - 160) * 0.8, s.y - 100) + rng.Uniform() * 40;
     pts.emplace_back(d, static_cast<uint16_t>(s.y * kWidth + s.x));
+  }
+  // New stars on black sky make up the rest of the list.
+  while (pts.size() < 780) {
+    int x = 3 + rng.Int(kWidth - 6), y = 3 + rng.Int(kHeight - 6);
+    bool clear = true;
+    for (int dy = -2; dy <= 2 && clear; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        size_t i = static_cast<size_t>((y + dy) * kWidth + x + dx);
+        if (ever[i] || sky[i]) clear = false;
+      }
+    if (!clear) continue;
+    sky[static_cast<size_t>(y * kWidth + x)] = 1;  // taken
+    double d = std::hypot((x - 160) * 0.8, y - 100) + rng.Uniform() * 40;
+    pts.emplace_back(d, static_cast<uint16_t>(y * kWidth + x));
   }
   std::sort(pts.begin(), pts.end());
   std::vector<uint16_t> list;

@@ -56,9 +56,10 @@ class Sheet {
   cairo_t* cr_;
 };
 
+// Entry 0 black, every other entry white: for fonts whose ink only marks where text is.
 Palette Grey1() {
   Palette p{};
-  for (int i = 3; i < 6; ++i) p[static_cast<size_t>(i)] = 63;
+  for (size_t i = 3; i < p.size(); ++i) p[i] = 63;
   return p;
 }
 
@@ -120,7 +121,7 @@ bool DrawContactSheet(const std::filesystem::path& dir, const std::filesystem::p
     int n, pic;
     const char* what;
   } fonts[] = {{25, 0, "025 caption font (colour 1 shown white)"},
-               {22, 19, "022 scroller font (ink shown in the menu palette)"},
+               {22, 0, "022 scroller font (ink shown white; the texture colours it)"},
                {30, 21, "030 credits font"}};
   for (const F& f : fonts) {
     auto bytes = LoadDataFile(dir, f.n).bytes;
@@ -199,6 +200,17 @@ bool DrawContactSheet(const std::filesystem::path& dir, const std::filesystem::p
     }
   }
   bool ok = sh.Save(png);
+  // Close-ups of two animation frames.
+  if (ab) {
+    std::string err;
+    DecodedAnimation a = ReadAnimation(*ab, &err);
+    for (int f : {0, 40})
+      if (f < static_cast<int>(a.frames.size())) {
+        Sheet one(2 * kWidth, 2 * kHeight);
+        one.Blit(0, 0, kWidth, kHeight, a.frames[static_cast<size_t>(f)].data(), a.palette, 2);
+        ok = one.Save(png.parent_path() / (png.stem().string() + "-001-" + std::to_string(f) + ".png")) && ok;
+      }
+  }
   // Close-ups of each picture at twice the size, beside the sheet.
   for (auto& [n, d] : pics) {
     Sheet one(2 * kWidth, 2 * kHeight);

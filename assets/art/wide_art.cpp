@@ -30,6 +30,15 @@ void MenuBand(int i, uint8_t* rgb6) {
     rgb6[a] = static_cast<uint8_t>(std::lround((stops[k][a] * (1 - f) + stops[k + 1][a] * f) * 63));
 }
 
+// Key caps: light steel, brightest at the top, so the dark legends read.
+cairo_pattern_t* KeyGradient(double y0, double y1) {
+  cairo_pattern_t* p = cairo_pattern_create_linear(0, y0, 0, y1);
+  cairo_pattern_add_color_stop_rgb(p, 0, 0.95, 0.96, 1.0);
+  cairo_pattern_add_color_stop_rgb(p, 0.7, 0.72, 0.74, 0.86);
+  cairo_pattern_add_color_stop_rgb(p, 1, 0.42, 0.40, 0.58);
+  return p;
+}
+
 FigureStyle Grown() {
   FigureStyle s;
   s.jacket = 0x7a4ad8;
@@ -41,7 +50,7 @@ FigureStyle Grown() {
 void WalkerCanvas(Canvas& c, int bank, int f) {
   cairo_t* cr = c.cr();
   if (bank == 0)
-    DrawFigure(cr, 20, 49, 1.12, 2 * M_PI * f / kWalkerFramesA, 0.62, Grown(), 0);
+    DrawFigure(cr, 20, 49, 1.12, 2 * M_PI * f / kWalkerFramesA, 0.85, Grown(), 0);
   else
     DrawFigure(cr, 20, 49, 1.12, 0, 0.62, Grown(), 1, f / 3.0);
 }
@@ -317,7 +326,7 @@ void MenuPicture(ArtFiles& out, const Font& scroller_font) {
     double yy = i < 5 ? y : ly + (i - 5) * step;
     (void)y;
     RoundRect(cr, x, yy - 4.5, 18, 10, 2);
-    cairo_pattern_t* key = ChromeGradient(yy - 4.5, yy + 5.5);
+    cairo_pattern_t* key = KeyGradient(yy - 4.5, yy + 5.5);
     cairo_set_source(cr, key);
     cairo_fill(cr);
     cairo_pattern_destroy(key);
@@ -328,39 +337,65 @@ void MenuPicture(ArtFiles& out, const Font& scroller_font) {
     SetRgb(cr, 0xe8e0ff);
     DrawText(cr, Face::SansBold, 8.5, x + 23, yy + 3.5, kTitles[i]);
   }
-  // Keys for stopping and going on, under the right column.
-  double ky = ly + 4 * step;
-  RoundRect(cr, 170, ky - 4.5, 30, 10, 2);
-  cairo_pattern_t* key = ChromeGradient(ky - 4.5, ky + 5.5);
-  cairo_set_source(cr, key);
-  cairo_fill(cr);
-  SetRgb(cr, 0x180c28);
-  DrawText(cr, Face::SansBold, 6.5, 185, ky + 3, "SPACE", 1);
+  // Keys for stopping and going on, centred under the stations.
+  auto keycap = [&](double x, double y, double w, const char* label) {
+    RoundRect(cr, x, y - 4.5, w, 10, 2);
+    cairo_pattern_t* k = KeyGradient(y - 4.5, y + 5.5);
+    cairo_set_source(cr, k);
+    cairo_fill(cr);
+    cairo_pattern_destroy(k);
+    SetRgb(cr, 0x180c28);
+    DrawText(cr, Face::SansBold, 6.5, x + w / 2, y + 3, label, 1);
+  };
+  const double ky = ly + 5 * step + 4;
+  keycap(36, ky, 34, "SPACE");
   SetRgb(cr, 0xb0a8d8);
-  DrawText(cr, Face::Sans, 8, 204, ky + 3.5, "stops the music");
-  double ey = ly + 5 * step + 6;
-  RoundRect(cr, 170, ey - 4.5, 30, 10, 2);
-  cairo_set_source(cr, key);
-  cairo_fill(cr);
-  cairo_pattern_destroy(key);
-  SetRgb(cr, 0x180c28);
-  DrawText(cr, Face::SansBold, 6.5, 185, ey + 3, "ESC", 1);
+  DrawText(cr, Face::Sans, 8, 74, ky + 3.5, "stops the music");
+  keycap(176, ky, 24, "ESC");
   SetRgb(cr, 0xb0a8d8);
-  DrawText(cr, Face::Sans, 8, 204, ey + 3.5, "on to the dawn");
+  DrawText(cr, Face::Sans, 8, 204, ky + 3.5, "on to the dawn");
 
-  // Speaker grilles either side of the scroller.
+  // Two knobs, volume and tuning, either side of the scroller.
   for (int side = 0; side < 2; ++side) {
-    double x0 = side ? 230 : 10, w = 80;
-    RoundRect(cr, x0, 126, w, 66, 6);
+    double kx = side ? 272 : 38, kyy = 160, kr = 17;
+    cairo_arc(cr, kx, kyy, kr + 3, 0, 2 * M_PI);
     SetRgb(cr, 0x0c0818);
     cairo_fill(cr);
-    for (double yy = 130; yy < 190; yy += 4)
-      for (double xx = x0 + 4; xx < x0 + w - 3; xx += 4) {
-        cairo_arc(cr, xx + (static_cast<int>(yy) % 8 ? 2 : 0), yy, 1.1, 0, 2 * M_PI);
-        SetRgb(cr, 0x34285a);
-        cairo_fill(cr);
-      }
+    for (int t = 0; t < 11; ++t) {  // scale marks around the knob
+      double ang = M_PI * (0.75 + 1.5 * t / 10);
+      cairo_move_to(cr, kx + std::cos(ang) * (kr + 5), kyy + std::sin(ang) * (kr + 5));
+      cairo_line_to(cr, kx + std::cos(ang) * (kr + 8), kyy + std::sin(ang) * (kr + 8));
+      SetRgb(cr, 0x8080c0);
+      cairo_set_line_width(cr, 1);
+      cairo_stroke(cr);
+    }
+    cairo_arc(cr, kx, kyy, kr, 0, 2 * M_PI);
+    cairo_pattern_t* kn = cairo_pattern_create_radial(kx - 6, kyy - 7, 1, kx, kyy, kr);
+    cairo_pattern_add_color_stop_rgb(kn, 0, 0.95, 0.96, 1.0);
+    cairo_pattern_add_color_stop_rgb(kn, 0.5, 0.55, 0.58, 0.78);
+    cairo_pattern_add_color_stop_rgb(kn, 1, 0.20, 0.16, 0.34);
+    cairo_set_source(cr, kn);
+    cairo_fill(cr);
+    cairo_pattern_destroy(kn);
+    double ang = side ? -0.4 : -2.3;
+    cairo_move_to(cr, kx + std::cos(ang) * 5, kyy + std::sin(ang) * 5);
+    cairo_line_to(cr, kx + std::cos(ang) * (kr - 3), kyy + std::sin(ang) * (kr - 3));
+    SetRgb(cr, 0x201030);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+    SetRgb(cr, 0x9aa0d0);
+    DrawText(cr, Face::SansBold, 6, kx, kyy + kr + 13, side ? "TUNING" : "VOLUME", 1);
   }
+  // A speaker grille behind the scroller's place, between the knobs.
+  RoundRect(cr, 72, 136, 152, 36, 5);
+  SetRgb(cr, 0x0c0818);
+  cairo_fill(cr);
+  for (double yy = 140; yy < 170; yy += 4)
+    for (double xx = 76; xx < 221; xx += 4) {
+      cairo_arc(cr, xx + (static_cast<int>(yy) % 8 ? 2 : 0), yy, 1.1, 0, 2 * M_PI);
+      SetRgb(cr, 0x34285a);
+      cairo_fill(cr);
+    }
   // The scroller's chrome bezel, outside its box (the box itself is covered by the scroller).
   ChromeFrame(cr, kScrollerX, kScrollerY, kScrollerWidth, sh, 3, 2);
   cairo_rectangle(cr, kScrollerX, kScrollerY, kScrollerWidth, sh);

@@ -1,0 +1,152 @@
+// Text conversion, centring and drawing with the proportional bitmap fonts, and the
+// program's own six text blocks.
+#include <gtest/gtest.h>
+
+#include "gfx/gfx_fixture.h"
+
+namespace quavel::gfx::testing {
+namespace {
+
+uint16_t PutText(GfxFixture& x, const Bytes& b) {
+  uint16_t off = x.p.Reserve(static_cast<uint32_t>(b.size()), 1);
+  x.mem().CopyIn(x.p.ds(), off, b.data(), b.size());
+  return off;
+}
+
+TEST(ConvertText, ReplacesCodesAndKeepsRecordsAndEnds) {
+  struct Case {
+    Bytes in, out;
+  } cases[] = {
+      {{0x41, 0x62, 0x31, 0x20, 0xFF, 0xFF}, {1, 2, 27, 0, 0xFF, 0xFF}},
+      {{0xFE, 0xFF, 0x41, 0x41, 0xFF, 0xFF}, {0xFE, 0xFF, 0x41, 1, 0xFF, 0xFF}},
+      {{0x41, 0xFF, 0x42, 0xFF, 0xFF}, {1, 0xFF, 2, 0xFF, 0xFF}},
+      {{0x5A, 0x7A, 0x39, 0x30, 0x21, 0x3F, 0x2E, 0x28, 0x29, 0x2F, 0xFF, 0xFF},
+       {26, 26, 35, 36, 37, 38, 39, 40, 41, 42, 0xFF, 0xFF}},
+      {{0x86, 0x8F, 0x84, 0x8E, 0x94, 0x99, 0x2C, 0x2D, 0x3A, 0x2B, 0x7C, 0xFF, 0xFF},
+       {27, 27, 28, 28, 29, 29, 0, 0, 0, 0, 0, 0xFF, 0xFF}},
+      {{0xFF, 0xFF, 0x41}, {0xFF, 0xFF, 0x41}},  // nothing after the block end
+  };
+  for (const auto& c : cases) {
+    GfxFixture x;
+    uint16_t t = PutText(x, c.in);
+    x.g.ConvertText(t);
+    EXPECT_EQ(x.Read(x.p.ds(), t, c.in.size()), c.out);
+  }
+}
+
+// A font of height 2 in which glyph g is g + 1 pixels wide, every pixel g * 16 + row.
+Bytes TestFont() {
+  std::vector<std::pair<uint8_t, Bytes>> glyphs;
+  std::vector<uint8_t> widths(256, 0);
+  for (int g = 1; g <= 42; ++g) {
+    widths[g] = static_cast<uint8_t>(g + 1);
+    Bytes bm;
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c <= g; ++c) bm.push_back(c == 0 ? 0 : static_cast<uint8_t>(g * 4 + r));
+    glyphs.emplace_back(static_cast<uint8_t>(g), bm);
+  }
+  widths[0] = 3;
+  return Font(2, glyphs, widths);
+}
+
+TEST(CentreLine, MovesLeftByHalfTheWidthAndLeavesTheLine) {
+  GfxFixture x;
+  uint16_t font = x.Block(TestFont());
+  struct Case {
+    Bytes line;
+    uint16_t p, want;
+  } cases[] = {
+      {{42, 42, 14, 0xFF}, 1000, 950},  // widths 43 + 43 + 15 = 101: left by 50
+      {{1, 1, 0xFF}, 10, 8},
+      {{0xFF}, 500, 500},
+      {{1, 0xFF, 40}, 100, 99},                          // stops at the line end
+      {{40, 0xFF}, 10, static_cast<uint16_t>(10 - 20)},  // 16-bit result
+  };
+  for (const auto& c : cases) {
+    uint16_t t = PutText(x, c.line);
+    EXPECT_EQ(x.g.CentreLine(font, t, c.p), c.want);
+    EXPECT_EQ(x.Read(x.p.ds(), t, c.line.size()), c.line);
+  }
+}
+
+TEST(DrawText, PositionRecordsRectanglesAndOffsetsThatWrap) {
+  GfxFixture x;
+  uint16_t font = x.Block(TestFont());
+  uint16_t dest = *x.files.AllocBlock(4096);
+  x.mem().Fill(dest, 0, 0x55, 0x10000);
+  // 0xFE 0x32 0x00: the glyphs start at offset 50.
+  uint16_t t = PutText(x, {0xFE, 0x32, 0x00, 2, 1, 0xFF, 3, 0xFF});
+  uint16_t next = x.g.DrawText(font, dest, 7, t);
+  EXPECT_EQ(next, t + 6) << "just after the line end";
+  EXPECT_EQ(x.Read(dest, 49, 7), (Bytes{0x55, 0, 8, 8, 0, 4, 0x55}))
+      << "glyph 2 (3 wide) then glyph 1 (2 wide); its zeros replace the background";
+  EXPECT_EQ(x.Read(dest, 50 + 320, 5), (Bytes{0, 9, 9, 0, 5}));
+  // Near the end of the block the later rows continue at its start.
+  uint16_t w = PutText(x, {3, 0xFF});
+  x.g.DrawText(font, dest, 65536 - 100, w);
+  EXPECT_EQ(x.Read(dest, 65436, 4), (Bytes{0, 12, 12, 12}));
+  EXPECT_EQ(x.Read(dest, 220, 4), (Bytes{0, 13, 13, 13})) << "(65436 + 320) mod 65536";
+}
+
+TEST(TextBlocks, ConvertToGlyphsInTheirFormats) {
+  GfxFixture x;
+  auto& tb = x.g.texts();
+  std::vector<uint16_t> blocks = {tb.scroll_text(), tb.caption(1), tb.caption(2),
+                                  tb.caption(3),    tb.caption(4), tb.credits()};
+  for (uint16_t b : blocks) x.g.ConvertText(b);
+  const uint16_t ds = x.p.ds();
+  auto at = [&](uint32_t off) { return x.mem().Read8(ds, static_cast<uint16_t>(off)); };
+  // Scroll text: one line, the block end and a zero byte.
+  uint32_t i = tb.scroll_text();
+  int chars = 0;
+  while (at(i) != 0xFF) {
+    EXPECT_LE(at(i), 42) << "glyph numbers only";
+    ++i;
+    ++chars;
+  }
+  EXPECT_EQ(chars, tb.scroll_characters());
+  EXPECT_EQ(at(i + 1), 0xFF);
+  EXPECT_EQ(at(i + 2), 0x00);
+  // Captions: two or three positioned lines of up to 13 characters on the 320x200 screen.
+  for (int n = 1; n <= 4; ++n) {
+    uint32_t c = tb.caption(n);
+    int lines = 0;
+    while (at(c) != 0xFF) {
+      ASSERT_EQ(at(c), 0xFE) << "caption " << n;
+      uint16_t pos = static_cast<uint16_t>(at(c + 1) | (at(c + 2) << 8));
+      EXPECT_LT(pos, 64000);
+      c += 3;
+      int len = 0;
+      while (at(c) != 0xFF) {
+        EXPECT_LE(at(c), 42);
+        ++c;
+        ++len;
+      }
+      EXPECT_GE(len, 1);
+      EXPECT_LE(len, 13);
+      ++c;
+      ++lines;
+    }
+    EXPECT_GE(lines, 2);
+    EXPECT_LE(lines, 3);
+  }
+  // Credits: lines of 1 to 15 characters, no position records.
+  uint32_t c = tb.credits();
+  int lines = 0;
+  while (at(c) != 0xFF) {
+    int len = 0;
+    while (at(c) != 0xFF) {
+      EXPECT_LE(at(c), 42);
+      ++c;
+      ++len;
+    }
+    EXPECT_GE(len, 1);
+    EXPECT_LE(len, 15);
+    ++c;
+    ++lines;
+  }
+  EXPECT_EQ(lines, tb.credit_lines());
+}
+
+}  // namespace
+}  // namespace quavel::gfx::testing

@@ -1,11 +1,359 @@
-// The music half of quavel-assets. Songs are compiled here once the song compiler lands.
+// The music half of quavel-assets: every song text in assets/music is compiled into its
+// module, and the check reads the built modules back, plays them through the program's own
+// player for their lengths and replays the song menu's memory use on the emulated DOS.
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <set>
 
+#include "host/song_length.h"
+#include "musicgen/song.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
+#include "player/player.h"
+#include "sys/files.h"
+#include "sys/program.h"
 #include "tool/assets.h"
 
 namespace quavel::assets {
 
-bool BuildMusic(const std::filesystem::path&) { return true; }
-bool CheckMusic(const std::filesystem::path&) { return true; }
+bool BuildMusic(const std::filesystem::path& out_dir) {
+  namespace fs = std::filesystem;
+  fs::path src = fs::path(QUAVEL_ASSETS_DIR) / "music";
+  std::vector<fs::path> songs;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(src, ec)) {
+    if (e.path().extension() == ".song") songs.push_back(e.path());
+  }
+  std::sort(songs.begin(), songs.end());
+  if (songs.empty()) {
+    std::fprintf(stderr, "quavel-assets: no songs in %s\n", src.string().c_str());
+    return false;
+  }
+  bool ok = true;
+  for (const auto& f : songs) {
+    music::Song song;
+    std::vector<uint8_t> mod;
+    std::string err;
+    if (!music::CompileSongFile(f, song, mod, err)) {
+      std::fprintf(stderr, "quavel-assets: %s\n", err.c_str());
+      ok = false;
+      continue;
+    }
+    fs::path out = out_dir / song.file;
+    std::ofstream o(out, std::ios::binary);
+    o.write(reinterpret_cast<const char*>(mod.data()), static_cast<std::streamsize>(mod.size()));
+    if (!o) {
+      std::fprintf(stderr, "quavel-assets: cannot write %s\n", out.string().c_str());
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+bool CheckMusic(const std::filesystem::path& dir) {
+  auto report = music::CheckModules(dir);
+  for (const auto& l : report.lines) std::fprintf(stderr, "music: %s\n", l.c_str());
+  for (const auto& f : report.failures) std::fprintf(stderr, "music: FAIL %s\n", f.c_str());
+  return report.failures.empty();
+}
 
 }  // namespace quavel::assets
+
+namespace quavel::music {
+namespace {
+
+struct Role {
+  const char* file;
+  const char* title;
+  int kind;  // 0: menu song (F1..F8), 1: menu song and credits loop, 2: animation, 3: intro, 4:
+             // finale
+};
+constexpr Role kRoles[12] = {
+    {"quavel.004", "Neon Arrival", 0}, {"quavel.005", "Paper Satellites", 0},
+    {"quavel.006", "Low Tide", 0},     {"quavel.007", "Rubber Street", 0},
+    {"quavel.008", "Ninety Below", 0}, {"quavel.009", "Glass Lantern", 0},
+    {"quavel.010", "Blue Hour", 0},    {"quavel.011", "Tin Soldiers", 0},
+    {"quavel.012", "Dawnline", 1},     {"quavel.013", "Chrome Orbit", 2},
+    {"quavel.014", "Signal", 3},       {"quavel.015", "First Light", 4}};
+
+constexpr size_t kMaxModuleBytes = 200 * 1024;
+
+std::string Fmt(const char* f, double a, double b = 0, double c = 0) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, f, a, b, c);
+  return buf;
+}
+
+// The effects the player implements, named as a tracker musician names them; extended
+// effects are 0xE0 + sub-effect.
+const std::vector<std::pair<int, const char*>>& EffectNames() {
+  static const std::vector<std::pair<int, const char*>> k = {
+      {0x0, "0xy arpeggio"},          {0x1, "1xx slide up"},       {0x2, "2xx slide down"},
+      {0x3, "3xx tone portamento"},   {0x4, "4xy vibrato"},        {0x5, "5xy porta+volslide"},
+      {0x6, "6xy vibrato+volslide"},  {0x7, "7xy tremolo"},        {0x8, "8xx sync"},
+      {0x9, "9xx sample offset"},     {0xA, "Axy volume slide"},   {0xB, "Bxx position jump"},
+      {0xC, "Cxx set volume"},        {0xD, "Dxx pattern break"},  {0xF, "Fxx speed"},
+      {0x10F, "Fxx tempo"},           {0xE1, "E1y fine slide up"}, {0xE2, "E2y fine slide down"},
+      {0xE6, "E6y pattern loop"},     {0xE9, "E9y retrigger"},     {0xEA, "EAy fine volume up"},
+      {0xEB, "EBy fine volume down"}, {0xEC, "ECy note cut"},      {0xEE, "EEy pattern delay"}};
+  return k;
+}
+
+int EffectKey(const Cell& c) {
+  if (c.effect == 0) return c.param ? 0x0 : -1;
+  if (c.effect == 0xE) return 0xE0 + (c.param >> 4);
+  if (c.effect == 0xF) return c.param == 0 ? -1 : c.param < 32 ? 0xF : 0x10F;
+  return c.effect;
+}
+
+// Replays the song menu's blocks on the emulated DOS: the transfer buffer held from
+// start-up, the menu picture, the sprite banks, font, texture and overlay, song 1 with the
+// left picture during the set-up, the walking figure during the pan, the scroller, and
+// then every song in turn as F1..F9 load it, with the fade's scratch block at the exit.
+struct MemoryResult {
+  bool ok = true;
+  std::string error;
+  uint32_t peak_used = 0;  // paragraphs in use (blocks and their headers) at the peak
+  uint32_t free_at_peak = 0;
+  uint32_t pool = 0;  // paragraphs DOS had for the program's blocks after start-up
+  std::string peak_moment;
+};
+
+MemoryResult ReplayMenuMemory(const std::filesystem::path& dir) {
+  namespace fs = std::filesystem;
+  MemoryResult res;
+  platform::MachineConfig config;
+  std::error_code ec;
+  config.data_dir = fs::absolute(dir, ec);
+  config.scan_out = false;
+  platform::Machine m(config);
+  m.dos().LoadProgram();
+  sys::Program program(m);
+  {
+    const auto& img = program.image();
+    platform::Regs r;
+    r.ax = 0x4A00;
+    r.es = img.psp;
+    r.bx = static_cast<uint16_t>((img.stack - img.psp) + img.stack_bytes / 15);
+    program.Dos(r);
+  }
+  sys::Files files(program);
+  player::Player player(program, files);
+  auto used_and_free = [&](uint32_t& used, uint32_t& free) {
+    used = free = 0;
+    for (const auto& b : m.dos().Chain()) {
+      if (b.owner == 0) {
+        free += b.size;
+      } else if (b.owner != 0x0008) {
+        used += b.size + 1u;
+      }
+    }
+  };
+  uint32_t base_used = 0, base_free = 0;
+  used_and_free(base_used, base_free);
+  res.pool = base_free;
+  uint32_t start_used = base_used;
+  auto measure = [&](const std::string& moment) {
+    uint32_t used = 0, free = 0;
+    used_and_free(used, free);
+    if (used - start_used > res.peak_used) {
+      res.peak_used = used - start_used;
+      res.free_at_peak = free;
+      res.peak_moment = moment;
+    }
+  };
+  auto fail = [&](const std::string& what) {
+    if (res.ok) res.error = what;
+    res.ok = false;
+  };
+  auto size_of = [&](const char* name) -> uint32_t {
+    std::error_code e;
+    auto s = fs::file_size(dir / name, e);
+    if (e) fail(std::string(name) + " is missing");
+    return e ? 0 : static_cast<uint32_t>(s);
+  };
+  auto alloc = [&](uint32_t paragraphs, const std::string& what) -> uint16_t {
+    auto seg = files.AllocBlock(static_cast<uint16_t>(paragraphs));
+    if (!seg) fail("no memory for " + what);
+    return seg.value_or(0);
+  };
+  auto load_file = [&](const char* name) { return alloc((size_of(name) & 0xFFFF) / 16 + 1, name); };
+  struct Pic {
+    uint16_t pic, pal;
+  };
+  auto load_picture = [&](const char* name) {
+    Pic p{alloc(4000, name), alloc(48, name)};
+    uint16_t tmp = alloc((size_of(name) & 0xFFFF) / 15, name);
+    measure(std::string("decoding ") + name);
+    files.FreeBlock(tmp);
+    return p;
+  };
+  auto load_module = [&](const std::string& name) -> uint16_t {
+    auto mod = player.LoadModule(program.String(name), true);
+    if (!mod) fail("no memory for " + name);
+    return mod.value_or(0);
+  };
+
+  alloc(4096, "the transfer buffer");
+  Pic menu = load_picture("quavel.019");
+  for (const char* f : {"quavel.028", "quavel.029", "quavel.022", "quavel.023", "quavel.024"}) {
+    load_file(f);
+  }
+  uint16_t mod = load_module("quavel.004");
+  Pic left = load_picture("quavel.018");
+  measure("set-up with the left picture and song 1");
+  files.FreeBlock(left.pal);
+  files.FreeBlock(left.pic);
+  uint16_t walk1 = load_file("quavel.026");
+  uint16_t walk2 = load_file("quavel.027");
+  measure("wide pan with song 1");
+  files.FreeBlock(walk1);
+  files.FreeBlock(walk2);
+  uint32_t box = size_of("quavel.023");  // the texture is exactly the scroller's box
+  alloc(2, "the scroller");
+  alloc(box / 16 + 1, "the scroll buffer");
+  alloc(box / 16 + 1, "the compose buffer");
+  (void)menu;
+  for (int song = 1; song <= 9 && res.ok; ++song) {
+    if (mod) player.FreeModule(mod);
+    char name[16];
+    std::snprintf(name, sizeof name, "quavel.%03d", 3 + song);
+    mod = load_module(name);
+    measure(std::string("menu with ") + name);
+    uint16_t scratch = alloc(48, "the fade to white");
+    measure(std::string("fade to white with ") + name);
+    files.FreeBlock(scratch);
+  }
+  return res;
+}
+
+}  // namespace
+
+CheckReport CheckModules(const std::filesystem::path& dir) {
+  CheckReport rep;
+  auto fail = [&](const std::string& s) { rep.failures.push_back(s); };
+  std::set<int> effects;
+  size_t largest = 0;
+  std::string largest_name;
+  for (const auto& role : kRoles) {
+    std::filesystem::path path = dir / role.file;
+    std::string text;
+    if (!ReadWholeFile(path, text)) {
+      fail(std::string(role.file) + ": missing");
+      continue;
+    }
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    ModInfo info;
+    std::string err;
+    std::string f = role.file;
+    if (!ReadMod(bytes, info, err)) {
+      fail(f + ": " + err);
+      continue;
+    }
+    if (bytes.size() > largest) {
+      largest = bytes.size();
+      largest_name = f;
+    }
+    if (info.title != role.title)
+      fail(f + ": title '" + info.title + "', not '" + role.title + "'");
+    if (bytes.size() >= kMaxModuleBytes) fail(f + ": " + std::to_string(bytes.size()) + " bytes");
+    int samples = 0;
+    for (int i = 0; i < 31; ++i) {
+      const auto& s = info.samples[i];
+      if (!s.length) continue;
+      ++samples;
+      std::string sn = f + " sample " + std::to_string(i + 1);
+      if (s.length >= 65536) fail(sn + ": 65536 bytes or more");
+      if (s.loop_length && s.loop_start + s.loop_length > s.length) fail(sn + ": loop past end");
+      if (s.volume > 64) fail(sn + ": volume above 64");
+      int peak = 0;
+      for (int8_t v : info.sample_data[i]) peak = std::max(peak, v < 0 ? -v : static_cast<int>(v));
+      if (peak < 127) fail(sn + ": not normalised (peak " + std::to_string(peak) + ")");
+    }
+    // What plays: the patterns of the order positions within the song length.
+    std::set<int> distinct;
+    std::set<int> syncs;
+    bool jump_back_cell = false;
+    for (int pos = 0; pos < info.song_length; ++pos) {
+      int p = info.order[pos];
+      if (p >= info.pattern_count) {
+        fail(f + ": order position " + std::to_string(pos) + " names a missing pattern");
+        continue;
+      }
+      distinct.insert(p);
+      for (const auto& row : info.patterns[p].rows) {
+        for (const auto& c : row) {
+          if (c.sample > 0 && !info.samples[c.sample - 1].length) {
+            fail(f + ": pattern " + std::to_string(p) + " plays empty sample " +
+                 std::to_string(c.sample));
+          }
+          int k = EffectKey(c);
+          if (k >= 0) effects.insert(k);
+          if (c.effect == 8) syncs.insert(c.param);
+          if (c.effect == 0xB && c.param <= pos) jump_back_cell = true;
+          if (c.period && (c.period < 113 || c.period > 856)) fail(f + ": period out of range");
+        }
+      }
+    }
+    host::SongLengthOptions opt;
+    opt.device = 6;
+    opt.rate_level = 7;
+    opt.cap_seconds = 300;
+    auto len = host::MeasureSongLength(path, opt);
+    if (!len.loaded) {
+      fail(f + ": " + len.error);
+      continue;
+    }
+    double rate = len.timing.mix_rate;
+    double pass = len.ends ? len.seconds : len.samples_to_jump_back / rate;
+    bool loops = !len.ends && len.samples_to_jump_back > 0;
+    std::string line = f + " \"" + info.title +
+                       "\": " + Fmt("%.0f KB, %.0f samples, ", bytes.size() / 1024.0, samples) +
+                       Fmt("%.0f patterns, %.0f positions, ", distinct.size(), info.song_length) +
+                       (loops ? Fmt("loops to position %.0f after %.2f s", len.loop_order, pass)
+                        : len.ends ? Fmt("ends after %.2f s", pass)
+                                   : std::string("runs past the cap without a jump back"));
+    rep.lines.push_back(line);
+    if (role.kind <= 1) {
+      if (distinct.size() < 8) fail(f + ": fewer than 8 distinct patterns");
+      if (info.song_length < 16) fail(f + ": fewer than 16 order positions");
+      if (samples < 6) fail(f + ": fewer than 6 samples");
+      if (!syncs.count(1) || !syncs.count(2)) fail(f + ": sync cues 801 and 802 not both sent");
+      if (!(loops || len.ends)) fail(f + ": neither ends nor loops");
+      if (pass < 90 || pass > 240) fail(f + Fmt(": plays %.1f s, not 1.5 to 4 minutes", pass));
+    }
+    if (role.kind == 1 || role.kind == 2 || role.kind == 3) {
+      if (!loops || !jump_back_cell) fail(f + ": must loop with a position jump back");
+    }
+    if (role.kind == 2 && pass < 35) fail(f + Fmt(": one pass is %.1f s, under 35 s", pass));
+    if (role.kind == 3 && pass < 60) fail(f + Fmt(": one pass is %.1f s, under 60 s", pass));
+    if (role.kind == 4) {
+      if (!len.ends) fail(f + ": the finale must end");
+      if (pass < 30 || pass > 60) fail(f + Fmt(": plays %.1f s, not 30 to 60 s", pass));
+    }
+  }
+  std::string missing;
+  for (const auto& [k, name] : EffectNames()) {
+    if (!effects.count(k)) missing += std::string(missing.empty() ? "" : ", ") + name;
+  }
+  if (!missing.empty()) {
+    fail("effects never used: " + missing);
+  } else {
+    rep.lines.push_back(
+        Fmt("all %.0f effects of the player are used across the set", EffectNames().size()));
+  }
+  auto mem = ReplayMenuMemory(dir);
+  if (!mem.ok) {
+    fail("song menu memory: " + mem.error);
+  } else {
+    rep.lines.push_back("song menu memory: peak " + std::to_string(mem.peak_used * 16) +
+                        " bytes of " + std::to_string(mem.pool * 16) + " (" + mem.peak_moment +
+                        "), " + std::to_string(mem.free_at_peak * 16) +
+                        " bytes free; largest song " + largest_name + " " +
+                        std::to_string(largest) + " bytes");
+  }
+  return rep;
+}
+
+}  // namespace quavel::music

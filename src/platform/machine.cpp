@@ -198,6 +198,7 @@ bool Machine::TryBulkTimer(Time limit) {
       ~Leave() { b = false; }
     } leave{in_bulk_};
     in_bulk_ = true;
+    bulk_count_ += n;
     e->bulk(n);
   }
   pit_->Skip(n);

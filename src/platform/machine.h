@@ -153,6 +153,8 @@ class Machine {
   // Bulk delivery of timer interrupts; on by default, off while tracing.
   void SetBulkTimer(bool on) { bulk_allowed_ = on; }
   bool bulk_timer() const { return bulk_allowed_; }
+  // Timer interrupts handed to a bulk handler since power-on.
+  uint64_t bulk_interrupts() const { return bulk_count_; }
 
   // --- Timed writes. A bulk timer handler writes what the single interrupts would have
   // written, one value or frame per interrupt; devices that record or read on a clock of
@@ -202,6 +204,7 @@ class Machine {
   uint64_t retraces_ = 0;
   bool bulk_allowed_ = true;
   bool in_bulk_ = false;
+  uint64_t bulk_count_ = 0;
   TimerRun bulk_run_;
   std::vector<RunSink*> run_sinks_;
   bool quit_requested_ = false;

@@ -77,6 +77,12 @@ class SoundRig {
     if (!mod) std::abort();
     return *mod;
   }
+  uint16_t LoadBytes(const std::vector<uint8_t>& bytes, const std::string& name = "real.mod") {
+    fx_->data().Write(name, bytes);
+    auto mod = player_ptr_->LoadModule(program_->String(name), true);
+    if (!mod) std::abort();
+    return *mod;
+  }
   // A song of `patterns` patterns in which every voice plays a looped square wave from row
   // 0, each voice at its own period and volume, so that voices and pair sums differ.
   uint16_t LoadTones(int patterns = 1) {

@@ -50,6 +50,7 @@ RunResult RunHeadless(const RunOptions& options) {
   } catch (const platform::HostQuit&) {
     result.timed_out = true;
   }
+  if (options.on_end) options.on_end(m);
   result.ended_at = m.Now();
   result.printed = m.dos().printed();
   result.text_screen = ReadTextScreen(m);

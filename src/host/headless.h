@@ -20,6 +20,8 @@ struct RunOptions {
   bool trace = false;
   // Called once the machine exists and before the program starts (recorders attach here).
   std::function<void(platform::Machine&)> on_start;
+  // Called when the program has ended, while the machine still exists (recorders finish here).
+  std::function<void(platform::Machine&)> on_end;
   // The program to run; the show's entry unless a test gives another.
   std::function<void(platform::Machine&)> program;
 };

@@ -1,5 +1,8 @@
 #include "host/live.h"
 
+#include "host/audio_sdl.h"
+#include "host/speakers.h"
+
 #include <chrono>
 #include <deque>
 #include <thread>
@@ -21,6 +24,16 @@ LiveResult RunInWindow(const LiveOptions& options) {
   platform::Machine m(options.machine);
   m.dos().LoadProgram();
 
+  // The speakers: whatever the card or the DACs play. Without an audio device the show
+  // still runs, silently.
+  SdlAudio audio;
+  bool sound = audio.Open();
+  if (!sound) result.warning = audio.error();
+  Speakers speakers;
+  // A frame is shown when the sound made with it comes out of the speakers: after the audio
+  // device's own buffer.
+  const Time latency = sound ? platform::kPicosPerSecond * 1024 / SdlAudio::kRate : 0;
+
   // Frames wait here until the wall clock reaches the moment they were made.
   std::deque<platform::Frame> pending;
   m.vga().SetFrameListener([&pending](const platform::Frame& f) {
@@ -40,8 +53,9 @@ LiveResult RunInWindow(const LiveOptions& options) {
   bool closed = false;
 
   m.SetPacer([&](Time now) {
+    if (sound) audio.Push(speakers.Take(m));
     for (;;) {
-      Time w = wall();
+      Time w = wall() - latency;
       // Show the newest frame whose moment has come.
       const platform::Frame* due = nullptr;
       while (!pending.empty() && pending.front().time <= w) {
@@ -62,9 +76,9 @@ LiveResult RunInWindow(const LiveOptions& options) {
           m.RequestQuit();
         }
       }
-      if (closed || now - w <= lead) return;
+      if (closed || now - (w + latency) <= lead) return;
       // Ahead of the wall clock: sleep until the next frame is due or the lead is back.
-      Time wait = now - w - lead;
+      Time wait = now - (w + latency) - lead;
       if (!pending.empty()) wait = std::min(wait, pending.front().time - w);
       wait = std::max<Time>(wait, platform::kPicosPerSecond / 2000);
       std::this_thread::sleep_for(std::chrono::nanoseconds(wait / 1000));

@@ -22,7 +22,8 @@ struct LiveResult {
   int exit_code = -1;
   bool closed = false;  // the user closed the window
   std::string printed;  // what DOS printed
-  std::string error;    // the window or the audio device could not be opened
+  std::string error;    // the window could not be opened
+  std::string warning;  // the show ran without sound: why
 };
 
 LiveResult RunInWindow(const LiveOptions& options);

@@ -1,5 +1,6 @@
-// quavel-record: runs the show headless in virtual time, driven by a key script, and reports
-// what the machine ended with.
+// quavel-record: runs the show headless in virtual time, driven by a key script, and records
+// what a user would have seen and heard: PNG frames, a WAV file, a video file, a trace of
+// one line per frame, the text screen at the end.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <fstream>
@@ -8,19 +9,34 @@
 
 #include "host/headless.h"
 #include "host/paths.h"
+#include "host/play_module.h"
+#include "host/recorder.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"Runs the quavel show headless, driven by a key script"};
+  CLI::App app{"Runs the quavel show headless, driven by a key script, and records it"};
   std::string keys_file, data_dir = quavel::host::DefaultDataDir(), keys_inline;
+  std::string card = "sb16";
   double seconds = 3600;
   bool trace = false, screen = false;
+  std::vector<uint64_t> png_at;
+  quavel::host::RecordOptions rec;
   app.add_option("--keys", keys_file, "Key script file (one press a line)");
   app.add_option("--key", keys_inline, "Key script lines, ';' between lines");
   app.add_option("--data", data_dir, "Folder holding quavel.001 .. quavel.030");
+  app.add_option("--card", card, "Sound card: sb16, sbpro, sb, none");
   app.add_option("--seconds", seconds, "Stop after this much virtual time");
+  app.add_option("--png", rec.png_dir, "Write PNG frames into this folder");
+  app.add_option("--png-every", rec.png_every, "A PNG every n-th retrace");
+  app.add_option("--png-at", png_at, "PNGs at these retraces")->delimiter(',');
+  app.add_option("--wav", rec.wav, "Write the sound to this WAV file");
+  app.add_option("--wav-rate", rec.wav_rate, "Resample the WAV to this rate (Hz)");
+  app.add_option("--video", rec.video, "Write a video file with sound (needs ffmpeg)");
+  app.add_option("--frame-trace", rec.frame_trace, "Write one line per frame to this file");
   app.add_flag("--trace", trace, "Print every port access");
   app.add_flag("--screen", screen, "Print the text screen at the end");
   CLI11_PARSE(app, argc, argv);
+  rec.png_at.insert(png_at.begin(), png_at.end());
+  if (!rec.png_dir.empty() && rec.png_every == 0 && rec.png_at.empty()) rec.png_every = 70;
 
   std::string script;
   if (!keys_file.empty()) {
@@ -40,17 +56,41 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quavel-record: %s\n", error.c_str());
     return 2;
   }
+  auto model = quavel::host::ParseCard(card);
+  if (!model) {
+    std::fprintf(stderr, "quavel-record: unknown card '%s'\n", card.c_str());
+    return 2;
+  }
   quavel::host::RunOptions opt;
   opt.machine.data_dir = data_dir;
   opt.machine.exe_dir = quavel::host::ExecutableDir();
+  opt.machine.card = *model;
   opt.keys = *keys;
   opt.trace = trace;
   opt.time_limit = static_cast<quavel::platform::Time>(seconds * 1e12);
+  quavel::host::Recorder recorder(rec);
+  bool attached = true;
+  opt.on_start = [&](quavel::platform::Machine& m) { attached = recorder.Attach(m, &error); };
+  bool written = true;
+  opt.on_end = [&](quavel::platform::Machine&) { written = recorder.Finish(&error); };
   auto result = quavel::host::RunHeadless(opt);
+  if (!attached) {
+    std::fprintf(stderr, "quavel-record: %s\n", error.c_str());
+    return 2;
+  }
   if (trace)
     for (const auto& e : result.trace) std::printf("%s\n", e.ToString().c_str());
   if (screen)
     for (const auto& row : result.text_screen) std::printf("%s\n", row.c_str());
+  std::fprintf(stderr, "quavel-record: %llu frames",
+               static_cast<unsigned long long>(recorder.frames()));
+  if (recorder.pngs())
+    std::fprintf(stderr, ", %llu PNG files", static_cast<unsigned long long>(recorder.pngs()));
+  std::fprintf(stderr, "\n");
+  if (!written) {
+    std::fprintf(stderr, "quavel-record: %s\n", error.c_str());
+    return 2;
+  }
   if (result.timed_out) {
     std::fprintf(stderr, "quavel-record: stopped after %.1f s of virtual time\n", seconds);
     return 3;

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quavel: quavel-record runs the show without a display\n");
     return 1;
   }
+  if (!result.warning.empty()) std::fprintf(stderr, "quavel: %s\n", result.warning.c_str());
   if (result.closed) return 0;
   if (result.exit_code != 0) std::fputs(result.printed.c_str(), stderr);
   return result.exit_code < 0 ? 1 : result.exit_code;

@@ -1,0 +1,233 @@
+#include "host/recorder.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "host/audio_wav.h"
+#include "host/png.h"
+#include "host/speakers.h"
+#include "platform/video.h"
+
+extern char** environ;
+
+namespace quavel::host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kVideoWidth = 640, kVideoHeight = 480;  // every frame at the tube's 4:3
+
+// A child program with a pipe to its standard input; argv is passed as it is, no shell.
+struct Child {
+  pid_t pid = -1;
+  FILE* in = nullptr;
+  bool Start(const std::vector<std::string>& args, std::string* error) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+      *error = "cannot make a pipe";
+      return false;
+    }
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, fds[0], 0);
+    posix_spawn_file_actions_addclose(&fa, fds[1]);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(fds[0]);
+    if (rc != 0) {
+      ::close(fds[1]);
+      *error = "cannot run " + args[0] + " (is it installed? apt-get install " + args[0] + ")";
+      return false;
+    }
+    in = ::fdopen(fds[1], "wb");
+    return in != nullptr;
+  }
+  bool Finish() {
+    if (in) std::fclose(in);
+    in = nullptr;
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, 0) < 0) return false;
+    pid = -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+};
+
+bool RunProgram(const std::vector<std::string>& args, std::string* error) {
+  Child c;
+  if (!c.Start(args, error)) return false;
+  if (!c.Finish()) {
+    *error = args[0] + " failed";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+uint32_t FrameCrc(const uint32_t* pixels, size_t n) {
+  static const std::array<uint32_t, 256> table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) {
+    for (int shift : {16, 8, 0}) crc = table[(crc ^ (pixels[i] >> shift)) & 0xFF] ^ (crc >> 8);
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+
+struct Recorder::State {
+  RecordOptions o;
+  platform::Machine* m = nullptr;
+  Speakers speakers;
+  std::unique_ptr<WavOut> wav;
+  std::string wav_path;  // the WAV that is written (a temporary one for a video alone)
+  bool wav_is_temp = false;
+  FILE* trace = nullptr;
+  Child video;
+  std::string video_temp;
+  std::vector<uint8_t> scaled;
+  uint64_t frames = 0, pngs = 0;
+  std::string error;
+
+  void OnFrame(const platform::Frame& f) {
+    ++frames;
+    if (!error.empty()) return;
+    if (!o.png_dir.empty() &&
+        ((o.png_every && f.retrace % o.png_every == 0) || o.png_at.count(f.retrace))) {
+      char name[32];
+      std::snprintf(name, sizeof name, "frame-%06llu.png",
+                    static_cast<unsigned long long>(f.retrace));
+      std::string why;
+      if (WritePng(fs::path(o.png_dir) / name, f, &why))
+        ++pngs;
+      else
+        error = why;
+    }
+    if (trace) {
+      std::fprintf(trace, "retrace %llu time %.6f size %dx%d crc %08x\n",
+                   static_cast<unsigned long long>(f.retrace), static_cast<double>(f.time) / 1e12,
+                   f.width, f.height, FrameCrc(f.pixels.data(), f.pixels.size()));
+    }
+    if (video.in && f.width > 0 && f.height > 0) {
+      scaled.resize(static_cast<size_t>(kVideoWidth) * kVideoHeight * 3);
+      for (int y = 0; y < kVideoHeight; ++y) {
+        int sy = y * f.height / kVideoHeight;
+        for (int x = 0; x < kVideoWidth; ++x) {
+          uint32_t p = f.pixels[static_cast<size_t>(sy) * f.width + x * f.width / kVideoWidth];
+          uint8_t* d = &scaled[(static_cast<size_t>(y) * kVideoWidth + x) * 3];
+          d[0] = static_cast<uint8_t>(p >> 16);
+          d[1] = static_cast<uint8_t>(p >> 8);
+          d[2] = static_cast<uint8_t>(p);
+        }
+      }
+      if (std::fwrite(scaled.data(), 1, scaled.size(), video.in) != scaled.size())
+        error = "the video encoder stopped taking frames";
+    }
+    DrainSound();
+  }
+  void DrainSound() {
+    auto chunks = speakers.Take(*m);
+    if (wav && !chunks.empty() && !wav->Write(chunks)) error = wav->error();
+  }
+};
+
+Recorder::Recorder(RecordOptions options) : s_(std::make_unique<State>()) {
+  s_->o = std::move(options);
+}
+
+Recorder::~Recorder() = default;
+
+bool Recorder::Attach(platform::Machine& m, std::string* error) {
+  State& s = *s_;
+  s.m = &m;
+  std::error_code ec;
+  if (!s.o.png_dir.empty()) fs::create_directories(s.o.png_dir, ec);
+  if (!s.o.frame_trace.empty()) {
+    s.trace = std::fopen(s.o.frame_trace.c_str(), "w");
+    if (!s.trace) {
+      *error = "cannot write " + s.o.frame_trace;
+      return false;
+    }
+  }
+  s.wav_path = s.o.wav;
+  if (s.wav_path.empty() && !s.o.video.empty()) {
+    s.wav_path = s.o.video + ".sound.wav";
+    s.wav_is_temp = true;
+  }
+  if (!s.wav_path.empty()) s.wav = std::make_unique<WavOut>(s.wav_path, s.o.wav_rate);
+  if (!s.o.video.empty()) {
+    s.video_temp = s.o.video + ".picture.mkv";
+    char rate[32];
+    // The 400-line modes: a 25.175 MHz dot clock, 800 dots by 449 lines a frame.
+    std::snprintf(rate, sizeof rate, "%.6f", 25175000.0 / (800.0 * 449.0));
+    if (!s.video.Start(
+            {"ffmpeg",  "-loglevel", "error", "-y", "-f",       "rawvideo", "-pix_fmt",  "rgb24",
+             "-s",      "640x480",   "-r",    rate, "-i",       "-",        "-c:v",      "libx264",
+             "-preset", "veryfast",  "-crf",  "18", "-pix_fmt", "yuv420p",  s.video_temp},
+            error))
+      return false;
+  }
+  m.vga().SetFrameListener([this](const platform::Frame& f) { s_->OnFrame(f); });
+  return true;
+}
+
+bool Recorder::Finish(std::string* error) {
+  State& s = *s_;
+  if (!s.m) return s.error.empty();
+  s.DrainSound();
+  s.m->vga().SetFrameListener(nullptr);
+  s.m = nullptr;
+  bool ok = s.error.empty();
+  if (s.trace) std::fclose(s.trace);
+  s.trace = nullptr;
+  bool had_sound = s.wav && s.wav->frames() > 0;
+  if (s.wav && !s.wav->Close() && ok) {
+    s.error = s.wav->error();
+    ok = false;
+  }
+  if (s.video.in) {
+    if (!s.video.Finish() && ok) {
+      s.error = "ffmpeg could not encode the video";
+      ok = false;
+    }
+    if (ok) {
+      std::vector<std::string> mux = {"ffmpeg", "-loglevel", "error", "-y", "-i", s.video_temp};
+      if (had_sound) mux.insert(mux.end(), {"-i", s.wav_path, "-c:a", "aac", "-b:a", "192k"});
+      mux.insert(mux.end(), {"-c:v", "copy", s.o.video});
+      ok = RunProgram(mux, &s.error);
+    }
+    std::error_code ec;
+    fs::remove(s.video_temp, ec);
+  }
+  if (s.wav_is_temp) {
+    std::error_code ec;
+    fs::remove(s.wav_path, ec);
+  }
+  if (!ok && error) *error = s.error;
+  return ok;
+}
+
+uint64_t Recorder::frames() const {
+  return s_->frames;
+}
+uint64_t Recorder::pngs() const {
+  return s_->pngs;
+}
+
+}  // namespace quavel::host

@@ -1,0 +1,46 @@
+#pragma once
+// Recording a headless run: frames as PNG files, the sound as a WAV file, both together as a
+// video file (through ffmpeg), and a trace of one line per frame.
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "platform/machine.h"
+
+namespace quavel::host {
+
+struct RecordOptions {
+  std::string png_dir;        // PNG frames here ("" for none)
+  uint64_t png_every = 0;     // every n-th retrace (0: only the ones in png_at)
+  std::set<uint64_t> png_at;  // these retraces
+  std::string wav;            // the sound, at the device's own rate ("" for none)
+  int wav_rate = 0;           // or resampled to this rate
+  std::string video;          // a video file, made by ffmpeg ("" for none)
+  std::string frame_trace;    // one line per retrace ("" for none)
+};
+
+class Recorder {
+ public:
+  explicit Recorder(RecordOptions options);
+  ~Recorder();
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+
+  // Hooks the machine's frames and sound; call before the program starts.
+  bool Attach(platform::Machine& m, std::string* error);
+  // Takes the last sound and closes the files, while the machine still exists; false with a
+  // reason when a write failed.
+  bool Finish(std::string* error);
+  uint64_t frames() const;
+  uint64_t pngs() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
+
+// A 32-bit CRC of a frame's pixels (as R, G, B bytes), for traces and tests.
+uint32_t FrameCrc(const uint32_t* pixels, size_t n);
+
+}  // namespace quavel::host

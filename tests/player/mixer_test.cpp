@@ -227,6 +227,35 @@ TEST(Mixer, BlockFormsGiveWhatSingleSamplesGive) {
   }
 }
 
+TEST(Mixer, BlockFormsWrapThePositionAt16BitsLikeSingleSamples) {
+  // A position that passes offset 65535 wraps to the start of the block and plays on: the
+  // 16-bit offset of the 8086 form, in both forms.
+  std::vector<uint16_t> results[2];
+  for (int form = 0; form < 2; ++form) {
+    PlayerRig rig;
+    uint16_t seg = *rig.files().AllocBlock(4096);
+    for (uint32_t i = 0; i < 65535; ++i)
+      rig.m().mem().Write8(seg, static_cast<uint16_t>(i), static_cast<uint8_t>(i * 3));
+    std::memset(&rig.p().voice_enabled(1), 1, 4);
+    Voice& v = rig.p().voice(2);
+    v = Voice{};
+    v.data = seg;
+    v.offset = 65500;
+    v.end = 65534;
+    v.step = 0x0301;
+    v.volume = v.volume_row = 64;
+    rig.p().tick_countdown = 30000;
+    std::vector<uint16_t> out(200);
+    if (form == 0)
+      for (auto& o : out) o = rig.p().MixMono();
+    else
+      rig.p().MixBlockMono(out.data(), 200);
+    results[form] = out;
+    EXPECT_LT(v.offset, 65500) << "the offset wrapped";
+  }
+  EXPECT_EQ(results[0], results[1]);
+}
+
 TEST(Mixer, BlockFromAZeroCountdownWrapsLikeTheWord) {
   PlayerRig rig;
   uint16_t mod = rig.LoadOrDie(BusySong());

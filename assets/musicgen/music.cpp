@@ -257,7 +257,8 @@ CheckReport CheckModules(const std::filesystem::path& dir) {
     }
     if (info.title != role.title)
       fail(f + ": title '" + info.title + "', not '" + role.title + "'");
-    if (bytes.size() >= kMaxModuleBytes) fail(f + ": " + std::to_string(bytes.size()) + " bytes");
+    if (bytes.size() >= kMaxModuleBytes)
+      fail(f + ": " + std::to_string(bytes.size()) + " bytes, not under 200 KB");
     int samples = 0;
     for (int i = 0; i < 31; ++i) {
       const auto& s = info.samples[i];

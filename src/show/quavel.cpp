@@ -10,6 +10,11 @@ Quavel::Quavel(platform::Machine& m)
       xms(program, files),
       keyboard(program),
       gfx(program, files, xms),
+      player(program, files),
+      sound(program, player),
+      state(program),
+      setup(*this),
+      script(*this),
       path_(program.Reserve(128)) {}
 
 void Quavel::ShrinkMemory() {
@@ -65,7 +70,10 @@ void Quavel::Startup() {
 
 void Quavel::Run() {
   Startup();
-  Shutdown();
+  // The fake exit's two strings come from the path that start-up has just found.
+  script.intro.BuildFakePrompt(path_);
+  setup.Run();
+  script.Run();
 }
 
 void Quavel::Shutdown() {

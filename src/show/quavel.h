@@ -6,6 +6,11 @@
 
 #include "gfx/graphics.h"
 #include "platform/machine.h"
+#include "player/player.h"
+#include "show/scene_script.h"
+#include "show/setup_screen.h"
+#include "show/show_state.h"
+#include "sound/output.h"
 #include "sys/files.h"
 #include "sys/keyboard.h"
 #include "sys/program.h"
@@ -35,6 +40,12 @@ class Quavel {
   sys::XmsStore xms;
   sys::Keyboard keyboard;
   gfx::Graphics gfx;
+  player::Player player;
+  sound::SoundOutput sound;
+  // The show: its shared blocks and its scenes.
+  ShowState state;
+  SetupScreen setup;
+  SceneScript script;
 
  private:
   uint16_t path_;  // 128 bytes

@@ -27,9 +27,18 @@ std::vector<std::string> Calls(const std::vector<platform::TraceEntry>& trace) {
   return out;
 }
 
+// Start-up straight into the shutdown, without the show's scenes in between (the scene tests
+// run the whole show on the built data files).
+void StartupThenShutdown(platform::Machine& m) {
+  Quavel q(m);
+  q.Startup();
+  q.Shutdown();
+}
+
 TEST(Startup, StepsAndShutdownRunInOrder) {
   host::RunOptions opt;
   opt.trace = true;
+  opt.program = StartupThenShutdown;
   auto result = host::RunHeadless(opt);
   EXPECT_EQ(result.exit_code, 0);
   auto calls = Calls(result.trace);
@@ -70,7 +79,7 @@ TEST(Startup, ShrinkGivesBackAllButImageAndStack) {
 TEST(Startup, MachineAfterShutdownIsAsItWas) {
   testing::MachineFixture f;
   platform::FarPtr keyboard = f.m().Vector(0x09);
-  int code = f.Run([&] { ProgramMain(f.m()); });
+  int code = f.Run([&] { StartupThenShutdown(f.m()); });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(f.m().Vector(0x09), keyboard);
   EXPECT_EQ(f.m().dos().open_files(), 0);

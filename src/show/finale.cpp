@@ -1,0 +1,41 @@
+#include "show/finale.h"
+
+#include "show/quavel.h"
+
+namespace quavel::show {
+
+Finale::Finale(Quavel& q)
+    : q_(q),
+      module_file_(q.program.String("quavel.015")),
+      picture_file_(q.program.String("quavel.020")) {}
+
+void Finale::Run() {
+  auto& g = q_.gfx;
+  auto& st = q_.state;
+  st.module = LoadModuleOrFail(q_, module_file_);
+  auto pic = g.LoadPicture(picture_file_);
+  st.picture = pic.picture;
+  st.palette = pic.palette;
+  // Where the song menu picture lies in view, so the new picture replaces it.
+  g.CopyPictureToPlanes(st.picture, 100);
+  g.SetPalette(st.palette, 0);  // a cut from white, no fade
+  q_.files.FreeBlock(st.picture);
+  q_.sound.StartPlayback(st.module);
+  for (int i = 0; i < kRotations; ++i) {
+    g.WaitRetrace();
+    g.RotatePalette(st.palette, 16, 224);
+  }
+  q_.files.FreeBlock(st.palette);
+  // No key is read: the finale lasts as long as its module.
+  auto& m = q_.program.machine();
+  while (q_.player.IsSongRunning()) m.Idle();
+  q_.sound.StopPlayback();
+  q_.player.FreeModule(st.module);
+  g.ClearScreen();
+  g.BlackPalette();
+  g.SetGraphicsMode();  // also ends the unchained wide screen
+  g.ClearScreen();
+  g.BlackPalette();
+}
+
+}  // namespace quavel::show

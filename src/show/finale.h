@@ -1,0 +1,23 @@
+#pragma once
+// The finale: a sunrise picture cut in straight from the song menu's white screen, its
+// colours turning for 80 frames, shown until its module has played to the end.
+#include <cstdint>
+
+#include "sys/program.h"
+
+namespace quavel::show {
+
+class Quavel;
+
+class Finale {
+ public:
+  static constexpr int kRotations = 80;
+  explicit Finale(Quavel& q);
+  void Run();
+
+ private:
+  Quavel& q_;
+  uint16_t module_file_, picture_file_;
+};
+
+}  // namespace quavel::show

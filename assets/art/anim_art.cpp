@@ -111,8 +111,10 @@ V Env(V d) {
   double band = std::exp(-std::pow(d.y / 0.05, 2));
   col = col + V{1.0, 0.92, 1.0} * (1.1 * band);
   // A magenta neon strip and a cyan one in the surroundings, for the disk's colours.
-  col = col + V{1.0, 0.2, 0.7} * (0.9 * std::exp(-std::pow((d.y - 0.45) / 0.03, 2)) * std::max(0.0, d.x));
-  col = col + V{0.2, 0.9, 1.0} * (0.7 * std::exp(-std::pow((d.y + 0.35) / 0.04, 2)) * std::max(0.0, -d.x));
+  col = col +
+        V{1.0, 0.2, 0.7} * (0.9 * std::exp(-std::pow((d.y - 0.45) / 0.03, 2)) * std::max(0.0, d.x));
+  col = col + V{0.2, 0.9, 1.0} *
+                  (0.7 * std::exp(-std::pow((d.y + 0.35) / 0.04, 2)) * std::max(0.0, -d.x));
   V l1 = Norm(V{-0.6, 0.7, -0.5}), l2 = Norm(V{0.8, 0.3, -0.6});
   col = col + V{1, 1, 1} * (2.5 * std::pow(std::max(0.0, Dot(d, l1)), 60));
   col = col + V{1.0, 0.6, 0.9} * (1.2 * std::pow(std::max(0.0, Dot(d, l2)), 30));

@@ -132,6 +132,7 @@ void MakeSetup(ArtFiles& out) {
   cairo_pattern_add_color_stop_rgb(cone, 1, 0.04, 0.03, 0.09);
   cairo_set_source(cr, cone);
   cairo_fill(cr);
+  cairo_pattern_destroy(cone);
   for (int yy = -35; yy <= 35; yy += 5)
     for (int xx = -35; xx <= 35; xx += 5) {
       double ox = xx + ((yy / 5) % 2 ? 2.5 : 0);

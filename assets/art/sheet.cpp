@@ -208,7 +208,9 @@ bool DrawContactSheet(const std::filesystem::path& dir, const std::filesystem::p
       if (f < static_cast<int>(a.frames.size())) {
         Sheet one(2 * kWidth, 2 * kHeight);
         one.Blit(0, 0, kWidth, kHeight, a.frames[static_cast<size_t>(f)].data(), a.palette, 2);
-        ok = one.Save(png.parent_path() / (png.stem().string() + "-001-" + std::to_string(f) + ".png")) && ok;
+        ok = one.Save(png.parent_path() /
+                      (png.stem().string() + "-001-" + std::to_string(f) + ".png")) &&
+             ok;
       }
   }
   // Close-ups of each picture at twice the size, beside the sheet.

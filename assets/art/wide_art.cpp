@@ -82,6 +82,7 @@ void LeftPicture(ArtFiles& out) {
   cairo_pattern_add_color_stop_rgb(street, 1, 0.02, 0.01, 0.03);
   cairo_set_source(cr, street);
   cairo_fill(cr);
+  cairo_pattern_destroy(street);
   // The house with the open door, on the right, towards the night.
   double hx = 196, hy = 92;
   cairo_rectangle(cr, hx, hy, 124, 108);
@@ -90,6 +91,7 @@ void LeftPicture(ArtFiles& out) {
   cairo_pattern_add_color_stop_rgb(wall, 1, 0.04, 0.02, 0.06);
   cairo_set_source(cr, wall);
   cairo_fill(cr);
+  cairo_pattern_destroy(wall);
   // Roof edge and a neon sign.
   SetRgb(cr, 0x50305c);
   cairo_rectangle(cr, hx - 4, hy - 4, 132, 5);

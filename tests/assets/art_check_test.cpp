@@ -90,7 +90,7 @@ TEST_F(ArtCheck, EachBrokenRuleIsReportedWithFileAndRule) {
       {"size", 18, "smaller than 65536",
        [](const fs::path& d) {
          Bytes b = Read(d, 18);
-         b.resize(70000, 0);
+         b.insert(b.end(), 70000 - b.size(), 0);
          Write(d, 18, b);
        }},
       {"iff", 17, "well-formed IFF",
@@ -102,7 +102,7 @@ TEST_F(ArtCheck, EachBrokenRuleIsReportedWithFileAndRule) {
       {"pixels", 20, "64000 pixels",
        [](const fs::path& d) {
          Bytes b = Read(d, 20);
-         b.resize(b.size() - 200);  // the BODY ends early
+         b.erase(b.end() - 200, b.end());  // the BODY ends early
          Write(d, 20, b);
        }},
       {"loader", 21, "the show's LoadPicture reads it",
@@ -190,7 +190,7 @@ TEST_F(ArtCheck, EachBrokenRuleIsReportedWithFileAndRule) {
        [](const fs::path& d) {
          std::string err;
          auto pts = ReadSparkleList(Read(d, 3), &err);
-         pts.resize(700);
+         pts.erase(pts.begin() + 700, pts.end());
          Write(d, 3, WriteSparkleList(pts));
        }},
       {"texture", 23, "144 x font-height",

@@ -71,7 +71,7 @@ TEST(ArtIff, OddBodyIsPaddedAndTheWalkerCatchesBrokenFiles) {
       {"form type", [](Bytes& b) { b[8] = 'I'; }, "PBM"},
       {"BMHD width", [](Bytes& b) { b[20] = 2; }, "320x200"},
       {"BMHD compression", [](Bytes& b) { b[30] = 0; }, "ByteRun1"},
-      {"truncated", [](Bytes& b) { b.resize(b.size() - 100); }, "FORM length"},
+      {"truncated", [](Bytes& b) { b.erase(b.end() - 100, b.end()); }, "FORM length"},
   };
   for (const Case& c : cases) {
     Bytes b = good;

@@ -8,17 +8,10 @@ namespace quavel::host {
 
 std::vector<platform::PcmChunk> TakeDeviceOutput(platform::Machine& m, int device) {
   if (sound::IsCardDevice(static_cast<uint16_t>(device))) return m.sound_card().TakeOutput();
-  auto chunks = m.parallel_ports().TakeOutput();
-  if (device == sound::kDacStereo) return chunks;
-  // A single DAC: the channel of its latch (0 for 0x378, 1 for 0x278).
-  int ch = device == sound::kDacLpt2 ? 1 : 0;
-  for (auto& c : chunks) {
-    size_t n = c.frames();
-    for (size_t i = 0; i < n; ++i) c.data[i] = c.data[2 * i + ch];
-    c.data.resize(n);
-    c.format.channels = 1;
-  }
-  return chunks;
+  auto& lpt = m.parallel_ports();
+  if (device == sound::kDacStereo) return lpt.TakeStereo();
+  return lpt.TakeOutput(device == sound::kDacLpt2 ? platform::ParallelPorts::kLpt2
+                                                  : platform::ParallelPorts::kLpt1);
 }
 
 std::vector<float> ToFloat(const platform::PcmChunk& c) {

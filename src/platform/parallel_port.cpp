@@ -1,5 +1,7 @@
 #include "platform/parallel_port.h"
 
+#include <algorithm>
+
 #include "platform/interrupts.h"
 #include "platform/machine.h"
 
@@ -16,26 +18,24 @@ PcmFormat ParallelPorts::Format() const {
   PcmFormat f;
   f.rate_num = kPitClockHz;
   f.rate_den = m_.pit().divisor();
-  f.channels = 2;
+  f.channels = 1;
   f.bits = 8;
   return f;
 }
 
-void ParallelPorts::Record(Time t) {
-  if (uint8_t* last = out_.LastFrame(t)) {
-    last[0] = left_;
-    last[1] = right_;
+void ParallelPorts::Record(int i, const FrameClock& at) {
+  if (uint8_t* last = out_[i].LastFrame(at.Edge(0))) {
+    *last = value_[i];
     return;
   }
-  uint8_t frame[2] = {left_, right_};
-  out_.Append(Format(), frame, t);
+  out_[i].Append(Format(), &value_[i], at);
 }
 
 uint8_t ParallelPorts::In(uint16_t port) {
   int i = port >= kLpt1 ? 0 : 1;
   switch (port & 3) {
     case 0:
-      return i == 0 ? left_ : right_;
+      return value_[i];
     case 1:
       return 0x7F;  // status: not busy, no error, nothing attached that answers
     default:
@@ -50,9 +50,15 @@ void ParallelPorts::Out(uint16_t port, uint8_t value) {
     return;
   }
   if ((port & 3) != 0) return;
-  (i == 0 ? left_ : right_) = value;
+  value_[i] = value;
   ++writes_;
-  Record(m_.Now());
+  // A write in the timer's handler falls on the timer's clock: frames of one run share it.
+  const Pit& pit = m_.pit();
+  Time now = m_.Now();
+  if (m_.InHandler() && pit.InterruptTime(0) == now)
+    Record(i, {pit.origin(), pit.delivered(), 1, kPitClockHz, pit.divisor()});
+  else
+    Record(i, FrameClock::At(now));
 }
 
 bool ParallelPorts::OutRun(const uint16_t* ports, int nports, const uint8_t* values, size_t n,
@@ -60,39 +66,98 @@ bool ParallelPorts::OutRun(const uint16_t* ports, int nports, const uint8_t* val
   for (int j = 0; j < nports; ++j)
     if (ports[j] != kLpt1 && ports[j] != kLpt2) return false;
   if (n == 0) return true;
-  ClockSeq ts(run.origin, run.first, kPitClockHz, run.divisor);
-  // The first interrupt of the run may share its moment with a write already recorded.
-  size_t first = 0;
-  for (int j = 0; j < nports; ++j) (ports[j] == kLpt1 ? left_ : right_) = values[j];
-  if (uint8_t* last = out_.LastFrame(ts.now())) {
-    last[0] = left_;
-    last[1] = right_;
-    first = 1;
-    ts.Next();
-  }
-  scratch_.resize(2 * n);
-  uint8_t* f = scratch_.data();
+  PcmFormat f = Format();
   size_t np = static_cast<size_t>(nports);
-  if (nports == 1) {
-    // One latch written: the other holds its value.
-    int ch = ports[0] == kLpt1 ? 0 : 1;
-    uint8_t other = ch == 0 ? right_ : left_;
-    for (size_t i = 0; i < n; ++i) {
-      f[2 * i + ch] = values[i];
-      f[2 * i + (1 - ch)] = other;
+  for (int j = 0; j < nports; ++j) {
+    int i = ports[j] == kLpt1 ? 0 : 1;
+    // The last write to this latch at each interrupt is its frame.
+    bool last_for_latch = true;
+    for (int k = j + 1; k < nports; ++k)
+      if (ports[k] == ports[j]) last_for_latch = false;
+    if (!last_for_latch) continue;
+    FrameClock c{run.origin, run.first, 1, kPitClockHz, run.divisor};
+    const uint8_t* src = values + j;
+    size_t first = 0;
+    value_[i] = src[0];
+    if (uint8_t* last = out_[i].LastFrame(c.Edge(0))) {
+      *last = value_[i];
+      first = 1;
+      ++c.k;
     }
-    (ch == 0 ? left_ : right_) = values[n - 1];
-  } else {
-    for (size_t i = 0; i < n; ++i) {
-      const uint8_t* v = values + i * np;
-      for (size_t j = 0; j < np; ++j) (ports[j] == kLpt1 ? left_ : right_) = v[j];
-      f[2 * i] = left_;
-      f[2 * i + 1] = right_;
+    if (np == 1) {
+      out_[i].AppendRun(f, src + first, n - first, c);
+    } else {
+      scratch_.resize(n);
+      for (size_t t = first; t < n; ++t) scratch_[t] = src[t * np];
+      out_[i].AppendRun(f, scratch_.data() + first, n - first, c);
     }
+    value_[i] = src[(n - 1) * np];
   }
-  out_.AppendRun(Format(), f + 2 * first, n - first, ts);
   writes_ += n * np;
   return true;
+}
+
+std::vector<PcmChunk> ParallelPorts::TakeStereo() {
+  std::vector<PcmChunk> l = out_[0].Take(), r = out_[1].Take(), out;
+  auto same_runs = [](const PcmChunk& a, const PcmChunk& b) {
+    if (a.frames() != b.frames() || a.runs.size() != b.runs.size() || !(a.format == b.format))
+      return false;
+    for (size_t k = 0; k < a.runs.size(); ++k) {
+      const FrameClock &x = a.runs[k].clock, &y = b.runs[k].clock;
+      if (a.runs[k].first != b.runs[k].first || x.origin != y.origin || x.k != y.k ||
+          x.step != y.step || x.num != y.num || x.den != y.den)
+        return false;
+    }
+    return true;
+  };
+  bool aligned = l.size() == r.size();
+  for (size_t k = 0; aligned && k < l.size(); ++k) aligned = same_runs(l[k], r[k]);
+  if (aligned) {
+    // The pair's output step writes both latches at every interrupt: zip them.
+    for (size_t k = 0; k < l.size(); ++k) {
+      PcmChunk c;
+      c.format = l[k].format;
+      c.format.channels = 2;
+      c.runs = l[k].runs;
+      size_t n = l[k].frames();
+      c.data.resize(2 * n);
+      for (size_t f = 0; f < n; ++f) {
+        c.data[2 * f] = l[k].data[f];
+        c.data[2 * f + 1] = r[k].data[f];
+      }
+      if (n) {
+        taken_[0] = l[k].data[n - 1];
+        taken_[1] = r[k].data[n - 1];
+      }
+      out.push_back(std::move(c));
+    }
+    return out;
+  }
+  // Otherwise one frame per moment at which either latch was written, both values in it.
+  struct Ev {
+    Time t;
+    int latch;
+    uint8_t v;
+    PcmFormat f;
+  };
+  std::vector<Ev> ev;
+  for (int latch = 0; latch < 2; ++latch)
+    for (const PcmChunk& c : latch == 0 ? l : r)
+      for (size_t f = 0; f < c.frames(); ++f) ev.push_back({c.time(f), latch, c.data[f], c.format});
+  std::stable_sort(ev.begin(), ev.end(), [](const Ev& a, const Ev& b) { return a.t < b.t; });
+  PcmStream merged;
+  for (size_t k = 0; k < ev.size();) {
+    size_t e = k;
+    while (e < ev.size() && ev[e].t == ev[k].t) {
+      taken_[ev[e].latch] = ev[e].v;
+      ++e;
+    }
+    PcmFormat f = ev[k].f;
+    f.channels = 2;
+    merged.Append(f, taken_, FrameClock::At(ev[k].t));
+    k = e;
+  }
+  return merged.Take();
 }
 
 }  // namespace quavel::platform

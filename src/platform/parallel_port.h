@@ -1,9 +1,9 @@
 #pragma once
 // The two parallel ports' data latches (0x378 and 0x278), each wired to an 8-bit DAC: the
-// DAC's output is the latch's value, held until the next write. The pair is wired as a
-// stereo rig, 0x378 left and 0x278 right; the output stream has one frame per moment at
-// which a latch was written (writes at one moment, as in one interrupt handler, make one
-// frame), stamped with that moment, at the rate of the timer that paces the writes.
+// DAC's output is the latch's value, held until the next write. Each latch's stream has one
+// frame per moment at which it was written (writes at one moment, as in one interrupt
+// handler, make one frame), stamped with that moment, at the rate of the timer that paces
+// the writes. The pair is wired as a stereo rig, 0x378 left and 0x278 right.
 #include <cstdint>
 
 #include "platform/io.h"
@@ -20,10 +20,12 @@ class ParallelPorts : public PortDevice, public RunSink {
 
   explicit ParallelPorts(Machine& m);
 
-  uint8_t latch(uint16_t port) const { return port == kLpt2 ? right_ : left_; }
-  // Frames: 2 channels, unsigned 8-bit, channel 0 the latch at 0x378 and 1 the one at 0x278.
-  std::vector<PcmChunk> TakeOutput() { return out_.Take(); }
-  PcmStream& output() { return out_; }
+  uint8_t latch(uint16_t port) const { return port == kLpt2 ? value_[1] : value_[0]; }
+  // One DAC's frames: 1 channel, unsigned 8-bit.
+  std::vector<PcmChunk> TakeOutput(uint16_t port) { return out_[port == kLpt2 ? 1 : 0].Take(); }
+  // The pair: 2 channels, 0x378 left, one frame per moment at which either was written.
+  std::vector<PcmChunk> TakeStereo();
+  std::vector<PcmChunk> TakeOutput() { return TakeStereo(); }
   uint64_t writes() const { return writes_; }
 
   uint8_t In(uint16_t port) override;
@@ -34,11 +36,12 @@ class ParallelPorts : public PortDevice, public RunSink {
 
  private:
   PcmFormat Format() const;
-  void Record(Time t);
+  void Record(int i, const FrameClock& at);
   Machine& m_;
-  PcmStream out_;
-  uint8_t left_ = 0, right_ = 0;
+  PcmStream out_[2];
+  uint8_t value_[2] = {0, 0};
   uint8_t control_[2] = {0x0C, 0x0C};
+  uint8_t taken_[2] = {0, 0};  // the latches' values as of the last frames taken
   uint64_t writes_ = 0;
   std::vector<uint8_t> scratch_;
 };

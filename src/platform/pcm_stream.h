@@ -49,46 +49,82 @@ class ClockSeq {
   uint64_t rem_ = 0, q_ = 0, r_ = 0, num_ = 1;
 };
 
+// Where frames fall in time: frame j of a run at
+// origin + floor((k + step * j) * den * 10^12 / num), the edges of a clock of num / den Hz
+// (den = 0: a single moment). Devices on a steady clock thus keep no time per frame.
+struct FrameClock {
+  Time origin = 0;
+  uint64_t k = 0;
+  uint32_t step = 1;
+  uint64_t num = 1, den = 0;
+  static FrameClock At(Time t) { return {t, 0, 1, 1, 0}; }
+  Time Edge(uint64_t j) const {
+    if (den == 0) return origin;
+    Int128 n = static_cast<Int128>(k + static_cast<uint64_t>(step) * j) * den * kPicosPerSecond;
+    return origin + static_cast<Time>(n / num);
+  }
+  bool SameClock(const FrameClock& o) const {
+    return origin == o.origin && step == o.step && num == o.num && den == o.den && den != 0;
+  }
+};
+
+struct TimeRun {
+  size_t first;  // index of the run's first frame in its chunk
+  FrameClock clock;
+};
+
 // Frames of one format in a row.
 struct PcmChunk {
   PcmFormat format;
   std::vector<uint8_t> data;  // frames, channels interleaved
-  std::vector<Time> times;    // one per frame
-  size_t frames() const { return times.size(); }
+  std::vector<TimeRun> runs;
+  size_t frames() const { return format.FrameBytes() ? data.size() / format.FrameBytes() : 0; }
+  Time time(size_t i) const {
+    size_t lo = 0, hi = runs.size();
+    while (hi - lo > 1) {
+      size_t mid = (lo + hi) / 2;
+      (runs[mid].first <= i ? lo : hi) = mid;
+    }
+    return runs[lo].clock.Edge(i - runs[lo].first);
+  }
+  std::vector<Time> times() const {
+    std::vector<Time> t(frames());
+    for (size_t i = 0; i < t.size(); ++i) t[i] = time(i);
+    return t;
+  }
 };
 
 class PcmStream {
  public:
-  // Appends one frame (format.FrameBytes() bytes); a new chunk begins when the format changes.
-  void Append(const PcmFormat& f, const uint8_t* frame, Time t) {
-    PcmChunk& c = Chunk(f);
-    c.data.insert(c.data.end(), frame, frame + f.FrameBytes());
-    c.times.push_back(t);
-    ++total_;
-    if (++held_ > capacity_) Trim();
+  // One frame (format.FrameBytes() bytes) at the clock's edge; a new chunk begins when the
+  // format changes.
+  void Append(const PcmFormat& f, const uint8_t* frame, const FrameClock& c) {
+    AppendRun(f, frame, 1, c);
   }
-  // n frames in a row, the k-th at the clock's k-th edge (the clock is moved past them).
-  void AppendRun(const PcmFormat& f, const uint8_t* frames, size_t n, ClockSeq& clock) {
+  // n frames in a row at the clock's edges k, k + step, ...
+  void AppendRun(const PcmFormat& f, const uint8_t* frames, size_t n, const FrameClock& c) {
     if (n == 0) return;
-    PcmChunk& c = Chunk(f);
-    c.data.insert(c.data.end(), frames, frames + n * f.FrameBytes());
-    size_t at = c.times.size();
-    c.times.resize(at + n);
-    Time* t = c.times.data() + at;
-    for (size_t i = 0; i < n; ++i) {
-      t[i] = clock.now();
-      clock.Next();
+    PcmChunk& ch = Chunk(f);
+    size_t have = ch.frames();
+    bool extends = false;
+    if (!ch.runs.empty()) {
+      const TimeRun& r = ch.runs.back();
+      extends = r.clock.SameClock(c) && r.clock.k + r.clock.step * (have - r.first) == c.k;
     }
+    if (!extends) ch.runs.push_back({have, c});
+    ch.data.insert(ch.data.end(), frames, frames + n * f.FrameBytes());
     total_ += n;
     held_ += n;
     if (held_ > capacity_) Trim();
   }
-  // The last frame appended, for a device that folds writes at one moment into one frame.
+  // The last frame appended if it fell at time t, for a device that folds writes at one
+  // moment into one frame.
   uint8_t* LastFrame(Time t) {
-    if (chunks_.empty() || chunks_.back().times.empty() || chunks_.back().times.back() != t)
-      return nullptr;
+    if (chunks_.empty()) return nullptr;
     PcmChunk& c = chunks_.back();
-    return c.data.data() + c.data.size() - c.format.FrameBytes();
+    size_t n = c.frames();
+    if (n == 0 || c.time(n - 1) != t) return nullptr;
+    return c.data.data() + (n - 1) * c.format.FrameBytes();
   }
   // Everything appended since the last Take, oldest first.
   std::vector<PcmChunk> Take() {
@@ -116,10 +152,25 @@ class PcmStream {
     while (drop > 0 && !chunks_.empty()) {
       PcmChunk& c = chunks_.front();
       size_t n = std::min(drop, c.frames());
-      c.data.erase(c.data.begin(),
-                   c.data.begin() + static_cast<ptrdiff_t>(n * c.format.FrameBytes()));
-      c.times.erase(c.times.begin(), c.times.begin() + static_cast<ptrdiff_t>(n));
-      if (c.times.empty()) chunks_.erase(chunks_.begin());
+      if (n == c.frames()) {
+        chunks_.erase(chunks_.begin());
+      } else {
+        c.data.erase(c.data.begin(),
+                     c.data.begin() + static_cast<ptrdiff_t>(n * c.format.FrameBytes()));
+        std::vector<TimeRun> runs;
+        for (size_t i = 0; i < c.runs.size(); ++i) {
+          size_t end = i + 1 < c.runs.size() ? c.runs[i + 1].first : SIZE_MAX;
+          if (end <= n) continue;
+          TimeRun r = c.runs[i];
+          if (r.first < n) {
+            r.clock.k += r.clock.step * (n - r.first);
+            r.first = n;
+          }
+          r.first -= n;
+          runs.push_back(r);
+        }
+        c.runs.swap(runs);
+      }
       drop -= n;
       held_ -= n;
       dropped_ += n;

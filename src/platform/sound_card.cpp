@@ -194,14 +194,14 @@ void SoundCard::Convert(Time t, uint32_t ov_phys, uint32_t ov_bytes, const uint8
   if (mode_ == Mode::kIdle || paused_ || conv_num_ == 0) return;
   end_dirty_ = true;
   while (mode_ != Mode::kIdle && clock_.now() < t) {
-    Time at = clock_.now();
     clock_.Next();
-    ++next_k_;
-    ConvertOne(at, ov_phys, ov_bytes, overlay);
+    ConvertOne(next_k_++, ov_phys, ov_bytes, overlay);
   }
 }
 
-void SoundCard::ConvertOne(Time at, uint32_t ov_phys, uint32_t ov_bytes, const uint8_t* overlay) {
+void SoundCard::ConvertOne(uint64_t k, uint32_t ov_phys, uint32_t ov_bytes,
+                           const uint8_t* overlay) {
+  FrameClock at{conv_origin_, k, 1, conv_num_, conv_den_};
   const uint8_t* ram = m_.mem().Ram();
   auto read = [&](uint32_t a) -> uint8_t {
     uint32_t d = a - ov_phys;
@@ -233,6 +233,7 @@ void SoundCard::ConvertOne(Time at, uint32_t ov_phys, uint32_t ov_bytes, const u
     if (!have_left_) {
       held_left_ = v;
       held_time_ = at;
+      held_time_.step = 2;
       have_left_ = true;
     } else {
       uint8_t frame[2] = {held_left_, v};

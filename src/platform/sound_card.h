@@ -130,7 +130,7 @@ class SoundCard : public PortDevice, public EventSource, public RunSink, public 
   // Conversions with a time before t, reading memory, or `overlay` where it covers the
   // address (a frame that is in memory at that moment of a bulk run).
   void Convert(Time t, uint32_t ov_phys, uint32_t ov_bytes, const uint8_t* overlay);
-  void ConvertOne(Time at, uint32_t ov_phys, uint32_t ov_bytes, const uint8_t* overlay);
+  void ConvertOne(uint64_t k, uint32_t ov_phys, uint32_t ov_bytes, const uint8_t* overlay);
   void BlockEnd();
   void UpdateBlockEnd();
   bool Stereo8() const;
@@ -177,7 +177,7 @@ class SoundCard : public PortDevice, public EventSource, public RunSink, public 
   uint64_t conv_num_ = 1, conv_den_ = 1;
   bool have_left_ = false;  // 8-bit stereo: the left byte of a frame is held
   uint8_t held_left_ = 0;
-  Time held_time_ = 0;
+  FrameClock held_time_;
   mutable Time block_end_ = kNever;
   mutable bool end_dirty_ = true;
   uint64_t blocks_ = 0;

@@ -22,12 +22,16 @@ TEST(ParallelPorts, LatchesHoldAndFramesFollowTheWrites) {
   m.Out(0x278, 0x44);
   EXPECT_EQ(m.In(0x378), 0x33) << "held";
   m.Out(0x37A, 0x0C);  // the control port is not the DAC
-  auto chunks = lpt.TakeOutput();
-  ASSERT_EQ(chunks.size(), 1u);
-  EXPECT_EQ(chunks[0].format.channels, 2);
-  EXPECT_EQ(chunks[0].data, (std::vector<uint8_t>{0x11, 0x00, 0x33, 0x22, 0x33, 0x44}));
-  EXPECT_EQ(chunks[0].times, (std::vector<Time>{0, 1'000'000, 2'000'000}));
-  EXPECT_TRUE(lpt.TakeOutput().empty());
+  m.Out(0x378, 0x55);  // a second write at one moment replaces the first's frame
+  auto left = lpt.TakeOutput(0x378), right = lpt.TakeOutput(0x278);
+  ASSERT_EQ(left.size(), 1u);
+  ASSERT_EQ(right.size(), 1u);
+  EXPECT_EQ(left[0].format.channels, 1);
+  EXPECT_EQ(left[0].data, (std::vector<uint8_t>{0x11, 0x33, 0x55}));
+  EXPECT_EQ(left[0].times(), (std::vector<Time>{0, 1'000'000, 2'000'000}));
+  EXPECT_EQ(right[0].data, (std::vector<uint8_t>{0x22, 0x44}));
+  EXPECT_EQ(right[0].times(), (std::vector<Time>{1'000'000, 2'000'000}));
+  EXPECT_TRUE(lpt.TakeOutput(0x378).empty());
 }
 
 TEST(ParallelPorts, RunOfWritesIsStampedWithTheTimersInterrupts) {
@@ -40,10 +44,10 @@ TEST(ParallelPorts, RunOfWritesIsStampedWithTheTimersInterrupts) {
   const uint16_t ports[2] = {0x278, 0x378};
   const uint8_t values[6] = {1, 2, 3, 4, 5, 6};
   ASSERT_TRUE(m.parallel_ports().OutRun(ports, 2, values, 3, run));
-  auto chunks = m.parallel_ports().TakeOutput();
+  auto chunks = m.parallel_ports().TakeStereo();
   ASSERT_EQ(chunks.size(), 1u);
   EXPECT_EQ(chunks[0].data, (std::vector<uint8_t>{2, 1, 4, 3, 6, 5}));
-  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(chunks[0].times[i], m.pit().InterruptTime(i + 1));
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(chunks[0].time(i), m.pit().InterruptTime(i + 1));
   EXPECT_EQ(chunks[0].format.rate_den, 26u);
   EXPECT_EQ(m.parallel_ports().latch(0x378), 6);
   const uint16_t other[1] = {0x3F8};

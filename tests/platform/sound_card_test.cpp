@@ -122,7 +122,7 @@ TEST(SoundCard, HighSpeedBlockEndsWithIrq5AndStops) {
   EXPECT_EQ(chunks[0].format.rate_num, 1000000u);
   EXPECT_EQ(chunks[0].format.rate_den, 23u);
   EXPECT_EQ(chunks[0].data, std::vector<uint8_t>(16, 0x42));
-  EXPECT_EQ(chunks[0].times[1] - chunks[0].times[0], 23'000'000) << "23 us apart";
+  EXPECT_EQ(chunks[0].time(1) - chunks[0].time(0), 23'000'000) << "23 us apart";
   // Acknowledged at +0xE, restarted by the handler's commands.
   c.m.In(0x22E);
   c.Dsp({0x48, 0x0F, 0x00, 0x91});
@@ -247,7 +247,7 @@ TEST(SoundCard, PlaysWhateverFrameWasStoredLast) {
     auto chunks = c.Take();
     ASSERT_EQ(chunks.size(), 1u);
     for (size_t k = 0; k < chunks[0].frames(); ++k) {
-      Time t = chunks[0].times[k];
+      Time t = chunks[0].time(k);
       // The last store at or before the conversion.
       uint8_t want = 0;
       for (size_t i = 0; i < store_at.size(); ++i)

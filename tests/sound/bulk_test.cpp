@@ -54,10 +54,14 @@ Render Play(uint16_t device, bool bulk, const std::string& mod_file) {
   rig.out().StartPlayback(mod);
   Render r;
   auto take = [&] {
-    auto chunks = sound::IsCardDevice(device) ? rig.card().TakeOutput() : rig.lpt().TakeOutput();
+    auto chunks = sound::IsCardDevice(device) ? rig.card().TakeOutput()
+                  : device == sound::kDacStereo
+                      ? rig.lpt().TakeStereo()
+                      : rig.lpt().TakeOutput(device == sound::kDacLpt2 ? 0x278 : 0x378);
     for (const auto& c : chunks) {
       r.stream.insert(r.stream.end(), c.data.begin(), c.data.end());
-      r.stream_times.insert(r.stream_times.end(), c.times.begin(), c.times.end());
+      auto t = c.times();
+      r.stream_times.insert(r.stream_times.end(), t.begin(), t.end());
     }
   };
   // Uneven steps, as a frame loop waiting for retraces would make them.

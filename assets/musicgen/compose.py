@@ -83,6 +83,20 @@ class Pat:
         return "\n".join(lines)
 
 
+def ramp(p, ch, r0, r1, v0, per_row):
+    """A volume ramp on one voice over rows r0..r1-1: fine volume steps (EAy/EBy) on each
+    row, and on rows that strike a new note a set volume (Cxx) that carries the ramp on."""
+    v = float(v0)
+    for r in range(r0, r1):
+        cell = p.c[r][ch]
+        if cell[0] is not None or r == r0:
+            cell[2] = "C%02X" % max(0, min(64, int(round(v))))
+        else:
+            cell[2] = ("EA%X" if per_row > 0 else "EB%X") % abs(per_row)
+        v = max(0, min(64, v + per_row))
+    return p
+
+
 def shift(text, octaves=1):
     """A melody's note words moved by whole octaves."""
     import re

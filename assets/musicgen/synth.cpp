@@ -223,6 +223,31 @@ bool Synthesise(const Recipe& r, const std::map<int, SampleData>& earlier, Sampl
     struct Osc {
       double freq, phase, gain;
     };
+    if (loop_len > 0) {
+      // The loop holds whole cycles only, which rounds each pitch to a multiple of
+      // 8192 / loop length Hz. Shorten the loop (by up to a sixth) to the length that
+      // keeps the chord's notes closest to their pitch, the root counting most.
+      auto cost = [&](size_t len) {
+        double c = 0;
+        for (size_t k = 0; k < chord.size(); ++k) {
+          double f = root * std::pow(2.0, chord[k] / 12.0);
+          double cents = 1200.0 * std::log2(Quantise(f, len) / f);
+          c += cents * cents * (k == 0 ? 4.0 : 1.0);
+        }
+        return c;
+      };
+      size_t best = loop_len;
+      double best_cost = cost(loop_len);
+      for (size_t len = loop_len; len >= 64 && len * 6 >= loop_len * 5; len -= 2) {
+        double c = cost(len);
+        if (c < best_cost - 1e-9) {
+          best_cost = c;
+          best = len;
+        }
+      }
+      loop_start += loop_len - best;
+      loop_len = best;
+    }
     std::vector<Osc> oscs;
     for (double semis : chord) {
       for (int v = 0; v < voices; ++v) {

@@ -1,7 +1,7 @@
 """Neon Arrival: driving synth techno in A minor at 128. Four-on-the-floor with the clap
 baked onto the kick, an offbeat acid bass, gated chord stabs and a saw lead whose hook
 (E E D E G / A G E D C) comes back an octave up after the build."""
-from compose import Pat, Song, chart, drums, mel, bass, pads, shift
+from compose import Pat, Song, chart, drums, mel, bass, pads, shift, ramp
 import instruments as I
 
 
@@ -39,10 +39,8 @@ def build():
     # 0 intro: kick and hats, the pad swells in
     p = Pat()
     drums(p, 0, "k...k...k...k...k...k...k...k.h.k...k.h.k.h.k.h.k.h.k.hhk.hHk.hH", kit)
-    pads(p, 2, padset, A, fx="A01")
-    for r in range(1, 64):
-        p.fx(r, 2, "EA1")
-    p.c[0][2][2] = "C08"
+    pads(p, 2, padset, A)
+    ramp(p, 2, 0, 64, 8, 1)
     p.gfx(0, "F80")
     p0 = s.pattern(p, "intro: kick, hats, pad swell")
 

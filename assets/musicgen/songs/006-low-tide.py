@@ -1,7 +1,7 @@
 """Low Tide: slow ambient in D minor at 70. Long string pads that breathe with tremolo,
 a sine sub, the sea as filtered noise, a bell that echoes, and a flute theme (A F G A C)
 that fades on vibrato. Some patterns end half way (Dxx) to keep the phrases breathing."""
-from compose import Pat, Song, chart, drums, mel, bass, pads, note
+from compose import Pat, Song, chart, drums, mel, bass, pads, note, ramp
 import instruments as I
 
 
@@ -42,10 +42,8 @@ def build():
     p.n(0, 0, "c2", SEA, "C10")
     for r in range(1, 64):
         p.fx(r, 0, "EA1")
-    pads(p, 2, padset, A, fx="C10")
-    for r in range(64):
-        if p.c[r][2][0] is None:
-            p.fx(r, 2, "EA1")
+    pads(p, 2, padset, A)
+    ramp(p, 2, 0, 64, 0, 1)
     p.gfx(0, "F46")
     p0 = s.pattern(p, "intro: sea and swell")
     # 1 bells over the pads, half a pattern
@@ -112,8 +110,8 @@ def build():
         vib="434", vib_delay=4)
     for r in range(32, 64):
         p.fx(r, 3, "643", force=True)
-        p.fx(r, 2, "EB2")
-        p.fx(r, 1, "EB2")
+    ramp(p, 2, 32, 64, 40, -1)
+    ramp(p, 1, 32, 64, 54, -2)
     p.n(0, 0, "c2", SEA, "C18")
     for r in range(32, 64):
         p.fx(r, 0, "EB1")

@@ -1,7 +1,7 @@
 """Ninety Below: drum and bass in F minor at 172. The drums are one break baked into a
 sample and chopped with sample offsets (9xx) into new orders, with snare retrigger fills;
 a detuned reese bass slides between notes, a cold pad and a bell hook (C Ab F / Eb Db C)."""
-from compose import Pat, Song, chart, drums, mel, bass, pads, note
+from compose import Pat, Song, chart, drums, mel, bass, pads, note, ramp
 import instruments as I
 
 # The break: sixteen steps of 768 bytes (three sample-offset units of 256 each); played
@@ -66,10 +66,8 @@ def build():
 
     # 0 intro: pad and bell, no drums
     p = Pat()
-    pads(p, 2, padset, P, fx="C20")
-    for r in range(64):
-        if p.c[r][2][0] is None:
-            p.fx(r, 2, "EA1")
+    pads(p, 2, padset, P)
+    ramp(p, 2, 0, 64, 8, 1)
     mel(p, 3, BL, hook, vib=None)
     p.gfx(0, "FAC")
     p0 = s.pattern(p, "intro: pad and bell")
@@ -136,8 +134,7 @@ def build():
     p = Pat()
     chop(p, 0, BK, STRAIGHT[:16])
     pads(p, 2, padset, chart("Fm Fm Fm Fm"), fx="C30")
-    for r in range(32, 64):
-        p.fx(r, 2, "EB2")
+    ramp(p, 2, 32, 64, 40, -1)
     bass(p, 1, SUB, chart("Fm Fm Fm Fm"), "r...............", lo=note("c1"))
     p.clear(1, 32)
     p.fx(32, 1, "C00")

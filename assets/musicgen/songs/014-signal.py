@@ -1,7 +1,7 @@
 """Signal: the intro and captions music, a mysterious build in B minor at 90. A low drone,
 a sine blip that calls like a far transmitter (retriggered, cut short), a pad that opens,
 a noise riser that slides up, a soft pulse; after the build it jumps back to the drone."""
-from compose import Pat, Song, chart, drums, mel, bass, pads, note
+from compose import Pat, Song, chart, drums, mel, bass, pads, note, ramp
 import instruments as I
 
 
@@ -40,10 +40,8 @@ def build():
     p.n(0, 1, "b1", DR)
     for r in range(48, 64):
         p.fx(r, 1, "201")
-    pads(p, 2, padset, C, fx="C18")
-    for r in range(64):
-        if p.c[r][2][0] is None:
-            p.fx(r, 2, "EA1")
+    pads(p, 2, padset, C)
+    ramp(p, 2, 0, 64, 8, 1)
     morse(p, 8)
     morse(p, 40)
     p1 = s.pattern(p, "pad opens")

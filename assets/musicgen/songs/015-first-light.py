@@ -1,7 +1,7 @@
 """First Light: the finale, in D major at 96. Strings rise from a low D, a choir and bells
 join, the drums come in for one lifting phrase (D A Bm G / G A D), and the last chord
 swells and fades. It plays once to its end: the show waits for that."""
-from compose import Pat, Song, chart, drums, mel, bass, pads, note
+from compose import Pat, Song, chart, drums, mel, bass, pads, note, ramp
 import instruments as I
 
 
@@ -26,10 +26,8 @@ def build():
              "f#3 - - - - - - - - - - - - - - -")
     # 0 dawn: strings rise from silence
     p = Pat()
-    pads(p, 2, strings, C, fx="C10")
-    for r in range(64):
-        if p.c[r][2][0] is None:
-            p.fx(r, 2, "EA1")
+    pads(p, 2, strings, C)
+    ramp(p, 2, 0, 64, 4, 1)
     bass(p, 1, BS, C, "r...............", lo=note("d1"))
     for r in (8, 24, 40, 56):
         p.n(r, 3, "a2", BL, "C18")

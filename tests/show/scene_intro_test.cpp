@@ -1,0 +1,138 @@
+// The intro screen and its fake exit: the prompt and the typed name built from the path,
+// the n + 1 keys of the fake exit, and the keys that do nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/video.h"
+#include "scene_rig.h"
+
+namespace quavel::show {
+namespace {
+
+using testing::ShowRig;
+
+TEST(FakePrompt, BuiltFromTheProgramsPath) {
+  struct Case {
+    std::string path, prompt, name;
+  };
+  const Case cases[] = {
+      {"C:\\DEMOS\\PLAYER.EXE", "C:\\DEMOS>", "PLAYER"},
+      {"C:\\PLAYER.EXE", "C:>", "PLAYER"},              // the backslash after the drive is replaced
+      {"C:\\A.B\\RUN", "C:\\A.B>", "RUN"},              // a dot in the directory; no extension
+      {"C:\\X\\ABCDEFGHIJ.EXE", "C:\\X>", "ABCDEFGH"},  // only a DOS name's 8 letters fit
+      {"QUAVEL.EXE", "", "QUAVEL"},                     // no directory at all
+      {"C:\\" + std::string(150, 'D') + "\\Q.EXE", "C:>", "DDDDDDDD"},  // cut: safe, not whole
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    ShowRig rig("", 10);
+    std::string prompt, name;
+    std::vector<uint8_t> raw;
+    rig.Run([&](Quavel& q) {
+      auto& intro = q.script.intro;
+      intro.BuildFakePrompt(q.program.String(c.path));
+      prompt = intro.PromptText();
+      name = intro.NameText();
+      const uint8_t* t = q.program.Ptr(intro.typed_name());
+      raw.assign(t, t + IntroScreen::kNameBytes);
+      // The prompt's '$' always lies inside its 100 bytes.
+      const uint8_t* p = q.program.Ptr(intro.fake_prompt());
+      bool dollar = false;
+      for (int i = 0; i < IntroScreen::kPromptBytes; ++i) dollar |= p[i] == '$';
+      EXPECT_TRUE(dollar);
+    });
+    EXPECT_EQ(prompt, c.prompt);
+    EXPECT_EQ(name, c.name);
+    // Letter k is the two bytes at 2k, the letter and a '$'; a zero follows the last.
+    for (size_t k = 0; k < name.size(); ++k) {
+      EXPECT_EQ(raw[2 * k], name[k]);
+      EXPECT_EQ(raw[2 * k + 1], '$');
+    }
+    EXPECT_EQ(raw[2 * name.size()], 0);
+  }
+}
+
+struct IntroRun {
+  int exit = 0;
+  bool returned = false;
+  double returned_at = 0;
+  uint8_t escape_flag = 0;
+  std::string printed;
+  std::vector<std::string> text_screen;
+  uint8_t mode = 0;
+};
+
+// The intro screen alone, on device 0 at level 0, with the fake exit's strings built from
+// the program's real path.
+IntroRun RunIntro(const std::string& keys, double seconds) {
+  ShowRig rig(keys, seconds);
+  IntroRun res;
+  res.exit = rig.Run([&](Quavel& q) {
+    testing::SelectDefaultOutput(q);
+    q.script.intro.BuildFakePrompt(q.program.String(q.program_path()));
+    q.script.intro.Run();
+    res.returned = true;
+    res.returned_at = static_cast<double>(rig.m().Now()) / platform::kPicosPerSecond;
+    res.escape_flag = q.keyboard.EscapeFlag();
+  });
+  res.printed = rig.m().dos().printed();
+  res.text_screen = host::ReadTextScreen(rig.m());
+  res.mode = rig.m().vga().mode();
+  return res;
+}
+
+// The program's prompt as the machine's DOS gives its path: C:\...\QUAVEL.EXE.
+std::string ExpectedPrompt() {
+  platform::Machine m;
+  std::string path = m.dos().program_path();
+  return path.substr(0, path.rfind('\\')) + ">";
+}
+
+TEST(FakeExit, TypesTheNameOneLetterPerKeyAndNeedsOneKeyMore) {
+  // The six letters of QUAVEL take six keys, whatever they are (Escape among them).
+  const std::string letters = "2s 1\n2.5s a\n2.7s b\n2.9s Escape\n3.1s Space\n3.3s 5\n3.5s kp5\n";
+  {
+    SCOPED_TRACE("six keys: the name is typed and the prompt waits");
+    IntroRun res = RunIntro(letters, 8);
+    EXPECT_EQ(res.exit, ShowRig::kTimedOut);
+    EXPECT_FALSE(res.returned);
+    EXPECT_EQ(res.mode, 0x03);
+    EXPECT_EQ(res.printed, ExpectedPrompt() + "QUAVEL");
+    ASSERT_FALSE(res.text_screen.empty());
+    EXPECT_EQ(res.text_screen[0], ExpectedPrompt() + "QUAVEL");
+  }
+  {
+    SCOPED_TRACE("the seventh key returns to the intro, where 5 ends it");
+    IntroRun res = RunIntro(letters + "3.7s Enter\n6s 5\n", 12);
+    EXPECT_EQ(res.exit, 0);
+    EXPECT_TRUE(res.returned);
+    EXPECT_EQ(res.printed, ExpectedPrompt() + "QUAVEL");
+    EXPECT_EQ(res.escape_flag, 1) << "an Escape in the fake exit still raises the flag";
+    // The 5 at 6 s is read at the next sixth retrace, then 64 fade steps.
+    EXPECT_GT(res.returned_at, 6.9);
+    EXPECT_LT(res.returned_at, 7.1);
+  }
+}
+
+TEST(IntroScreen, KeyPadFiveAndNonDigitKeysDoNothing) {
+  IntroRun res = RunIntro("2s kp5\n2.2s a\n2.4s Escape\n2.6s F1\n2.8s Minus\n4s 5\n", 12);
+  EXPECT_EQ(res.exit, 0);
+  EXPECT_TRUE(res.returned);
+  EXPECT_EQ(res.printed, "") << "no fake exit ran";
+  EXPECT_GT(res.returned_at, 4.9) << "only the main row's 5 ends the screen";
+  EXPECT_LT(res.returned_at, 5.1);
+}
+
+TEST(FakeExit, EveryOtherDigitOfTheMainRunsIt) {
+  for (const char* digit : {"1", "4", "6", "9", "0"}) {
+    SCOPED_TRACE(digit);
+    IntroRun res = RunIntro(std::string("2s ") + digit + "\n", 4);
+    EXPECT_EQ(res.mode, 0x03);
+    EXPECT_EQ(res.printed, ExpectedPrompt());
+  }
+}
+
+}  // namespace
+}  // namespace quavel::show

@@ -244,14 +244,19 @@ std::vector<std::array<uint8_t, 3>> QuantiseColours(const std::vector<uint32_t>&
   return out;
 }
 
-std::vector<uint8_t> Indexer::Finish(const Canvas& c) {
+std::vector<uint32_t> Indexer::Histogram(const Canvas& c) const {
   std::vector<uint32_t> hist(1u << 18, 0);
-  auto black_reserved = matchable_[0] && pal_[0] == 0 && pal_[1] == 0 && pal_[2] == 0;
   for (int y = 0; y < h_; ++y)
     for (int x = 0; x < w_; ++x)
       if (Pinned(x, y) < 0) hist[Key(c.At(x, y))]++;
   for (auto& [col, wt] : extra_) hist[Key(col)] += static_cast<uint32_t>(wt);
-  if (black_reserved) hist[0] = 0;
+  return hist;
+}
+
+void Indexer::Quantise(const std::vector<uint32_t>& histogram) {
+  std::vector<uint32_t> hist = histogram;
+  if (matchable_[0] && pal_[0] == 0 && pal_[1] == 0 && pal_[2] == 0)
+    hist[0] = 0;  // black is entry 0
   std::vector<int> free;
   for (int e = 0; e < 256; ++e)
     if (!reserved_[static_cast<size_t>(e)]) free.push_back(e);
@@ -264,6 +269,9 @@ std::vector<uint8_t> Indexer::Finish(const Canvas& c) {
         pal_[3 * e + static_cast<size_t>(a)] = cols[i][static_cast<size_t>(a)];
   }
   cache_.assign(1u << 18, -1);
+}
+
+std::vector<uint8_t> Indexer::Map(const Canvas& c) const {
   std::vector<uint8_t> px(static_cast<size_t>(w_ * h_));
   for (int y = 0; y < h_; ++y)
     for (int x = 0; x < w_; ++x) {
@@ -271,6 +279,11 @@ std::vector<uint8_t> Indexer::Finish(const Canvas& c) {
       px[static_cast<size_t>(y * w_ + x)] = p >= 0 ? static_cast<uint8_t>(p) : Nearest(c.At(x, y));
     }
   return px;
+}
+
+std::vector<uint8_t> Indexer::Finish(const Canvas& c) {
+  Quantise(Histogram(c));
+  return Map(c);
 }
 
 uint8_t Indexer::Nearest(Rgb c) const {

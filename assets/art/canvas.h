@@ -85,6 +85,11 @@ class Indexer {
   Palette& palette() { return pal_; }
   // Quantises the canvas's unpinned pixels into the unreserved entries.
   std::vector<uint8_t> Finish(const Canvas& c);
+  // The same in steps, for pictures that share one palette: the colours of the unpinned
+  // pixels (and the added samples), the palette fitted to a histogram, the pixels mapped.
+  std::vector<uint32_t> Histogram(const Canvas& c) const;
+  void Quantise(const std::vector<uint32_t>& histogram);
+  std::vector<uint8_t> Map(const Canvas& c) const;
   // The nearest matchable entry for a colour (after Finish): for sprites over the picture.
   uint8_t Nearest(Rgb c) const;
 

@@ -55,8 +55,8 @@ void WalkerCanvas(Canvas& c, int bank, int f) {
     DrawFigure(cr, 20, 49, 1.12, 0, 0.62, Grown(), 1, f / 3.0);
 }
 
-void LeftPicture(ArtFiles& out) {
-  Canvas c;
+// The left picture drawn in RGB, with its indexer set up (reservations and samples).
+void LeftPicture(Canvas& c, Indexer& ix) {
   cairo_t* cr = c.cr();
   // Dusk: the last light low in the west, night coming down from above.
   cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, 170);
@@ -171,7 +171,6 @@ void LeftPicture(ArtFiles& out) {
   cairo_fill(cr);
   cairo_pattern_destroy(fade);
 
-  Indexer ix;
   std::vector<Rgb> walker;
   for (int bank = 0; bank < 2; ++bank)
     for (int f = 0; f < (bank ? kWalkerFramesB : kWalkerFramesA); ++f) {
@@ -181,8 +180,9 @@ void LeftPicture(ArtFiles& out) {
       walker.insert(walker.end(), v.begin(), v.end());
     }
   ix.AddSamples(walker, 2);
-  std::vector<uint8_t> px = ix.Finish(c);
-  out[18] = WriteIffPicture(px, ix.palette());
+}
+
+void WalkerBanks(ArtFiles& out, const Indexer& ix) {
   for (int bank = 0; bank < 2; ++bank) {
     std::vector<SpriteFrame> frames;
     for (int f = 0; f < (bank ? kWalkerFramesB : kWalkerFramesA); ++f) {
@@ -242,8 +242,13 @@ void DrawBurst(cairo_t* cr, int f, int w, int h) {
 
 constexpr int kSyncRows = 32;
 
+// Both halves of the wide screen share one palette, so that the menu picture shows in its
+// own colours while the pan brings it in under the left picture's palette.
 void MenuPicture(ArtFiles& out, const Font& scroller_font) {
   int sh = scroller_font.height;
+  Canvas left;
+  Indexer lix;
+  LeftPicture(left, lix);
   Canvas c;
   cairo_t* cr = c.cr();
   // The radio's cabinet.
@@ -429,7 +434,18 @@ void MenuPicture(ArtFiles& out, const Font& scroller_font) {
       else if (band.At(x, y) >= 128)
         ix.Pin(x, y, kMenuBandFirst + ((x / 3) % kMenuBandCount));
     }
-  std::vector<uint8_t> px = ix.Finish(c);
+  std::vector<uint32_t> hist = ix.Histogram(c), lhist = lix.Histogram(left);
+  for (size_t i = 0; i < hist.size(); ++i) hist[i] += lhist[i];
+  for (int i = 0; i < kMenuBandCount; ++i) {
+    uint8_t rgb[3];
+    MenuBand(i, rgb);
+    lix.Reserve(kMenuBandFirst + i, rgb[0], rgb[1], rgb[2]);
+  }
+  ix.Quantise(hist);
+  lix.Quantise(hist);
+  out[18] = WriteIffPicture(lix.Map(left), lix.palette());
+  WalkerBanks(out, lix);
+  std::vector<uint8_t> px = ix.Map(c);
   out[19] = WriteIffPicture(px, ix.palette(),
                             {{kMenuBandFirst, kMenuBandFirst + kMenuBandCount - 1, 9557}});
 
@@ -488,7 +504,6 @@ void MenuPicture(ArtFiles& out, const Font& scroller_font) {
 }  // namespace
 
 void MakeWide(ArtFiles& out) {
-  LeftPicture(out);
   FontSpec spec;
   spec.face = Face::SansBold;
   spec.pixel_size = 16;

@@ -9,7 +9,13 @@
 // offsets are 16-bit and wrap at 65536 within their block.
 //
 // The operations are grouped by concept, one source file each: screen.cpp, palette.cpp,
-// picture.cpp, text.cpp, copies.cpp, sprites.cpp, animation.cpp, scroller.cpp.
+// picture.cpp, text.cpp, copies.cpp, sprites.cpp, sparkle.cpp, animation.cpp, scroller.cpp.
+//
+// Tools use the same decoders on a plain machine: Dos::LoadProgram, then a sys::Program,
+// sys::Files, sys::XmsStore (DetectXms and AllocTransferBuffer before LoadAnimation) and a
+// Graphics. The machine starts in text mode, where the A000h window is not decoded: call
+// SetGraphicsMode (or SetUnchainedWideMode) before drawing, then read the planes or a frame
+// (Vga::ScanOut).
 #include <cstdint>
 
 #include "gfx/text_blocks.h"

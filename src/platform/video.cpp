@@ -116,10 +116,9 @@ void Vga::OnEvent(Time now) {
   // The frame just displayed ends here; it began at the start address latched at the
   // retrace before, which is what ScanOut reads.
   if (scan_out_) {
-    Frame f = ScanOut();
-    f.retrace = m_.retrace_count() + 1;
-    f.time = now;
-    frame_ = std::move(f);
+    ScanInto(frame_);
+    frame_.retrace = m_.retrace_count() + 1;
+    frame_.time = now;
   }
   // The CRT controller latches the start address at the start of the vertical retrace; the
   // display period that follows begins there.

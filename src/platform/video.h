@@ -109,6 +109,7 @@ class Vga : public PortDevice, public EventSource, public MemoryWindow {
   uint8_t ReadPlanes(uint32_t offset);
   void WriteCrtc(uint8_t index, uint8_t value);
 
+  void ScanInto(Frame& f) const;  // reuses the frame's pixel buffer
   void ScanText(Frame& f) const;
   void ScanGraphics(Frame& f) const;
   uint32_t DacColour(uint8_t index) const;

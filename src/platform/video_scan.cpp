@@ -8,6 +8,8 @@
 // planes give one byte each: in the 256-colour mode these are four pixels (plane 0 first),
 // in the 16-colour mode the four bits of eight pixels, in text mode the character (plane 0)
 // and its attribute (plane 1).
+#include <algorithm>
+
 #include "platform/machine.h"
 #include "platform/video.h"
 
@@ -21,6 +23,11 @@ uint32_t Vga::DacColour(uint8_t index) const {
 
 Frame Vga::ScanOut() const {
   Frame f;
+  ScanInto(f);
+  return f;
+}
+
+void Vga::ScanInto(Frame& f) const {
   if (attr_[0x10] & 0x01)
     ScanGraphics(f);
   else
@@ -31,7 +38,6 @@ Frame Vga::ScanOut() const {
     uint32_t c = (seq_[1] & 0x20) ? 0 : DacColour(attr_[0x11]);
     std::fill(f.pixels.begin(), f.pixels.end(), c);
   }
-  return f;
 }
 
 namespace {
@@ -52,20 +58,21 @@ void Vga::ScanGraphics(Frame& f) const {
   const int pan = attr_[0x13] & 0x0F;
   f.width = colour256 ? chars * 4 : chars * 8;
   f.height = rows;
-  f.pixels.assign(static_cast<size_t>(f.width) * f.height, 0);
+  f.pixels.resize(static_cast<size_t>(f.width) * f.height);
   uint32_t* out = f.pixels.data();
   if (colour256) {
     std::array<uint32_t, 256> colour;
     for (int i = 0; i < 256; ++i) colour[i] = DacColour(static_cast<uint8_t>(i));
+    const uint8_t* plane[4] = {planes_[0].data(), planes_[1].data(), planes_[2].data(),
+                               planes_[3].data()};
     // The panning register counts half pixels in this mode: 0, 2, 4, 6 shift by 0..3.
     const int shift_px = (pan & 7) >> 1;
     for (int y = 0; y < rows; ++y) {
       uint16_t row = static_cast<uint16_t>(latched_start_ + y * pitch);
       for (int x = 0; x < f.width; ++x) {
         int v = x + shift_px;
-        uint16_t counter = static_cast<uint16_t>(row + (v >> 2));
-        uint16_t addr = static_cast<uint16_t>(counter << shift);
-        *out++ = colour[planes_[v & 3][addr]];
+        auto addr = static_cast<uint16_t>(static_cast<uint16_t>(row + (v >> 2)) << shift);
+        *out++ = colour[plane[v & 3][addr]];
       }
     }
     return;
@@ -111,30 +118,35 @@ void Vga::ScanText(Frame& f) const {
   const int cursor_start = crtc_[0x0A] & 0x1F, cursor_end = crtc_[0x0B] & 0x1F;
   f.width = cols * dots;
   f.height = scanlines;
-  f.pixels.assign(static_cast<size_t>(f.width) * f.height, 0);
+  f.pixels.resize(static_cast<size_t>(f.width) * f.height);
   std::array<uint32_t, 16> colour;
   for (int i = 0; i < 16; ++i) colour[i] = DacColour(attr_[i] & 0x3F);
-  for (int y = 0; y < scanlines; ++y) {
-    int text_row = y / char_height, line = y % char_height;
-    uint16_t row = static_cast<uint16_t>(latched_start_ + text_row * pitch);
-    uint32_t* out = &f.pixels[static_cast<size_t>(y) * f.width];
+  // Cell by cell: each character and attribute is fetched once and drawn down its lines.
+  const int text_rows = (scanlines + char_height - 1) / char_height;
+  for (int tr = 0; tr < text_rows; ++tr) {
+    uint16_t row = static_cast<uint16_t>(latched_start_ + tr * pitch);
+    const int lines = std::min(char_height, scanlines - tr * char_height);
     for (int c = 0; c < cols; ++c) {
       uint16_t counter = static_cast<uint16_t>(row + c);
       uint16_t addr = static_cast<uint16_t>(counter << shift);
       uint8_t ch = planes_[0][addr];
       uint8_t at = planes_[1][addr];
-      uint32_t fg = colour[at & 0x0F];
-      uint32_t bg = colour[(at >> 4) & (blink ? 0x07 : 0x0F)];
-      uint8_t bits = line < 16 ? font[ch * 16 + line] : 0;
-      if (blink && (at & 0x80) && !blink_on) bits = 0;
-      if (cursor_on && counter == cursor && line >= cursor_start && line <= cursor_end) bits = 0xFF;
-      for (int x = 0; x < 8; ++x) *out++ = (bits & (0x80 >> x)) ? fg : bg;
-      if (dots == 9) {
-        // The ninth dot repeats the eighth for the line-drawing characters only.
-        bool ninth = line_graphics && ch >= 0xC0 && ch <= 0xDF && (bits & 1);
-        if (cursor_on && counter == cursor && line >= cursor_start && line <= cursor_end)
+      const uint32_t fg = colour[at & 0x0F];
+      const uint32_t bg = colour[(at >> 4) & (blink ? 0x07 : 0x0F)];
+      const bool hidden = blink && (at & 0x80) && !blink_on;
+      const bool has_cursor = cursor_on && counter == cursor;
+      const bool ninth_repeats = line_graphics && ch >= 0xC0 && ch <= 0xDF;
+      for (int line = 0; line < lines; ++line) {
+        uint8_t bits = line < 16 && !hidden ? font[ch * 16 + line] : 0;
+        bool ninth = ninth_repeats && (bits & 1);
+        if (has_cursor && line >= cursor_start && line <= cursor_end) {
+          bits = 0xFF;
           ninth = true;
-        *out++ = ninth ? fg : bg;
+        }
+        uint32_t* out = &f.pixels[static_cast<size_t>(tr * char_height + line) * f.width +
+                                  static_cast<size_t>(c) * dots];
+        for (int x = 0; x < 8; ++x) out[x] = (bits & (0x80 >> x)) ? fg : bg;
+        if (dots == 9) out[8] = ninth ? fg : bg;
       }
     }
   }

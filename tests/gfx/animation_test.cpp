@@ -159,7 +159,8 @@ TEST(Animation, FilesItCannotPlayEndTheProgramNamingTheFile) {
       {"chunks past the end",
        [] {
          Bytes b = AnimationFile(2, {FirstPicture(), {0, 0}});
-         b.resize(b.size() - 1000);
+         b[18] = 0x88;  // chunk 1 claims 5000 bytes; the file holds 2
+         b[19] = 0x13;
          return b;
        }(),
        "past the end"},

@@ -4,6 +4,7 @@
 // card and in DOS.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "platform/machine.h"
 #include "platform/video.h"
 #include "show/quavel.h"
+#include "support/machine_fixture.h"
 
 namespace quavel::show::testing {
 
@@ -27,8 +29,9 @@ class ShowRig {
   static constexpr int kTimedOut = -2;
 
   explicit ShowRig(const std::string& keys, double seconds = 600,
+                   const std::filesystem::path& data = DataDir(),
                    platform::MachineConfig config = {}) {
-    config.data_dir = DataDir();
+    config.data_dir = data;
     m_ = std::make_unique<platform::Machine>(config);
     m_->dos().LoadProgram();
     std::string error;

@@ -60,6 +60,18 @@ TEST_F(ArtCheck, BuiltFilesPassAndAreDeterministic) {
     EXPECT_EQ(WalkIff(Read(*built_, n)), "") << DataFileName(n);
 }
 
+TEST_F(ArtCheck, ContactSheetAndCloseUpsAreWritten) {
+  fs::path d = Copy("sheet");
+  ASSERT_TRUE(assets::DrawSheet(*built_, d / "sheet.png"));
+  for (const char* f : {"sheet.png", "sheet-016.png", "sheet-021.png", "sheet-001-0.png"}) {
+    ASSERT_TRUE(fs::exists(d / f)) << f;
+    Bytes b = *ReadBytes(d / f);
+    EXPECT_GT(b.size(), 1000u) << f;
+    EXPECT_EQ(std::string(b.begin() + 1, b.begin() + 4), "PNG") << f;
+  }
+  fs::remove_all(d);
+}
+
 // Rewrites a picture with one change to its pixels.
 void EditPicture(const fs::path& d, int n,
                  const std::function<void(std::vector<uint8_t>&, Palette&)>& edit) {

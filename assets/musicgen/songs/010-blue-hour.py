@@ -51,7 +51,7 @@ def build():
     BR2 = chart("Cm7 F7 BbM7 BbM7")
     tune = ("d3 - - c3 a#2 - g2 - f2 - - - a#2 - d3 - "
             "c3 - d#3 - d3 c3 a#2 - a2 - - - f2 - - -")
-    tune2 = ("f3 - - d#3 d3 - a#2 - b2 - - - g2 - f2 - "
+    tune2 = ("f3 - - e3 d3 - c3 - b2 - - - g2 - f2 - "
              "d#3 - - d3 c3 - a#2 - a2 - - - - - . -")
     bridge = ("g3 - - f3 d#3 - d3 - f3 - - d#3 c#3 - a#2 - "
               "d3 - c3 a2 f2 - d3 - c3 - a#2 - a2 - f2 -")

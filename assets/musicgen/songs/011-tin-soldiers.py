@@ -20,8 +20,10 @@ def build():
     s.sample(BM, "brass major", I.r(I.BRASS, chord="0,4,7", vol=34))
     s.sample(B7, "brass 7", I.r(I.BRASS, chord="0,4,7,10", vol=34))
     brass = {"M": BM, "7": B7}
-    A = chart("D A D G D A7 D D")
-    TR = chart("G D7 G C G D7 G G")
+    A = chart("D D G A D A7 D D")
+    A2 = chart("D D A A G A7 D D")
+    TR = chart("G G D7 D7 G D7 G G")
+    TR2 = chart("G G C D7 G D7 G G")
     fife = ("a2 - f#2 a2 d3 - a2 - b2 - a2 g2 f#2 - e2 - "
             "f#2 a2 d3 a2 b2 g2 e2 c#2 d2 - - - . - a1 -")
     fife2 = ("a2 - f#2 a2 d3 - f#3 - e3 - d3 c#3 b2 - a2 - "
@@ -72,8 +74,8 @@ def build():
     p1 = s.pattern(p, "A: fife")
     p = Pat()
     drum(p)
-    oompah(p, A)
-    brass_chords(p, A)
+    oompah(p, A2)
+    brass_chords(p, A2)
     mel(p, 3, FI, fife2, vib="443", vib_delay=2)
     p.gfx(56, "801")
     p2 = s.pattern(p, "A2: fife climbs")
@@ -86,10 +88,10 @@ def build():
     p3 = s.pattern(p, "trio: fife and glockenspiel")
     p = Pat()
     drum(p)
-    oompah(p, TR)
+    oompah(p, TR2)
     mel(p, 3, FI, "d3 - b2 - g2 - b2 d3 e3 - c3 - a2 - c3 - "
                   "b2 - a2 - g2 - f#2 - g2 - - - . - - -", vib="443", vib_delay=2)
-    brass_chords(p, TR)
+    brass_chords(p, TR2)
     p.gfx(56, "801")
     p4 = s.pattern(p, "trio 2")
     # 5 drum break: rolls that swell and fall away (fine volume)
@@ -109,8 +111,8 @@ def build():
     # 6 ending: the tune's last line, full stop on the cymbal
     p = Pat()
     drum(p, roll_last=False)
-    oompah(p, chart("D A7 D D"))
-    brass_chords(p, chart("D A7 D D"))
+    oompah(p, chart("D A7 D D D D D D"))
+    brass_chords(p, chart("D A7 D D D D D D"))
     mel(p, 3, FI, "f#2 a2 d3 a2 b2 g2 e2 c#2 d2 - - - a2 - - - d3 - - - - - - - - - - - - - - .",
         vib="443", vib_delay=2)
     p.clear(0, 32).clear(1, 32).clear(2, 32)

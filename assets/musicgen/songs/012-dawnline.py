@@ -50,7 +50,7 @@ def build():
             "e2 - g#2 - c#3 - b2 - a2 - g#2 - f#2 - e2 -")
     hook2 = ("g#2 - b2 - e3 - f#3 - g#3 - f#3 - e3 - - - "
              "c#3 - e3 - d#3 - b2 - c#3 - - - b2 - - -")
-    verse = ("e2 - - - b1~ - - - c#2 - - - e2~ - - - "
+    verse = ("e2 - - - b1~ - - - d#2 - - - f#2~ - - - "
              "g#2 - - - f#2 - e2 - c#2 - - - b1 - - -")
     # 0 intro: pluck arpeggio and strings
     p = Pat()
@@ -85,11 +85,17 @@ def build():
         p.n(r, 0, "c2", SN, "C%02X" % (0x18 + r))
     for r in range(32, 56, 2):
         p.n(r, 0, "c2", SN, "E93" if r < 48 else "E92")
-    p.n(16, 3, "c2", RS)
-    for r in range(17, 56):
+    p.n(24, 3, "c2", RS)
+    for r in range(25, 56):
         p.fx(r, 3, "102")
     p.clear(2, 56).clear(1, 56)
-    p.fx(56, 0, "EE3")
+    # the stop: one hit and a held B chord, the row held four times as long
+    p.n(56, 0, "c2", KS, "EE3")
+    p.n(56, 2, "b1", STJ, "C30")
+    p.n(56, 1, "b1", BS)
+    p.n(56, 3, "d#3", LD, "C20")
+    for r in range(57, 64):
+        p.fx(r, 3, "EB3")
     p.gfx(48, "801")
     p4 = s.pattern(p, "build: riser, roll and a held pause")
     # 5 chorus: supersaws and the hook

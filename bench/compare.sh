@@ -12,7 +12,8 @@ play=$build/tools/quavel-play/quavel-play
 [ -x "$play" ] || { echo "no $play; build first" >&2; exit 2; }
 for p in xmp openmpt123; do command -v $p >/dev/null || { echo "$p is not installed" >&2; exit 2; }; done
 dirs=(/usr/share/games/freedroid/sound /usr/share/games/circuslinux/data/music)
-tmp=$(mktemp -d)
+# Files go to memory where it can, so that the disk does not time the programs.
+if [ -d /dev/shm ]; then tmp=$(mktemp -d -p /dev/shm); else tmp=$(mktemp -d); fi
 trap 'rm -rf "$tmp"' EXIT
 
 best() {  # best wall time in seconds of RUNS runs of the command

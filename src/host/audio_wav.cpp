@@ -32,12 +32,9 @@ bool WavOut::Write(const std::vector<platform::PcmChunk>& chunks) {
       continue;
     }
     if (!resampler_) {
-      sf_count_t n = static_cast<sf_count_t>(c.data.size());
-      if (sf_write_raw(file_, c.data.data(), n) != n) {
-        error_ = path_ + ": write failed";
-        return false;
-      }
+      pending_.insert(pending_.end(), c.data.begin(), c.data.end());
       frames_ += c.frames();
+      if (pending_.size() >= (1u << 20) && !Flush()) return false;
     } else {
       std::vector<float> in = ToFloat(c), out;
       resampler_->Process(in.data(), c.frames(), c.format.RateHz(), out);
@@ -48,8 +45,19 @@ bool WavOut::Write(const std::vector<platform::PcmChunk>& chunks) {
   return true;
 }
 
+bool WavOut::Flush() {
+  sf_count_t n = static_cast<sf_count_t>(pending_.size());
+  if (n && sf_write_raw(file_, pending_.data(), n) != n) {
+    error_ = path_ + ": write failed";
+    return false;
+  }
+  pending_.clear();
+  return true;
+}
+
 bool WavOut::Close() {
   if (!file_) return error_.empty();
+  Flush();
   if (resampler_) {
     std::vector<float> out;
     resampler_->Process(nullptr, 0, format_.RateHz(), out, true);

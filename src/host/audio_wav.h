@@ -29,6 +29,7 @@ class WavOut {
 
  private:
   bool Open(const platform::PcmFormat& f);
+  bool Flush();
   std::string path_;
   int asked_;
   SNDFILE* file_ = nullptr;
@@ -39,6 +40,7 @@ class WavOut {
   uint64_t frames_ = 0;
   uint64_t skipped_ = 0;
   bool closed_ = false;
+  std::vector<uint8_t> pending_;  // samples for the file, written in large pieces
 };
 
 }  // namespace quavel::host

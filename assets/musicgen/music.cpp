@@ -2,6 +2,7 @@
 // module, and the check reads the built modules back, plays them through the program's own
 // player for their lengths and replays the song menu's memory use on the emulated DOS.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -309,11 +310,19 @@ CheckReport CheckModules(const std::filesystem::path& dir) {
     double rate = len.timing.mix_rate;
     double pass = len.ends ? len.seconds : len.samples_to_jump_back / rate;
     bool loops = !len.ends && len.samples_to_jump_back > 0;
+    // The timer that clocks the mixer runs at 1192737 / floor(1192737 / MixRate) Hz; on the
+    // 16-bit card at level 7 that is 45874 Hz for a MixRate of 44500, so the song passes
+    // about 3% sooner in real time than its sample count says. The scene rules hold for
+    // both readings.
+    double timer_hz = 1192737.0 / std::floor(1192737.0 / rate);
+    double real = pass * rate / timer_hz;
+    double shortest = std::min(pass, real), longest = std::max(pass, real);
     std::string line = f + " \"" + info.title +
                        "\": " + Fmt("%.0f KB, %.0f samples, ", bytes.size() / 1024.0, samples) +
                        Fmt("%.0f patterns, %.0f positions, ", distinct.size(), info.song_length) +
-                       (loops ? Fmt("loops to position %.0f after %.2f s", len.loop_order, pass)
-                        : len.ends ? Fmt("ends after %.2f s", pass)
+                       (loops ? Fmt("loops to position %.0f after %.2f s (%.2f s by the timer)",
+                                    len.loop_order, pass, real)
+                        : len.ends ? Fmt("ends after %.2f s (%.2f s by the timer)", pass, real)
                                    : std::string("runs past the cap without a jump back"));
     rep.lines.push_back(line);
     if (role.kind <= 1) {
@@ -322,16 +331,24 @@ CheckReport CheckModules(const std::filesystem::path& dir) {
       if (samples < 6) fail(f + ": fewer than 6 samples");
       if (!syncs.count(1) || !syncs.count(2)) fail(f + ": sync cues 801 and 802 not both sent");
       if (!(loops || len.ends)) fail(f + ": neither ends nor loops");
-      if (pass < 90 || pass > 240) fail(f + Fmt(": plays %.1f s, not 1.5 to 4 minutes", pass));
+      if (shortest < 90 || longest > 240) {
+        fail(f + Fmt(": plays %.1f s (%.1f s by the timer), not 1.5 to 4 minutes", pass, real));
+      }
     }
     if (role.kind == 1 || role.kind == 2 || role.kind == 3) {
       if (!loops || !jump_back_cell) fail(f + ": must loop with a position jump back");
     }
-    if (role.kind == 2 && pass < 35) fail(f + Fmt(": one pass is %.1f s, under 35 s", pass));
-    if (role.kind == 3 && pass < 60) fail(f + Fmt(": one pass is %.1f s, under 60 s", pass));
+    if (role.kind == 2 && shortest < 35) {
+      fail(f + Fmt(": one pass is %.1f s (%.1f s by the timer), under 35 s", pass, real));
+    }
+    if (role.kind == 3 && shortest < 60) {
+      fail(f + Fmt(": one pass is %.1f s (%.1f s by the timer), under 60 s", pass, real));
+    }
     if (role.kind == 4) {
       if (!len.ends) fail(f + ": the finale must end");
-      if (pass < 30 || pass > 60) fail(f + Fmt(": plays %.1f s, not 30 to 60 s", pass));
+      if (shortest < 30 || longest > 60) {
+        fail(f + Fmt(": plays %.1f s (%.1f s by the timer), not 30 to 60 s", pass, real));
+      }
     }
   }
   std::string missing;

@@ -1,5 +1,7 @@
 #include "host/song_length.h"
 
+#include "sound/rates.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -18,32 +20,13 @@ std::optional<MixTiming> TimingFor(int device, int rate_level) {
       {40000, 27000, 40000, 21000}, {44500, 32000, 44500, 23000}};
   static constexpr int kColumn[7] = {0, 1, 2, 2, 2, 3, 0};
   if (device < 0 || device > 6 || rate_level < 0 || rate_level > 7) return std::nullopt;
-  uint32_t r = kRateTable[rate_level][kColumn[device]];
-  uint32_t rate = r;
-  switch (device) {
-    case 0:
-    case 1: {  // the card's time constant: the high byte of 65536 - 256000000 / r
-      uint32_t t = 256000000u / r;
-      uint32_t tc = ((65536u - t) >> 8) & 0xFF;
-      rate = 1000000u / (256 - tc);
-      break;
-    }
-    case 2:
-    case 3:
-    case 4:  // the timer's whole-number divisor
-      rate = 1192737u / (1192737u / r);
-      break;
-    case 5:
-      rate = 1000000u / (1000000u / r);
-      break;
-    default:  // the 16-bit card plays its own fixed rate; the timer runs at the asked one
-      break;
-  }
+  auto d = static_cast<uint16_t>(device);
+  uint16_t rate = sound::ComputeMixRate(d, kRateTable[rate_level][kColumn[device]]);
   MixTiming t;
-  t.mix_rate = static_cast<uint16_t>(rate);
+  t.mix_rate = rate;
   t.base_samples_per_tick = static_cast<uint16_t>(rate / 50);
-  t.rate_constant = static_cast<uint16_t>(3506176u / rate);
-  t.stereo = device == 1 || device == 4 || device == 6;
+  t.rate_constant = sound::ComputeRateConstant(rate);
+  t.stereo = sound::IsStereoDevice(d);
   return t;
 }
 

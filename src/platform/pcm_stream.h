@@ -131,6 +131,8 @@ class PcmStream {
     std::vector<PcmChunk> out;
     out.swap(chunks_);
     held_ = 0;
+    // A stream drained at a steady pace gets about as much again by the next Take.
+    if (!out.empty()) hint_ = std::min<size_t>(out.back().data.size() * 2, size_t{1} << 20);
     return out;
   }
   uint64_t total_frames() const { return total_; }
@@ -143,6 +145,7 @@ class PcmStream {
     if (chunks_.empty() || !(chunks_.back().format == f)) {
       chunks_.emplace_back();
       chunks_.back().format = f;
+      chunks_.back().data.reserve(hint_);
     }
     return chunks_.back();
   }
@@ -179,6 +182,7 @@ class PcmStream {
 
   std::vector<PcmChunk> chunks_;
   size_t held_ = 0;
+  size_t hint_ = 0;
   size_t capacity_ = size_t{1} << 22;
   uint64_t total_ = 0;
   uint64_t dropped_ = 0;

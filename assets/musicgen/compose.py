@@ -224,6 +224,7 @@ class Song:
         self.names = []
         self.order = []
         self.notes = []
+        self.gain = 1.0  # scales every sample volume and set-volume command
 
     def sample(self, num, sname, recipe):
         self.samples.append((num, sname, " ".join(recipe.split())))
@@ -238,8 +239,18 @@ class Song:
         out = ["# %s: %s" % (self.file, self.title)]
         out += ["# " + n for n in self.notes]
         out += ['title "%s"' % self.title, "file %s" % self.file, ""]
+        def louder(v):
+            return max(0, min(64, int(round(v * self.gain))))
+
+        if self.gain != 1.0:
+            for p in self.patterns:
+                for row in p.c:
+                    for cell in row:
+                        if cell[2] and cell[2][0] == "C":
+                            cell[2] = "C%02X" % louder(int(cell[2][1:], 16))
         for num, sname, recipe in self.samples:
-            words = recipe.split()
+            words = [("vol=%d" % louder(int(w[4:]))) if w.startswith("vol=") else w
+                     for w in recipe.split()]
             out.append('sample %02d "%s"' % (num, sname))
             line = "   "
             for w in words:

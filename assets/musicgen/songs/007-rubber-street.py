@@ -7,6 +7,7 @@ import instruments as I
 
 def build():
     s = Song("quavel.007", "Rubber Street", 104)
+    s.gain = 1.1
     s.notes = ["funk, E dorian, 104 bpm, speed 6",
                "ch1 drums, ch2 slap bass, ch3 clav and brass, ch4 whistle lead"]
     K, SN, H, O, SL, CM, CJ, BR, LD, ORG = range(1, 11)

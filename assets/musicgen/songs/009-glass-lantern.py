@@ -18,6 +18,7 @@ def broken(p, ch, smp, chords, figure=(0, 1, 2, 3, 2, 1, 2, 1), lo=note("g1"), v
 
 def build():
     s = Song("quavel.009", "Glass Lantern", 76)
+    s.gain = 1.25
     s.notes = ["ballad, G major, 76 bpm, speed 6",
                "ch1 soft kit and bell, ch2 bass, ch3 piano or strings, ch4 melody"]
     PN, SM, SJ, SL, BS, KS, BR, BL = range(1, 9)

@@ -32,6 +32,7 @@ def walk(p, smp, chords):
 
 def build():
     s = Song("quavel.010", "Blue Hour", 116)
+    s.gain = 1.3
     s.notes = ["jazz chords with swing, B flat major, 116 bpm swung (F08/F04 pairs)",
                "ch1 ride, brushes and kick, ch2 electric piano, ch3 walking bass, ch4 vibes"]
     KS, BR, RD, UB, EM, EN, ED, VB, HP = range(1, 10)

@@ -8,6 +8,7 @@ import instruments as I
 
 def build():
     s = Song("quavel.011", "Tin Soldiers", 112)
+    s.gain = 1.25
     s.notes = ["a march, D major, 112 bpm, speed 6 (two beats a bar of eight rows)",
                "ch1 snare and bass drum, ch2 tuba, ch3 brass chords or glockenspiel, ch4 fife"]
     BD, SN, CY, TU, FI, GL, BM, B7 = range(1, 9)

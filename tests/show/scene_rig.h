@@ -24,6 +24,24 @@ inline std::string DataDir() {
   return QUAVEL_BINARY_DIR "/data";
 }
 
+// The built data files with some of them replaced by a test's own.
+class DataFolder {
+ public:
+  DataFolder() {
+    // Copies: DOS opens only files that lie in its own folder.
+    for (const auto& e : std::filesystem::directory_iterator(DataDir()))
+      std::filesystem::copy_file(e.path(), dir_.path() / e.path().filename());
+  }
+  void Replace(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::filesystem::remove(dir_.path() / name);
+    dir_.Write(name, bytes);
+  }
+  const std::filesystem::path& path() const { return dir_.path(); }
+
+ private:
+  quavel::testing::TempDir dir_;
+};
+
 class ShowRig {
  public:
   static constexpr int kTimedOut = -2;

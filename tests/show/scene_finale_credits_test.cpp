@@ -1,0 +1,131 @@
+// The finale waits for its module's end; the end credits scroll, fade over 64 frames after
+// Escape and end the program in text mode; and the whole show runs from Enter to Escape.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "host/song_length.h"
+#include "platform/video.h"
+#include "scene_rig.h"
+
+namespace quavel::show {
+namespace {
+
+using testing::ShowRig;
+
+TEST(Finale, LastsAsLongAsItsModule) {
+  host::SongLengthOptions opt;
+  opt.device = 0;
+  opt.rate_level = 0;
+  opt.cut_at_loop_end = false;
+  auto song = host::MeasureSongLength(testing::DataDir() + "/quavel.015", opt);
+  ASSERT_TRUE(song.loaded) << song.error;
+  ASSERT_TRUE(song.ends);
+  // Keys are not read in the finale: they wait for the credits.
+  ShowRig rig("3s Escape\n", 200);
+  double seconds = 0;
+  bool black = true;
+  int code = rig.Run([&](Quavel& q) {
+    testing::SelectDefaultOutput(q);
+    q.gfx.SetUnchainedWideMode();
+    platform::Time start = rig.m().Now();
+    q.script.finale.Run();
+    seconds = static_cast<double>(rig.m().Now() - start) / platform::kPicosPerSecond;
+    auto& vga = rig.m().vga();
+    EXPECT_EQ(vga.mode(), 0x13);
+    EXPECT_TRUE(vga.sequencer(4) & 0x08) << "chained again: the wide screen has ended";
+    for (int e = 0; e < 256; ++e) black &= vga.dac(e) == std::array<uint8_t, 3>{0, 0, 0};
+    EXPECT_FALSE(q.sound.playback_active());
+    EXPECT_EQ(q.keyboard.ReadKey(), 0x01);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(black);
+  // The module plays from before the 80 rotation frames to its end. The timer's whole-number
+  // divisor runs the mixer a little faster than the nominal rate (10027 Hz for 10000).
+  EXPECT_NEAR(seconds, song.seconds, song.seconds * 0.005);
+  EXPECT_GT(seconds, 40.0);
+}
+
+TEST(EndCredits, EscapeFadesOverSixtyFourFramesAndEndsInTextMode) {
+  // The credits run long enough for the text to start over, then a second Escape during
+  // the fade changes nothing.
+  ShowRig rig("40s Escape\n40.5s Escape\n", 120);
+  platform::FarPtr keyboard_vector = rig.m().Vector(0x09);
+  uint16_t s_offset = 0, fade_offset = 0, palette = 0, picture = 0, first_line = 0;
+  int seen_ring = -1;
+  int wraps = 0;
+  int text_over_picture = 0, compared = 0;
+  int code = rig.Run([&](Quavel& q) {
+    testing::SelectDefaultOutput(q);
+    auto& c = q.script.credits;
+    s_offset = c.ring_offset.offset();
+    fade_offset = c.fade_left.offset();
+    first_line = q.gfx.texts().credits();
+    uint16_t last_pointer = 0;
+    rig.OnRetrace([&](uint64_t r) {
+      palette = q.state.palette;
+      picture = q.state.picture;
+      if (c.line_pointer < last_pointer) ++wraps;
+      last_pointer = c.line_pointer;
+      if (c.leaving != 0 && seen_ring < 0) seen_ring = c.ring_offset;
+      // Every 25th frame: where the picture has a pixel, the screen shows the picture.
+      if (r % 25 == 0 && c.ring != 0 && rig.m().vga().mode() == 0x13) {
+        auto& mem = rig.m().mem();
+        for (uint16_t i = EndCredits::kWindowStart;
+             i < EndCredits::kWindowStart + EndCredits::kWindowBytes; ++i) {
+          uint8_t p = mem.Read8(picture, i);
+          if (p != 0) {
+            ++compared;
+            text_over_picture += mem.Read8(0xA000, i) != p;
+          }
+        }
+      }
+    });
+    c.Run();
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(rig.m().vga().mode(), 0x03);
+  EXPECT_EQ(rig.m().Vector(0x09), keyboard_vector);
+  EXPECT_EQ(rig.m().dos().printed(), "");
+  EXPECT_GE(wraps, 1) << "the text starts over after its end mark";
+  EXPECT_GT(compared, 0);
+  EXPECT_EQ(text_over_picture, 0) << "the text shows only through colour-0 pixels";
+  // Escape read in frame t; the first retrace that sees the flag is frame t + 1's, with S
+  // already one row on; the exit comes in frame t + 64, after its own step of S.
+  ASSERT_GE(seen_ring, 0);
+  uint16_t s_end = rig.Word(s_offset);
+  EXPECT_EQ(static_cast<uint16_t>(s_end - seen_ring) / 320, 64);
+  EXPECT_EQ(rig.Word(fade_offset), 0);
+  // The palette block as the 64th step left it: entries 0 to 254 black.
+  int lit = 0;
+  for (uint16_t i = 0; i < 765; ++i) lit += rig.m().mem().Read8(palette, i) != 0;
+  EXPECT_EQ(lit, 0);
+  EXPECT_NE(first_line, 0);
+}
+
+TEST(Show, RunsEndToEndFromEnterToEscape) {
+  // Enter on the setup screen, 5 on the intro, Escape during the captions (the animation
+  // runs one pass, the song menu ends at its first key read), the finale to its module's
+  // end, and Escape in the credits.
+  ShowRig rig("1.5s Enter\n4s 5\n8s Escape\n110s Escape\n", 200);
+  platform::FarPtr keyboard_vector = rig.m().Vector(0x09);
+  int code = rig.RunShow();
+  EXPECT_EQ(code, 0);
+  auto& m = rig.m();
+  EXPECT_EQ(m.vga().mode(), 0x03);
+  EXPECT_EQ(m.Vector(0x09), keyboard_vector);
+  EXPECT_EQ(m.dos().printed(), "");
+  EXPECT_EQ(m.dos().open_files(), 0);
+  double end = static_cast<double>(m.Now()) / platform::kPicosPerSecond;
+  EXPECT_GT(end, 111.0) << "64 fade frames of two retraces after the Escape at 110 s";
+  EXPECT_LT(end, 112.5);
+  for (const auto& mcb : m.dos().Chain())
+    if (mcb.seg > m.dos().image().psp) {
+      EXPECT_EQ(mcb.owner, 0) << "block " << mcb.seg;
+    }
+}
+
+}  // namespace
+}  // namespace quavel::show

@@ -48,8 +48,8 @@ void MakeIntro(ArtFiles& out) {
   cairo_pattern_destroy(sky);
   Stars(c, 140, 120, 17);
   // A big low moon behind the skyline.
-  cairo_arc(cr, 252, 150, 30, 0, 2 * M_PI);
-  cairo_pattern_t* moon = cairo_pattern_create_radial(246, 144, 4, 252, 150, 30);
+  cairo_arc(cr, 270, 158, 27, 0, 2 * M_PI);
+  cairo_pattern_t* moon = cairo_pattern_create_radial(264, 152, 4, 270, 158, 27);
   cairo_pattern_add_color_stop_rgb(moon, 0, 1.0, 0.80, 0.85);
   cairo_pattern_add_color_stop_rgb(moon, 1, 0.78, 0.38, 0.62);
   cairo_set_source(cr, moon);
@@ -99,13 +99,13 @@ void MakeIntro(ArtFiles& out) {
   cairo_new_path(cr);
   Mask tube;
   cairo_t* m = tube.cr();
-  cairo_set_line_width(m, 2.2);
+  cairo_set_line_width(m, 3.0);
   cairo_set_line_cap(m, CAIRO_LINE_CAP_ROUND);
   cairo_move_to(m, 8, wy + Wave(8));
   for (double x = 9; x <= 312; x += 1) cairo_line_to(m, x, wy + Wave(x));
   cairo_stroke(m);
   SetRgb(cr, 0xa0a0d8);
-  DrawText(cr, Face::Sans, 7, 160, 133, "A MUSIC DISK  -  NINE SONGS FOR ONE NIGHT", 1);
+  DrawText(cr, Face::SansBold, 7, 150, 134, "A MUSIC DISK  -  NINE SONGS FOR ONE NIGHT", 1);
 
   Indexer ix;
   for (int i = 0; i < kIntroBandCount; ++i) {

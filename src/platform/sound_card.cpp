@@ -18,24 +18,6 @@ Dma8237::Dma8237(Machine& m) {
   m.MapPorts(0xC0, 0xDF, this);
 }
 
-uint32_t Dma8237::Transfer(int n) {
-  Channel& c = ch_[n];
-  uint32_t phys = n < 4 ? (static_cast<uint32_t>(c.page) << 16) | c.address
-                        : (static_cast<uint32_t>(c.page & 0xFE) << 16) |
-                              (static_cast<uint32_t>(c.address) << 1);
-  c.address = static_cast<uint16_t>((c.mode & 0x20) ? c.address - 1 : c.address + 1);
-  if (c.count-- == 0) {
-    c.terminal = true;
-    if (c.mode & 0x10) {
-      c.address = c.base_address;
-      c.count = c.base_count;
-    } else {
-      c.masked = true;
-    }
-  }
-  return phys & 0xFFFFF;  // this machine decodes 20 address lines
-}
-
 void Dma8237::WriteRegister(int ctl, int reg, uint8_t v) {
   int first = ctl * 4;
   if (reg < 8) {
@@ -161,14 +143,15 @@ void SoundCard::CatchUp(Time t) {
 
 void SoundCard::StoreRun(uint32_t phys, uint32_t bytes, const uint8_t* frames, size_t n,
                          const TimerRun& run) {
-  if (mode_ == Mode::kIdle || paused_) return;
+  if (!Begin()) return;
   ClockSeq ts(run.origin, run.first, kPitClockHz, run.divisor);
   const uint8_t* overlay = nullptr;
   for (size_t i = 0; i < n; ++i) {
-    if (clock_.now() < ts.now()) Convert(ts.now(), phys, overlay ? bytes : 0, overlay);
+    if (clock_.now() < ts.now()) ConvertUntil(ts.now(), phys, overlay ? bytes : 0, overlay);
     overlay = frames + i * bytes;
     ts.Next();
   }
+  Flush();
 }
 
 bool SoundCard::Stereo8() const {
@@ -190,13 +173,52 @@ PcmFormat SoundCard::Format() const {
   return f;
 }
 
-void SoundCard::Convert(Time t, uint32_t ov_phys, uint32_t ov_bytes, const uint8_t* overlay) {
-  if (mode_ == Mode::kIdle || paused_ || conv_num_ == 0) return;
+bool SoundCard::Begin() {
+  if (mode_ == Mode::kIdle || paused_ || conv_num_ == 0) return false;
   end_dirty_ = true;
+  // Nothing changes the format, the clock, the speaker or the stereo bit while the card
+  // converts on its own.
+  pend_format_ = Format();
+  pend_bytes_ = pend_format_.FrameBytes();
+  stereo8_ = Stereo8();
+  gate_ = SpeakerGate();
+  return true;
+}
+
+void SoundCard::Convert(Time t, uint32_t ov_phys, uint32_t ov_bytes, const uint8_t* overlay) {
+  if (!(clock_.now() < t) || !Begin()) return;
+  ConvertUntil(t, ov_phys, ov_bytes, overlay);
+  Flush();
+}
+
+void SoundCard::ConvertUntil(Time t, uint32_t ov_phys, uint32_t ov_bytes, const uint8_t* overlay) {
   while (mode_ != Mode::kIdle && clock_.now() < t) {
     clock_.Next();
     ConvertOne(next_k_++, ov_phys, ov_bytes, overlay);
   }
+}
+
+void SoundCard::Emit(const uint8_t* frame, const FrameClock& at) {
+  // Frames whose conversions follow one another form one run; a stall starts another.
+  if (pend_n_ == 0 || at.k != pend_next_k_) {
+    Flush();
+    pend_clock_ = at;
+  }
+  pend_next_k_ = at.k + at.step;
+  uint32_t bytes = pend_bytes_;
+  uint8_t* d = pend_buf_ + pend_n_ * bytes;
+  for (uint32_t b = 0; b < bytes; ++b) d[b] = frame[b];
+  if (++pend_n_ == kPendFrames) {
+    FrameClock next = pend_clock_;
+    next.k = pend_next_k_;
+    Flush();
+    pend_clock_ = next;
+  }
+}
+
+void SoundCard::Flush() {
+  if (pend_n_) out_.AppendRun(pend_format_, pend_buf_, pend_n_, pend_clock_);
+  pend_n_ = 0;
 }
 
 void SoundCard::ConvertOne(uint64_t k, uint32_t ov_phys, uint32_t ov_bytes,
@@ -220,7 +242,7 @@ void SoundCard::ConvertOne(uint64_t k, uint32_t ov_phys, uint32_t ov_bytes,
       frame[2 * c + 1] = static_cast<uint8_t>(w >> 8);
     }
     ++conversions_;
-    out_.Append(Format(), frame, at);
+    Emit(frame, at);
     left_ = left_ > static_cast<uint32_t>(channels) ? left_ - channels : 0;
     if (left_ == 0) BlockEnd();
     return;
@@ -228,8 +250,8 @@ void SoundCard::ConvertOne(uint64_t k, uint32_t ov_phys, uint32_t ov_bytes,
   if (!dma_.Ready(kDma8)) return;
   uint8_t v = read(dma_.Transfer(kDma8));
   ++conversions_;
-  if (!SpeakerGate()) v = 0x80;
-  if (Stereo8()) {
+  if (!gate_) v = 0x80;
+  if (stereo8_) {
     if (!have_left_) {
       held_left_ = v;
       held_time_ = at;
@@ -237,11 +259,11 @@ void SoundCard::ConvertOne(uint64_t k, uint32_t ov_phys, uint32_t ov_bytes,
       have_left_ = true;
     } else {
       uint8_t frame[2] = {held_left_, v};
-      out_.Append(Format(), frame, held_time_);
+      Emit(frame, held_time_);
       have_left_ = false;
     }
   } else {
-    out_.Append(Format(), &v, at);
+    Emit(&v, at);
   }
   if (--left_ == 0) BlockEnd();
 }

@@ -52,7 +52,23 @@ class Dma8237 : public PortDevice {
   // One transfer on a ready channel: the physical address of its byte (channels 0..3) or
   // the first byte of its word (4..7); then the address steps and the count runs down, with
   // auto-initialisation or the mask at terminal count.
-  uint32_t Transfer(int n);
+  uint32_t Transfer(int n) {
+    Channel& c = ch_[n];
+    uint32_t phys = n < 4 ? (static_cast<uint32_t>(c.page) << 16) | c.address
+                          : (static_cast<uint32_t>(c.page & 0xFE) << 16) |
+                                (static_cast<uint32_t>(c.address) << 1);
+    c.address = static_cast<uint16_t>((c.mode & 0x20) ? c.address - 1 : c.address + 1);
+    if (c.count-- == 0) {
+      c.terminal = true;
+      if (c.mode & 0x10) {
+        c.address = c.base_address;
+        c.count = c.base_count;
+      } else {
+        c.masked = true;
+      }
+    }
+    return phys & 0xFFFFF;  // this machine decodes 20 address lines
+  }
 
   uint8_t In(uint16_t port) override;
   void Out(uint16_t port, uint8_t value) override;
@@ -132,6 +148,11 @@ class SoundCard : public PortDevice, public EventSource, public RunSink, public 
   void Convert(Time t, uint32_t ov_phys, uint32_t ov_bytes, const uint8_t* overlay);
   void ConvertOne(uint64_t k, uint32_t ov_phys, uint32_t ov_bytes, const uint8_t* overlay);
   void BlockEnd();
+  // Frames of one Convert call go to the stream as runs.
+  bool Begin();
+  void ConvertUntil(Time t, uint32_t ov_phys, uint32_t ov_bytes, const uint8_t* overlay);
+  void Emit(const uint8_t* frame, const FrameClock& at);
+  void Flush();
   void UpdateBlockEnd();
   bool Stereo8() const;
   PcmFormat Format() const;
@@ -182,6 +203,14 @@ class SoundCard : public PortDevice, public EventSource, public RunSink, public 
   mutable bool end_dirty_ = true;
   uint64_t blocks_ = 0;
   uint64_t conversions_ = 0;
+  PcmFormat pend_format_;
+  FrameClock pend_clock_;
+  static constexpr size_t kPendFrames = 1024;
+  size_t pend_n_ = 0;
+  uint64_t pend_next_k_ = 0;
+  uint32_t pend_bytes_ = 1;
+  bool stereo8_ = false, gate_ = true;
+  uint8_t pend_buf_[kPendFrames * 4] = {};
 };
 
 }  // namespace quavel::platform

@@ -6,23 +6,22 @@
 namespace quavel::host {
 
 std::vector<platform::PcmChunk> Speakers::Take(platform::Machine& m) {
+  using platform::ParallelPorts;
   std::vector<platform::PcmChunk> out = m.sound_card().TakeOutput();
-  for (auto& c : m.parallel_ports().TakeOutput()) {
-    // A latch that nobody writes holds 0 from power-on; one that the program drives holds
-    // at least the silence value 0x80 from its first write on.
-    size_t n = c.frames();
-    for (size_t i = 0; i < n && !(wired_[0] && wired_[1]); ++i) {
-      wired_[0] = wired_[0] || c.data[2 * i] != 0;
-      wired_[1] = wired_[1] || c.data[2 * i + 1] != 0;
-    }
-    if (wired_[0] != wired_[1]) {
-      int ch = wired_[0] ? 0 : 1;
-      for (size_t i = 0; i < n; ++i) c.data[i] = c.data[2 * i + ch];
-      c.data.resize(n);
-      c.format.channels = 1;
-    }
-    if (n) out.push_back(std::move(c));
+  auto& lpt = m.parallel_ports();
+  // A latch that nobody writes holds 0 from power-on; one that the program drives holds at
+  // least the silence value 0x80 from its first write on.
+  wired_[0] = wired_[0] || lpt.latch(ParallelPorts::kLpt1) != 0;
+  wired_[1] = wired_[1] || lpt.latch(ParallelPorts::kLpt2) != 0;
+  std::vector<platform::PcmChunk> dac;
+  if (wired_[0] && wired_[1]) {
+    dac = lpt.TakeStereo();
+  } else {
+    dac = lpt.TakeOutput(wired_[1] ? ParallelPorts::kLpt2 : ParallelPorts::kLpt1);
+    lpt.TakeOutput(wired_[1] ? ParallelPorts::kLpt1 : ParallelPorts::kLpt2);
   }
+  for (auto& c : dac)
+    if (c.frames()) out.push_back(std::move(c));
   return out;
 }
 

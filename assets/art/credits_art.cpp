@@ -46,6 +46,16 @@ void MakeCredits(ArtFiles& out) {
     cairo_set_source_rgba(cr, 1.0, 0.85, 0.85, 0.55);
     cairo_fill(cr);
   }
+  // Birds crossing the morning strip.
+  for (int i = 0; i < 6; ++i) {
+    double bx = 70 + i * 34 + rng.Uniform() * 12, by = 6 + rng.Uniform() * 5;
+    cairo_move_to(cr, bx - 3, by);
+    cairo_curve_to(cr, bx - 1.5, by - 2, bx - 0.5, by - 2, bx, by);
+    cairo_curve_to(cr, bx + 0.5, by - 2, bx + 1.5, by - 2, bx + 3, by);
+    cairo_set_line_width(cr, 1);
+    SetRgb(cr, 0x3a2450);
+    cairo_stroke(cr);
+  }
   // Towers left and right, lit from the east (the right) by the rising sun.
   auto tower = [&](double x, double w, double top, uint32_t body, uint32_t lit, bool left) {
     cairo_rectangle(cr, x, top, w, 200 - top);
@@ -71,8 +81,16 @@ void MakeCredits(ArtFiles& out) {
   cairo_rectangle(cr, 10, 0, 2, 6);
   cairo_fill(cr);
   // The bottom strip: the skyline at dawn with the sun's rim.
-  cairo_arc(cr, 200, 196, 14, M_PI, 2 * M_PI);
-  SetRgb(cr, 0xfff0b0);
+  cairo_pattern_t* glow = cairo_pattern_create_radial(160, 204, 4, 160, 204, 90);
+  cairo_pattern_add_color_stop_rgba(glow, 0, 1.0, 0.95, 0.70, 1.0);
+  cairo_pattern_add_color_stop_rgba(glow, 0.25, 1.0, 0.75, 0.40, 0.8);
+  cairo_pattern_add_color_stop_rgba(glow, 1, 1.0, 0.55, 0.50, 0.0);
+  cairo_set_source(cr, glow);
+  cairo_rectangle(cr, 0, 150, 320, 50);
+  cairo_fill(cr);
+  cairo_pattern_destroy(glow);
+  cairo_arc(cr, 160, 203, 17, M_PI, 2 * M_PI);
+  SetRgb(cr, 0xfff4c8);
   cairo_fill(cr);
   Skyline(cr, 320, 200, 4, 14, 0x2a1838, 0x50305a, 0xffd8a0, 0.15, 33);
   // The window: dark, with a fine chrome edge just outside it at the top and bottom.

@@ -100,9 +100,10 @@ void MakeSetup(ArtFiles& out) {
     double y = menu_y + n * step;
     RoundRect(cr, 26, y - 4.5, 160, 9, 2);
     cairo_pattern_t* st = cairo_pattern_create_linear(0, y - 4.5, 0, y + 4.5);
-    cairo_pattern_add_color_stop_rgb(st, 0, 0.82, 0.84, 0.92);
-    cairo_pattern_add_color_stop_rgb(st, 0.5, 0.66, 0.68, 0.80);
-    cairo_pattern_add_color_stop_rgb(st, 1, 0.50, 0.50, 0.64);
+    // Bright enough that both the dark labels and the chosen one's green read on it.
+    cairo_pattern_add_color_stop_rgb(st, 0, 1.00, 1.00, 1.00);
+    cairo_pattern_add_color_stop_rgb(st, 0.5, 0.90, 0.91, 0.97);
+    cairo_pattern_add_color_stop_rgb(st, 1, 0.72, 0.72, 0.84);
     cairo_set_source(cr, st);
     cairo_fill(cr);
     cairo_pattern_destroy(st);

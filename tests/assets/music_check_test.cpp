@@ -2,6 +2,7 @@
 // rule (a changed title, a finale that loops, a sample below full range, missing sync cues,
 // an animation song that no longer loops, a module too large) makes it fail by name.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -33,7 +34,7 @@ size_t CellAt(int pattern, int row, int voice) {
 class MusicCheck : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    good_ = fs::temp_directory_path() / "quavel_music_check_good";
+    good_ = fs::temp_directory_path() / ("quavel_music_check_good-" + std::to_string(::getpid()));
     fs::remove_all(good_);
     fs::create_directories(good_);
     // The art files come from the build's data folder; the songs are compiled afresh.
@@ -121,7 +122,8 @@ TEST_F(MusicCheck, FailsOnEachBrokenRule) {
        "bytes, not under 200 KB"},
   };
   for (const auto& c : cases) {
-    fs::path dir = fs::temp_directory_path() / "quavel_music_check_bad";
+    fs::path dir =
+        fs::temp_directory_path() / ("quavel_music_check_bad-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::copy(good_, dir);
     auto bytes = Load(dir / c.file);

@@ -2,6 +2,7 @@
 // back equals what was written, the program's own player plays it for the length its rows
 // promise, recipes fail with their line, and the same text always gives the same bytes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -188,7 +189,8 @@ TEST(MusicModFile, TheProgramsPlayerPlaysTheWrittenModule) {
   samples[1] = a;
   samples[2] = a;
   auto bytes = WriteMod(song, samples);
-  fs::path dir = fs::temp_directory_path() / "quavel_music_roundtrip";
+  fs::path dir =
+      fs::temp_directory_path() / ("quavel_music_roundtrip-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   fs::path file = dir / "quavel.099";
   std::ofstream(file, std::ios::binary)

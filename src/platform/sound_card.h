@@ -129,7 +129,10 @@ class SoundCard : public PortDevice, public EventSource, public RunSink, public 
   void StoreRun(uint32_t phys, uint32_t bytes, const uint8_t* frames, size_t n,
                 const TimerRun& run) override;
   // Dma8237::Client
-  void BeforeDmaChange() override { CatchUp(m_.Now()); }
+  void BeforeDmaChange() override {
+    CatchUp(m_.Now());
+    end_dirty_ = true;  // a mask or a new count moves the block's end
+  }
 
  private:
   enum class Mode : uint8_t {

@@ -131,6 +131,25 @@ TEST(SoundCard, HighSpeedBlockEndsWithIrq5AndStops) {
   EXPECT_EQ(c.m.sound_card().blocks_ended(), 2u);
 }
 
+TEST(SoundCard, MaskedDmaStallsTheDspAndTheBlockEndsLater) {
+  Card c(CardModel::kSb16);
+  c.Reset();
+  c.Frame({0x42});
+  c.Dma(false, 1);
+  c.Dsp({0x40, 0x9C, 0x48, 0x0F, 0x00, 0x91});  // 16 transfers at 10 kHz
+  c.Run(0.00055);                               // 5 conversions
+  c.m.Out(0x0A, 0x05);                          // masked: the DSP's requests wait
+  c.Run(0.01);
+  EXPECT_FALSE(c.Irq5());
+  EXPECT_EQ(c.Frames(), 5u);
+  c.m.Out(0x0A, 0x01);
+  c.Run(0.0010);
+  EXPECT_FALSE(c.Irq5());
+  c.Run(0.0002);
+  EXPECT_TRUE(c.Irq5()) << "the other 11 transfers, then the block's end";
+  EXPECT_EQ(c.Frames(), 11u);
+}
+
 TEST(SoundCard, NormalSpeedSingleCycleUsesItsOwnLength) {
   Card c(CardModel::kSb8);
   c.Reset();

@@ -1,5 +1,5 @@
-// The wording of the six text blocks. A first wording of the disk's voice; the show's scenes
-// read these blocks only after start-up has converted them.
+// The wording of the six text blocks, in the disk's voice; the show's scenes read these
+// blocks only after start-up has converted them.
 #include "gfx/text_blocks.h"
 
 #include <cstring>
@@ -33,14 +33,18 @@ constexpr const char* kScrollText =
     "READING THIS YOU ARE A PERSON OF TASTE    PUT ON YOUR HEADPHONES    TURN OFF THE LIGHT "
     "AND LET THE NIGHT PLAY ON ... THE TEXT STARTS AGAIN NOW          ";
 
-// Four cards of white letters on black; positions are the top-left corner of each line.
+// Four cards of white letters on black, centred in the caption font: three lines, two, two
+// and three; positions are the top-left corner of each line.
 const std::vector<CaptionLine> kCaptions[4] = {
-    {{112, 72, "QUAVEL"}, {96, 112, "PRESENTS"}},
-    {{64, 56, "NINE SONGS"}, {80, 96, "FOR ONE"}, {104, 136, "NIGHT"}},
-    {{104, 56, "MUSIC"}, {112, 96, "CODE"}, {96, 136, "PIXELS"}},
-    {{64, 72, "PRESS PLAY"}, {112, 112, "NOW"}},
+    {{90, 50, "QUAVEL"}, {71, 88, "PRESENTS"}, {38, 126, "A MUSIC DISK"}},
+    {{53, 70, "NINE SONGS"}, {23, 108, "FOR ONE NIGHT"}},
+    {{51, 70, "MUSIC CODE"}, {56, 108, "AND PIXELS"}},
+    {{55, 50, "FROM DUSK"}, {77, 88, "TO DAWN"}, {53, 126, "PRESS PLAY"}},
 };
 
+// The roles (no names: the disk is the team's), the stations, the libraries and fonts with
+// their licenses as docs/licenses.md lists them, the greetings. Lines of up to 15
+// characters that fit the credits window in the credits font; a space makes an empty line.
 const std::vector<std::string> kCredits = {
     "QUAVEL",
     " ",
@@ -50,23 +54,25 @@ const std::vector<std::string> kCredits = {
     " ",
     "CODE",
     "THE QUAVEL",
-    "DEVELOPERS",
+    "TEAM",
     " ",
     "MUSIC",
     "TRACKED BY",
     "HAND IN FOUR",
     "CHANNELS",
+    "SAMPLES MADE",
+    "FROM NOTHING",
     " ",
     "PIXELS",
-    "DRAWN BY",
-    "CODE",
+    "DRAWN BY CODE",
+    "IN 256 COLOURS",
     " ",
     "TEXTS",
-    "THE DISK",
-    "ITSELF",
+    "THE QUAVEL",
+    "TEAM",
     " ",
     " ",
-    "THE SONGS",
+    "THE STATIONS",
     " ",
     "NEON ARRIVAL",
     "PAPER",
@@ -78,6 +84,8 @@ const std::vector<std::string> kCredits = {
     "BLUE HOUR",
     "TIN SOLDIERS",
     "DAWNLINE",
+    " ",
+    "AND",
     "CHROME ORBIT",
     "SIGNAL",
     "FIRST LIGHT",
@@ -88,19 +96,35 @@ const std::vector<std::string> kCredits = {
     "SDL2",
     "ZLIB LICENSE",
     " ",
-    "LIBPNG",
-    " ",
     "LIBSAMPLERATE",
-    "BSD LICENSE",
+    "BSD 2 CLAUSE",
     " ",
     "LIBSNDFILE",
-    "LGPL",
+    "LGPL 2.1",
+    " ",
+    "LIBPNG",
+    "LIBPNG LICENSE",
+    " ",
+    "CLI11",
+    "BSD 3 CLAUSE",
     " ",
     "GOOGLETEST",
-    "BSD LICENSE",
+    "BSD 3 CLAUSE",
     " ",
-    "GNU UNIFONT",
-    "GPL",
+    "GOOGLE",
+    "BENCHMARK",
+    "APACHE 2.0",
+    " ",
+    "CAIRO",
+    "LGPL 2.1",
+    "OR MPL 1.1",
+    " ",
+    "FREETYPE",
+    "FTL (BSD STYLE)",
+    " ",
+    "DEJAVU FONTS",
+    "BITSTREAM VERA",
+    "LICENSE",
     " ",
     " ",
     "GREETINGS TO",
@@ -118,6 +142,9 @@ const std::vector<std::string> kCredits = {
     "FOR LISTENING",
     " ",
     "GOOD MORNING",
+    " ",
+    " ",
+    " ",
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,9 +50,19 @@ TEST(Finale, LastsAsLongAsItsModule) {
 }
 
 TEST(EndCredits, EscapeFadesOverSixtyFourFramesAndEndsInTextMode) {
-  // The credits run long enough for the text to start over, then a second Escape during
-  // the fade changes nothing.
-  ShowRig rig("40s Escape\n40.5s Escape\n", 120);
+  // The credits run long enough for the text to start over (a line every 30 frames), then a
+  // second Escape during the fade changes nothing.
+  int lines = 0;
+  {
+    platform::Machine m;
+    m.dos().LoadProgram();
+    sys::Program p(m);
+    lines = gfx::TextBlocks(p).credit_lines();
+  }
+  double escape = lines * 30 / 70.09 + 3;
+  std::ostringstream keys;
+  keys << escape << "s Escape\n" << escape + 0.5 << "s Escape\n";
+  ShowRig rig(keys.str(), escape + 30);
   platform::FarPtr keyboard_vector = rig.m().Vector(0x09);
   uint16_t s_offset = 0, fade_offset = 0, palette = 0, picture = 0, first_line = 0;
   int seen_ring = -1;

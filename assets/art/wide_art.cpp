@@ -221,7 +221,7 @@ void DrawBurst(cairo_t* cr, int f, int w, int h) {
   double t = (f + 1) / 9.0;
   double cx = w / 2.0, cy = h / 2.0;
   double r = 6 + 44 * t;
-  double a = 1.0 - t * 0.85;
+  double a = 1.0 - 0.75 * t * t;  // stays bright, then falls away
   cairo_pattern_t* p = cairo_pattern_create_radial(cx, cy, 0, cx, cy, r);
   cairo_pattern_add_color_stop_rgba(p, 0, 1, 1, 1, a);
   cairo_pattern_add_color_stop_rgba(p, 0.3, 1.0, 0.8, 0.4, a * 0.8);
@@ -235,7 +235,7 @@ void DrawBurst(cairo_t* cr, int f, int w, int h) {
     double r0 = r * 0.25, r1 = r * (k % 2 ? 0.8 : 1.15);
     cairo_move_to(cr, cx + std::cos(ang) * r0, cy + std::sin(ang) * r0 * 0.6);
     cairo_line_to(cr, cx + std::cos(ang) * r1, cy + std::sin(ang) * r1 * 0.6);
-    cairo_set_source_rgba(cr, 0.6, 0.95, 1.0, a);
+    cairo_set_source_rgba(cr, 0.7, 1.0, 1.0, std::min(1.0, a * 1.2));
     cairo_stroke(cr);
   }
 }

@@ -62,6 +62,8 @@ struct IntroRun {
   std::string printed;
   std::vector<std::string> text_screen;
   uint8_t mode = 0;
+  // The sequencer's next row and whether playback runs, at each retrace.
+  std::vector<std::pair<uint8_t, bool>> rows;
 };
 
 // The intro screen alone, on device 0 at level 0, with the fake exit's strings built from
@@ -72,6 +74,9 @@ IntroRun RunIntro(const std::string& keys, double seconds) {
   res.exit = rig.Run([&](Quavel& q) {
     testing::SelectDefaultOutput(q);
     q.script.intro.BuildFakePrompt(q.program.String(q.program_path()));
+    rig.OnRetrace([&](uint64_t) {
+      res.rows.emplace_back(q.player.sequencer().next_row, q.sound.playback_active());
+    });
     q.script.intro.Run();
     res.returned = true;
     res.returned_at = static_cast<double>(rig.m().Now()) / platform::kPicosPerSecond;
@@ -110,6 +115,13 @@ TEST(FakeExit, TypesTheNameOneLetterPerKeyAndNeedsOneKeyMore) {
     EXPECT_TRUE(res.returned);
     EXPECT_EQ(res.printed, ExpectedPrompt() + "QUAVEL");
     EXPECT_EQ(res.escape_flag, 1) << "an Escape in the fake exit still raises the flag";
+    // The music stops for the fake exit and starts again from its first row.
+    auto at = [&](double t) { return res.rows.at(static_cast<size_t>(t * 70.09)); };
+    EXPECT_TRUE(at(1.9).second);
+    EXPECT_GT(at(1.9).first, 8);
+    EXPECT_FALSE(at(3.0).second);
+    EXPECT_TRUE(at(4.0).second);
+    EXPECT_LT(at(4.0).first, 5) << "restarted at 3.7 s: a row every 0.12 s";
     // The 5 at 6 s is read at the next sixth retrace, then 64 fade steps.
     EXPECT_GT(res.returned_at, 6.9);
     EXPECT_LT(res.returned_at, 7.1);

@@ -151,5 +151,29 @@ TEST(SetupScreen, FigureRunsFasterAtHigherLevels) {
   for (auto g : fast) EXPECT_EQ(g, 4u) << "delay 3: a frame every 4 retraces";
 }
 
+TEST(SetupScreen, KeysOfOneFrameAreTakenNewestFirstOnePerFrame) {
+  // Down, then Right 2 ms later: both wait in the stack, Right is taken first.
+  ShowRig rig("2s Down\n2.002s Right\n3s Enter\n", 30);
+  std::vector<std::pair<uint64_t, char>> changes;
+  int code = rig.Run([&](Quavel& q) {
+    uint16_t menu = 0, level = 0;
+    rig.OnRetrace([&](uint64_t r) {
+      if (q.setup.menu_index != menu) changes.emplace_back(r, 'D');
+      if (q.setup.rate_level != level) changes.emplace_back(r, 'R');
+      menu = q.setup.menu_index;
+      level = q.setup.rate_level;
+    });
+    q.setup.Run();
+  });
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[0].second, 'R');
+  EXPECT_EQ(changes[1].second, 'D');
+  // Right needs no wait; Down waits two retraces for its two palette writes, in the next
+  // frame.
+  EXPECT_GT(changes[1].first, changes[0].first);
+  EXPECT_LE(changes[1].first - changes[0].first, 3u);
+}
+
 }  // namespace
 }  // namespace quavel::show

@@ -122,19 +122,19 @@ void MakeCredits(ArtFiles& out) {
   std::vector<uint8_t> px = ix.Finish(c);
   out[21] = WriteIffPicture(px, ix.palette());
 
-  FontSpec spec;
-  spec.face = Face::SansBold;
-  spec.pixel_size = 19;
-  spec.spacing = 2;
-  spec.pad_top = 1;
-  spec.pad_bottom = 1;
-  spec.ink = [](int cov, int row, int height) -> uint8_t {
+  FontSpec recipe;
+  recipe.face = Face::SansBold;
+  recipe.pixel_size = 19;
+  recipe.spacing = 2;
+  recipe.pad_top = 1;
+  recipe.pad_bottom = 1;
+  recipe.ink = [](int cov, int row, int height) -> uint8_t {
     int level = cov * kInkLevels / 256;  // 0..3
     if (cov < 24) return 0;
     int zone = std::min(kInkZones - 1, row * kInkZones / height);
     return static_cast<uint8_t>(kInkFirst + zone * kInkLevels + level);
   };
-  out[30] = WriteFont(RenderFont(spec));
+  out[30] = WriteFont(RenderFont(recipe));
 }
 
 }  // namespace quavel::art

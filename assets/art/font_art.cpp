@@ -7,17 +7,17 @@
 
 namespace quavel::art {
 
-Font RenderFont(const FontSpec& spec) {
+Font RenderFont(const FontSpec& recipe) {
   FT_Library lib;
   FT_Init_FreeType(&lib);
   FT_Face face;
   Font font;
-  if (FT_New_Face(lib, FontPath(spec.face).c_str(), 0, &face) != 0) {
+  if (FT_New_Face(lib, FontPath(recipe.face).c_str(), 0, &face) != 0) {
     FT_Done_FreeType(lib);
     return font;
   }
-  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(spec.pixel_size));
-  FT_Int32 flags = FT_LOAD_RENDER | (spec.hinting ? FT_LOAD_TARGET_LIGHT : FT_LOAD_NO_HINTING);
+  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(recipe.pixel_size));
+  FT_Int32 flags = FT_LOAD_RENDER | (recipe.hinting ? FT_LOAD_TARGET_LIGHT : FT_LOAD_NO_HINTING);
   struct G {
     int left, top, w, h, advance;
     std::vector<uint8_t> cov;
@@ -41,14 +41,14 @@ Font RenderFont(const FontSpec& spec) {
     }
     gs.push_back(std::move(x));
   }
-  int height = spec.pad_top + ascent + descent + spec.pad_bottom;
+  int height = recipe.pad_top + ascent + descent + recipe.pad_bottom;
   font.height = height;
-  int baseline = spec.pad_top + ascent;
+  int baseline = recipe.pad_top + ascent;
   for (int g = 0; g < kGlyphCount; ++g) {
     const G& x = gs[static_cast<size_t>(g)];
     // Cells start one column before the ink when a glyph reaches left of its origin.
     int shift = std::max(0, -x.left);
-    int width = std::max(x.advance, x.left + shift + x.w) + spec.spacing;
+    int width = std::max(x.advance, x.left + shift + x.w) + recipe.spacing;
     Glyph& gl = font.glyphs[static_cast<size_t>(g)];
     gl.width = width;
     gl.pixels.assign(static_cast<size_t>(width * height), 0);
@@ -57,7 +57,7 @@ Font RenderFont(const FontSpec& spec) {
         int cov = x.cov[static_cast<size_t>(r * x.w + c)];
         int y = baseline - x.top + r, xx = x.left + shift + c;
         if (y < 0 || y >= height || xx < 0 || xx >= width || cov == 0) continue;
-        gl.pixels[static_cast<size_t>(y * width + xx)] = spec.ink(cov, y, height);
+        gl.pixels[static_cast<size_t>(y * width + xx)] = recipe.ink(cov, y, height);
       }
   }
   FT_Done_Face(face);

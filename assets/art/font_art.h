@@ -18,6 +18,6 @@ struct FontSpec {
 };
 
 // Glyphs 0..42 (0 the space); every other glyph is left empty.
-Font RenderFont(const FontSpec& spec);
+Font RenderFont(const FontSpec& recipe);
 
 }  // namespace quavel::art

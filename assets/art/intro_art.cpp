@@ -123,14 +123,14 @@ void MakeIntro(ArtFiles& out) {
                             {{kIntroBandFirst, kIntroBandFirst + kIntroBandCount - 1, 3186}});
 
   // Caption font: colour 1 where the outline covers at least half a pixel.
-  FontSpec spec;
-  spec.face = Face::SansBold;
-  spec.pixel_size = 28;
-  spec.spacing = 2;
-  spec.pad_top = 1;
-  spec.pad_bottom = 1;
-  spec.ink = [](int cov, int, int) -> uint8_t { return cov >= 128 ? 1 : 0; };
-  Font font = RenderFont(spec);
+  FontSpec recipe;
+  recipe.face = Face::SansBold;
+  recipe.pixel_size = 28;
+  recipe.spacing = 2;
+  recipe.pad_top = 1;
+  recipe.pad_bottom = 1;
+  recipe.ink = [](int cov, int, int) -> uint8_t { return cov >= 128 ? 1 : 0; };
+  Font font = RenderFont(recipe);
   out[25] = WriteFont(font);
 }
 

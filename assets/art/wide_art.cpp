@@ -504,14 +504,14 @@ void MenuPicture(ArtFiles& out, const Font& scroller_font) {
 }  // namespace
 
 void MakeWide(ArtFiles& out) {
-  FontSpec spec;
-  spec.face = Face::SansBold;
-  spec.pixel_size = 16;
-  spec.spacing = 2;
-  spec.pad_top = 2;
-  spec.pad_bottom = 1;
-  spec.ink = [](int cov, int, int) -> uint8_t { return cov >= 110 ? 1 : 0; };
-  Font font = RenderFont(spec);
+  FontSpec recipe;
+  recipe.face = Face::SansBold;
+  recipe.pixel_size = 16;
+  recipe.spacing = 2;
+  recipe.pad_top = 2;
+  recipe.pad_bottom = 1;
+  recipe.ink = [](int cov, int, int) -> uint8_t { return cov >= 110 ? 1 : 0; };
+  Font font = RenderFont(recipe);
   out[22] = WriteFont(font);
   MenuPicture(out, font);
 }

@@ -276,9 +276,9 @@ def main():
     for fn in sorted(os.listdir(songs_dir)):
         if not fn.endswith(".py") or (wanted and not any(w in fn for w in wanted)):
             continue
-        spec = importlib.util.spec_from_file_location(fn[:-3], os.path.join(songs_dir, fn))
-        mod = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(mod)
+        module_def = importlib.util.spec_from_file_location(fn[:-3], os.path.join(songs_dir, fn))
+        mod = importlib.util.module_from_spec(module_def)
+        module_def.loader.exec_module(mod)
         song = mod.build()
         path = os.path.join(OUT, fn[:-3] + ".song")
         with open(path, "w") as f:

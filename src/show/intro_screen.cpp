@@ -27,7 +27,7 @@ void IntroScreen::BuildFakePrompt(uint16_t path) {
   // 1. The path's characters; the buffer's zeros end it. A longer path than the buffer
   // holds is cut, so that the prompt's '$' still lands inside it.
   uint16_t len = 0;
-  while (len < kPromptBytes - 2 && mem.Read8(ds, static_cast<uint16_t>(path + len)) != 0) {
+  while (len < kPromptBytes - 1 && mem.Read8(ds, static_cast<uint16_t>(path + len)) != 0) {
     mem.Write8(ds, static_cast<uint16_t>(prompt_ + len),
                mem.Read8(ds, static_cast<uint16_t>(path + len)));
     ++len;

@@ -23,6 +23,8 @@ TEST(FakePrompt, BuiltFromTheProgramsPath) {
       {"C:\\A.B\\RUN", "C:\\A.B>", "RUN"},              // a dot in the directory; no extension
       {"C:\\X\\ABCDEFGHIJ.EXE", "C:\\X>", "ABCDEFGH"},  // only a DOS name's 8 letters fit
       {"QUAVEL.EXE", "", "QUAVEL"},                     // no directory at all
+      {"C:\\" + std::string(90, 'D') + "\\Q.EXE", "C:\\" + std::string(90, 'D') + ">",
+       "Q"},  // 99 characters: the longest path that fits whole
       {"C:\\" + std::string(150, 'D') + "\\Q.EXE", "C:>", "DDDDDDDD"},  // cut: safe, not whole
   };
   for (const auto& c : cases) {

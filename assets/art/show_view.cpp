@@ -32,12 +32,7 @@ std::string Run(const std::filesystem::path& dir, const std::function<void(Show&
     sys::XmsStore xms(p, files);
     gfx::Graphics g(p, files, xms);
     // As at start-up: hand the memory beyond the program back to DOS, find the XMS driver.
-    const auto& img = p.image();
-    platform::Regs r;
-    r.ax = 0x4A00;
-    r.es = img.psp;
-    r.bx = static_cast<uint16_t>((img.stack - img.psp) + img.stack_bytes / 15);
-    p.Dos(r);
+    p.ShrinkMemory();
     if (!xms.DetectXms()) p.Fail("no XMS driver");
     xms.AllocTransferBuffer();
     g.SetGraphicsMode();

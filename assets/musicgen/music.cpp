@@ -131,14 +131,7 @@ MemoryResult ReplayMenuMemory(const std::filesystem::path& dir) {
   platform::Machine m(config);
   m.dos().LoadProgram();
   sys::Program program(m);
-  {
-    const auto& img = program.image();
-    platform::Regs r;
-    r.ax = 0x4A00;
-    r.es = img.psp;
-    r.bx = static_cast<uint16_t>((img.stack - img.psp) + img.stack_bytes / 15);
-    program.Dos(r);
-  }
+  program.ShrinkMemory();
   sys::Files files(program);
   player::Player player(program, files);
   auto used_and_free = [&](uint32_t& used, uint32_t& free) {

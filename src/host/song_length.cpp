@@ -50,15 +50,7 @@ SongLength MeasureSongLength(const std::filesystem::path& file, const SongLength
   platform::Machine m(config);
   m.dos().LoadProgram();
   sys::Program program(m);
-  {
-    // Hand the memory behind the program's stack back to DOS, as start-up does.
-    const auto& img = program.image();
-    platform::Regs r;
-    r.ax = 0x4A00;
-    r.es = img.psp;
-    r.bx = static_cast<uint16_t>((img.stack - img.psp) + img.stack_bytes / 15);
-    program.Dos(r);
-  }
+  program.ShrinkMemory();
   sys::Files files(program);
   player::Player player(program, files);
   player.mix_rate = timing->mix_rate;

@@ -18,14 +18,7 @@ Quavel::Quavel(platform::Machine& m)
       path_(program.Reserve(128)) {}
 
 void Quavel::ShrinkMemory() {
-  // Paragraphs from the PSP to the stack segment, plus the stack's bytes divided by 15:
-  // 17 for the 256-byte stack, one more than it occupies. The answer is not examined.
-  const auto& img = program.image();
-  Regs r;
-  r.ax = 0x4A00;
-  r.es = img.psp;
-  r.bx = static_cast<uint16_t>((img.stack - img.psp) + img.stack_bytes / 15);
-  program.Dos(r);
+  program.ShrinkMemory();
 }
 
 void Quavel::FindProgramPath() {

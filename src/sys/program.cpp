@@ -23,6 +23,14 @@ uint16_t Program::Reserve(uint32_t bytes, uint16_t align) {
   return off;
 }
 
+void Program::ShrinkMemory() {
+  platform::Regs r;
+  r.ax = 0x4A00;
+  r.es = image_.psp;
+  r.bx = static_cast<uint16_t>((image_.stack - image_.psp) + image_.stack_bytes / 15);
+  Dos(r);
+}
+
 uint16_t Program::String(std::string_view s) {
   uint16_t off = Reserve(static_cast<uint32_t>(s.size() + 1), 1);
   std::memcpy(Ptr(off), s.data(), s.size());

@@ -39,6 +39,13 @@ class Program {
   platform::FarPtr RegisterHandler(std::string name, platform::Handler fn,
                                    platform::BulkHandler bulk = {});
 
+  // Gives DOS back all memory above the program's stack (DOS 4Ah on the block at the PSP):
+  // the paragraphs from the PSP to the stack segment, plus the stack's bytes divided by 15,
+  // which is 17 for the 256-byte stack, one more than it occupies. The answer is not
+  // examined. Until this runs the program owns all conventional memory and no block can
+  // be had.
+  void ShrinkMemory();
+
   // DOS services as the program calls them.
   platform::Regs Dos(platform::Regs r) {
     m_.Int(0x21, r);

@@ -6,11 +6,7 @@
 namespace quavel::gfx::testing {
 
 GfxFixture::GfxFixture(platform::MachineConfig cfg) : f(cfg) {
-  platform::Regs r;
-  r.ax = 0x4A00;
-  r.es = p.image().psp;
-  r.bx = static_cast<uint16_t>(p.image().stack - p.image().psp + 17);
-  p.Dos(r);
+  p.ShrinkMemory();
   xms.DetectXms();
   xms.AllocTransferBuffer();
 }

@@ -37,12 +37,7 @@ class SoundRig {
     config.card_base = o.card_base;
     fx_ = std::make_unique<MachineFixture>(config);
     program_ = std::make_unique<sys::Program>(fx_->m());
-    const auto& img = program_->image();
-    platform::Regs r;
-    r.ax = 0x4A00;
-    r.es = img.psp;
-    r.bx = static_cast<uint16_t>((img.stack - img.psp) + img.stack_bytes / 15);
-    program_->Dos(r);
+    program_->ShrinkMemory();
     files_ = std::make_unique<sys::Files>(*program_);
     if (o.sound_first) {
       // The sound output keeps only a reference to the player until playback.

@@ -17,13 +17,7 @@ struct Fixture {
   testing::MachineFixture f;
   Program p{f.m()};
   Files files{p};
-  Fixture() {
-    platform::Regs r;
-    r.ax = 0x4A00;
-    r.es = p.image().psp;
-    r.bx = static_cast<uint16_t>(p.image().stack - p.image().psp + 17);
-    p.Dos(r);
-  }
+  Fixture() { p.ShrinkMemory(); }
   uint16_t BlockParagraphs(uint16_t seg) {
     return f.m().mem().Read16(static_cast<uint16_t>(seg - 1), 3);
   }

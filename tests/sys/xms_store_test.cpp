@@ -11,13 +11,7 @@ namespace quavel::sys {
 namespace {
 
 struct Fixture {
-  explicit Fixture(platform::MachineConfig cfg = {}) : f(cfg) {
-    platform::Regs r;
-    r.ax = 0x4A00;
-    r.es = p.image().psp;
-    r.bx = static_cast<uint16_t>(p.image().stack - p.image().psp + 17);
-    p.Dos(r);
-  }
+  explicit Fixture(platform::MachineConfig cfg = {}) : f(cfg) { p.ShrinkMemory(); }
   testing::MachineFixture f;
   Program p{f.m()};
   Files files{p};

@@ -297,12 +297,17 @@ void Dos::Alloc(Regs& r) {
   r.cf = true;
 }
 
+// A block that DOS handed out: its MCB is one of the chain's and has an owner.
+bool Dos::IsTakenBlock(uint16_t mcb) {
+  for (const Mcb& b : Chain())
+    if (b.seg == mcb) return b.owner != 0;
+  return false;
+}
+
 void Dos::Free(Regs& r) {
   auto& mem = m_.mem();
   uint16_t mcb = static_cast<uint16_t>(r.es - 1);
-  bool known = false;
-  for (const Mcb& b : Chain()) known = known || b.seg == mcb;
-  if (!known || mem.Read16(mcb, 1) == 0) {
+  if (!IsTakenBlock(mcb)) {
     r.ax = kInvalidBlock;
     r.cf = true;
     return;
@@ -313,9 +318,7 @@ void Dos::Free(Regs& r) {
 void Dos::Resize(Regs& r) {
   auto& mem = m_.mem();
   uint16_t mcb = static_cast<uint16_t>(r.es - 1);
-  bool known = false;
-  for (const Mcb& b : Chain()) known = known || b.seg == mcb;
-  if (!known || mem.Read16(mcb, 1) == 0) {
+  if (!IsTakenBlock(mcb)) {
     r.ax = kInvalidBlock;
     r.cf = true;
     return;

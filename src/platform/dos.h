@@ -80,6 +80,7 @@ class Dos {
   void Print(Regs& r);
   void Terminate(Regs& r);
   void Merge(uint16_t mcb);
+  bool IsTakenBlock(uint16_t mcb);
   uint16_t LargestFree();
   OpenFile* Handle(uint16_t h);
   void WriteMcb(uint16_t seg, char type, uint16_t owner, uint16_t size);

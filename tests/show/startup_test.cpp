@@ -7,6 +7,7 @@
 
 #include "host/headless.h"
 #include "platform/bios.h"
+#include "platform/video.h"
 #include "show/quavel.h"
 #include "support/machine_fixture.h"
 
@@ -81,6 +82,7 @@ TEST(Startup, MachineAfterShutdownIsAsItWas) {
   platform::FarPtr keyboard = f.m().Vector(0x09);
   int code = f.Run([&] { StartupThenShutdown(f.m()); });
   EXPECT_EQ(code, 0);
+  EXPECT_EQ(f.m().vga().mode(), 0x03) << "back in the 80x25 colour text mode";
   EXPECT_EQ(f.m().Vector(0x09), keyboard);
   EXPECT_EQ(f.m().dos().open_files(), 0);
   // DOS took back every block the program held.
@@ -101,6 +103,9 @@ TEST(Failure, MissingFileRestoresTheMachineAndNamesTheFile) {
   });
   EXPECT_EQ(code, 1);
   EXPECT_EQ(f.m().dos().printed(), "quavel.017: file not found\r\n");
+  EXPECT_EQ(f.m().vga().mode(), 0x03);
+  EXPECT_EQ(host::ReadTextScreen(f.m())[0], "quavel.017: file not found")
+      << "the message stands on the text screen";
   EXPECT_EQ(f.m().Vector(0x09), keyboard);
   auto calls = Calls(f.m().trace().entries());
   std::vector<std::string> tail = {"int 21 ax=2509", "int 10 ax=0003", "int 21 ax=0900",

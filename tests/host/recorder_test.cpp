@@ -79,6 +79,55 @@ TEST(Recorder, WritesFramesTraceAndSound) {
   EXPECT_GT(std::filesystem::file_size(out.path() / "sound.wav"), 44u) << "the DAC's bytes";
 }
 
+// A DAC played by the timer at 11931 Hz from 1 s to 1.5 s and from 2.5 s to 3 s, silent in
+// between and before: the recording keeps the silences, so it lasts the whole 3 s.
+void TwoBursts(platform::Machine& m) {
+  Regs r;
+  r.ax = 0x0013;
+  m.Int(0x10, r);
+  uint8_t level = 0x80;
+  platform::FarPtr bios = m.Vector(0x08);
+  platform::FarPtr dac = m.RegisterHandler(0x5000, "dac", [&](Regs&) {
+    m.Out(0x378, level ^= 0x40);
+    m.Out(0x20, 0x20);
+  });
+  auto wait_until = [&](double s) {
+    while (m.Now() < static_cast<platform::Time>(s * 1e12)) m.Idle();
+  };
+  for (double start : {1.0, 2.5}) {
+    wait_until(start);
+    m.SetVector(0x08, dac);
+    m.Out(0x43, 0x36);
+    m.Out(0x40, 100);  // 1193182 / 100 Hz
+    m.Out(0x40, 0);
+    wait_until(start + 0.5);
+    m.Out(0x43, 0x36);
+    m.Out(0x40, 0);
+    m.Out(0x40, 0);
+    m.SetVector(0x08, bios);
+  }
+  r.ax = 0x4C00;
+  m.Int(0x21, r);
+}
+
+TEST(Recorder, SoundKeepsTheSilencesBetweenPlaybacks) {
+  testing::TempDir out;
+  RecordOptions rec;
+  rec.wav = (out.path() / "sound.wav").string();
+  Recorder recorder(rec);
+  RunOptions opt;
+  opt.program = TwoBursts;
+  std::string error;
+  bool finished = false;
+  opt.on_start = [&](platform::Machine& m) { ASSERT_TRUE(recorder.Attach(m, &error)) << error; };
+  opt.on_end = [&](platform::Machine&) { finished = recorder.Finish(&error); };
+  EXPECT_EQ(RunHeadless(opt).exit_code, 0);
+  ASSERT_TRUE(finished) << error;
+  // 8-bit mono at the timer's rate: 44 header bytes, then one byte a frame.
+  double seconds = static_cast<double>(std::filesystem::file_size(rec.wav) - 44) / 11931.82;
+  EXPECT_NEAR(seconds, 3.0, 0.01);
+}
+
 TEST(Recorder, FrameCrcSeesEveryChannel) {
   std::vector<uint32_t> a(16, 0x102030), b = a;
   EXPECT_EQ(FrameCrc(a.data(), a.size()), FrameCrc(b.data(), b.size()));

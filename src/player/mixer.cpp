@@ -35,18 +35,21 @@ inline uint8_t MixVoice(Voice& v, uint8_t enabled, const uint8_t* ram, const uin
 // A silent lane (disabled, or ended without a loop) reads VolumeTable row 0, which is 128
 // for every byte, with step 0, so every lane runs the same straight-line code.
 struct Lane {
-  const uint8_t* data;
+  uint32_t base;  // linear address of the sample data
   const uint8_t* row;
   uint32_t pos;  // 16.8 fixed point, in 24 bits
   uint32_t step;
   uint32_t end;
   uint32_t loop_start;
   uint32_t loop_end;
+  uint32_t left;  // reads before the next end test is due
   bool enabled;
   bool silent;
 
-  void Load(const Voice& v, uint8_t on, const uint8_t* ram, const uint8_t* table) {
-    data = ram + (static_cast<uint32_t>(v.data) << 4);
+  static constexpr uint32_t kForever = 0xFFFFFFFFu;
+
+  void Load(const Voice& v, uint8_t on, const uint8_t* table) {
+    base = static_cast<uint32_t>(v.data) << 4;
     row = table + (v.volume_row << 8);
     pos = static_cast<uint32_t>(v.offset) << 8 | v.fraction;
     step = v.step;
@@ -55,13 +58,17 @@ struct Lane {
     loop_end = v.loop_end;
     enabled = on != 0;
     silent = false;
-    if (!enabled) Silence(table);
+    if (!enabled) {
+      Silence(table);
+    } else {
+      Prepare(table);
+    }
   }
   void Silence(const uint8_t* table) {
     silent = true;
-    data = table;
     row = table;
     step = 0;
+    left = kForever;
   }
   void Store(Voice& v) const {
     if (!enabled) return;
@@ -70,38 +77,64 @@ struct Lane {
     v.end = static_cast<uint16_t>(end);
   }
   // Gets the lane ready for its next sample (the end test and the loop wrap, which happen
-  // right before a read) and gives how many samples it can give from here without another
-  // end test: the reads before its position reaches the end.
-  uint32_t Prepare(const uint8_t* table, uint32_t most) {
-    if (silent) return most;
+  // right before a read) and counts the reads it can give from here without another end
+  // test: those before its position reaches the end. One division per pass over the
+  // sample or its loop, none per sample.
+  void Prepare(const uint8_t* table) {
+    // The position is a 24-bit number: an advance past offset 65535 wraps it.
+    pos &= 0xFFFFFF;
     if ((pos >> 8) >= end) {
       if (loop_end == 0) {  // ended without a loop: silent, and it stays where it is
         Silence(table);
-        return most;
+        return;
       }
       end = loop_end;
       pos = loop_start << 8 | (pos & 0xFF);
     }
-    if (step == 0) return most;
+    if (step == 0) {
+      left = kForever;
+      return;
+    }
     uint32_t room = (end << 8) - pos;
-    return (room + step - 1) / step;
+    left = (room + step - 1) / step;
+  }
+  // The position as a linear address with the fraction, for the stretch's reads.
+  uint32_t Linear() const { return silent ? 0 : (base << 8) + pos; }
+  // The lane has given n more reads.
+  void Took(uint32_t n, const uint8_t* table) {
+    if (silent) return;
+    pos += step * n;
+    left -= n;
+    if (left == 0) Prepare(table);
   }
 };
 
-// A stretch of samples of two voices, none of which reaches its end within it.
-template <class Put>
-inline void MixPair(Lane& x, Lane& y, uint32_t chunk, Put put) {
-  const uint8_t *dx = x.data, *rx = x.row, *dy = y.data, *ry = y.row;
-  uint32_t px = x.silent ? 0 : x.pos, py = y.silent ? 0 : y.pos;
-  const uint32_t sx = x.step, sy = y.step;
-  for (uint32_t i = 0; i < chunk; ++i) {
-    put(i, static_cast<uint32_t>(rx[dx[px >> 8]]) + ry[dy[py >> 8]]);
-    px += sx;
-    py += sy;
+// A stretch of samples of the four voices, none of which reaches its end within it: one
+// pass, no test inside it. Each position is taken as a 32-bit number, the sample's linear
+// address in 20 bits and the fraction in 8, so all four voices read through one base
+// pointer and the whole stretch fits in registers. A silent lane reads address 0 through
+// row 0.
+template <bool kStereo, class Out>
+[[gnu::noinline, gnu::hot]] void MixStretch(const uint8_t* __restrict ram, const Lane& l1,
+                                            const Lane& l2, const Lane& l3, const Lane& l4,
+                                            Out* __restrict out, uint32_t chunk) {
+  const uint8_t *r1 = l1.row, *r2 = l2.row, *r3 = l3.row, *r4 = l4.row;
+  uint32_t p1 = l1.Linear(), p2 = l2.Linear(), p3 = l3.Linear(), p4 = l4.Linear();
+  const uint32_t s1 = l1.step, s2 = l2.step, s3 = l3.step, s4 = l4.step;
+  for (Out* const stop = out + chunk; out != stop; ++out) {
+    uint32_t a = static_cast<uint32_t>(r1[ram[p1 >> 8]]) + r4[ram[p4 >> 8]];
+    uint32_t b = static_cast<uint32_t>(r2[ram[p2 >> 8]]) + r3[ram[p3 >> 8]];
+    if constexpr (kStereo) {
+      out->a = static_cast<uint16_t>(a);
+      out->b = static_cast<uint16_t>(b);
+    } else {
+      *out = static_cast<uint16_t>(a + b);
+    }
+    p1 += s1;
+    p2 += s2;
+    p3 += s3;
+    p4 += s4;
   }
-  // The position is a 24-bit number: an advance past offset 65535 wraps it.
-  if (!x.silent) x.pos = px & 0xFFFFFF;
-  if (!y.silent) y.pos = py & 0xFFFFFF;
 }
 
 }  // namespace
@@ -152,29 +185,18 @@ void Player::MixBlock(Out* out, uint32_t n) {
     uint32_t until_tick = countdown ? countdown : 0x10000;
     uint32_t run = std::min(n, until_tick);
     Lane l1, l2, l3, l4;
-    l1.Load(voices_[0], enabled_[0], ram, table);
-    l2.Load(voices_[1], enabled_[1], ram, table);
-    l3.Load(voices_[2], enabled_[2], ram, table);
-    l4.Load(voices_[3], enabled_[3], ram, table);
+    l1.Load(voices_[0], enabled_[0], table);
+    l2.Load(voices_[1], enabled_[1], table);
+    l3.Load(voices_[2], enabled_[2], table);
+    l4.Load(voices_[3], enabled_[3], table);
     for (uint32_t left = run; left > 0;) {
-      // A stretch in which no voice reaches its end: no test inside it. One division per
-      // voice and stretch, none per sample.
-      uint32_t chunk = std::min({left, l1.Prepare(table, left), l2.Prepare(table, left),
-                                 l3.Prepare(table, left), l4.Prepare(table, left)});
-      // The pairs 1 + 4 and 2 + 3 in two passes over the stretch: each pass keeps its two
-      // voices in registers.
-      MixPair(l1, l4, chunk, [out](uint32_t i, uint32_t v) {
-        if constexpr (kStereo)
-          out[i].a = static_cast<uint16_t>(v);
-        else
-          out[i] = static_cast<uint16_t>(v);
-      });
-      MixPair(l2, l3, chunk, [out](uint32_t i, uint32_t v) {
-        if constexpr (kStereo)
-          out[i].b = static_cast<uint16_t>(v);
-        else
-          out[i] = static_cast<uint16_t>(out[i] + v);
-      });
+      // Up to the next voice that reaches its end; only that voice is tested again.
+      uint32_t chunk = std::min({left, l1.left, l2.left, l3.left, l4.left});
+      MixStretch<kStereo>(ram, l1, l2, l3, l4, out, chunk);
+      l1.Took(chunk, table);
+      l2.Took(chunk, table);
+      l3.Took(chunk, table);
+      l4.Took(chunk, table);
       out += chunk;
       left -= chunk;
     }

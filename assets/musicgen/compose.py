@@ -135,6 +135,22 @@ def mel(p, ch, smp, text, step=2, start=0, vib=None, vib_delay=1, vol=None):
     return p
 
 
+def weave(p, ch, smp, text, step=2, start=0, vol=None):
+    """A counter-line threaded through the gaps of a voice that already plays (stabs,
+    chords): one word per `step` rows, a note word or '-' for none; a note that falls on a
+    row where the voice already strikes a note or carries an effect is dropped, so the two
+    parts share the voice."""
+    r = start
+    for w in text.split():
+        if r >= 64:
+            break
+        if w not in ("-", ".") and p.c[r][ch][0] is None and p.c[r][ch][2] is None:
+            nt, _, fx = w.partition(":")
+            p.c[r][ch] = [note(nt), smp, fx or (("C%02X" % vol) if vol is not None else None)]
+        r += step
+    return p
+
+
 def drums(p, ch, groove, kit, start=0, step=1):
     """A drum groove: one character per `step` rows, each a key of kit -> (sample, note,
     effect or None); '.' is a rest. The groove repeats to the end of the pattern."""

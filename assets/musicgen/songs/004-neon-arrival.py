@@ -1,7 +1,7 @@
 """Neon Arrival: driving synth techno in A minor at 128. Four-on-the-floor with the clap
 baked onto the kick, an offbeat acid bass, gated chord stabs and a saw lead whose hook
 (E E D E G / A G E D C) comes back an octave up after the build."""
-from compose import Pat, Song, chart, drums, mel, bass, pads, shift, ramp
+from compose import Pat, Song, chart, drums, mel, bass, pads, shift, ramp, weave
 import instruments as I
 
 
@@ -9,7 +9,7 @@ def build():
     s = Song("quavel.004", "Neon Arrival", 128)
     s.notes = ["driving synth techno, A minor, 128 bpm, speed 6 (four rows a beat)",
                "ch1 drums, ch2 acid bass, ch3 stabs and pads, ch4 saw lead"]
-    K, C, H, O, B, SM, SJ, L, PM, PJ, R, CR, KC = range(1, 14)
+    K, C, H, O, B, SM, SJ, L, PM, PJ, R, CR, KC, PK = range(1, 15)
     s.sample(K, "kick", I.KICK)
     s.sample(C, "clap", I.CLAP)
     s.sample(H, "hat", I.HAT)
@@ -23,6 +23,7 @@ def build():
     s.sample(R, "riser", I.RISER)
     s.sample(CR, "crash", I.CRASH)
     s.sample(KC, "kick+clap", "wave=break seq=1+2 step=768")
+    s.sample(PK, "pluck", I.r(I.PLUCK, damp=0.35, vol=40))
     kit = {"k": (K, "c2", None), "x": (KC, "c2", None), "s": (C, "c2", None),
            "h": (H, "c3", "C20"), "H": (H, "c3", "C30"), "o": (O, "c3", "C28")}
     stabs = {"m": SM, "M": SJ}
@@ -133,5 +134,21 @@ def build():
         p.fx(r, 3, "614")
     p9 = s.pattern(p, "outro: fade to the last A minor")
 
-    s.order = [p0, p1, p2, p3, p2, p4, p5, p6, p7, p8, p4, p3, p6, p7, p8, p9]
+    # second half: a plucked counter-line threads through the gaps between the stabs, a
+    # broken chord line (E A C B / A F A C / G E G C / B D B G) under the hook
+    counter = ("- - e2 - a2 - c3 b2 - - a2 - f2 - a2 c3 "
+               "- - g2 - e2 - g2 c3 - - b2 - d3 - b2 g2 ")
+    p = s.patterns[p3].copy()
+    weave(p, 2, PK, counter * 2, vol=0x1C)
+    p3c = s.pattern(p, "A' with the plucked counter-line")
+    p = s.patterns[p7].copy()
+    weave(p, 2, PK, counter * 2, vol=0x24)
+    p7c = s.pattern(p, "drop again, with the counter-line")
+    p = s.patterns[p8].copy()
+    weave(p, 2, PK, counter * 2, vol=0x24)
+    # a tom-like fill of kick and clap into the outro
+    for r, smp in ((56, KC), (58, C), (59, C), (60, KC), (61, C), (62, C), (63, C)):
+        p.n(r, 0, "c2", smp, "C%02X" % (0x28 + (r - 56) * 3))
+    p8c = s.pattern(p, "drop 2 again, counter-line and a fill")
+    s.order = [p0, p1, p2, p3, p2, p4, p5, p6, p7, p8, p4, p3c, p6, p7c, p8c, p9]
     return s

@@ -112,28 +112,32 @@ struct Lane {
 // A stretch of samples of the four voices, none of which reaches its end within it: one
 // pass, no test inside it. Each position is taken as a 32-bit number, the sample's linear
 // address in 20 bits and the fraction in 8, so all four voices read through one base
-// pointer and the whole stretch fits in registers. A silent lane reads address 0 through
-// row 0.
+// pointer; a silent lane reads address 0 through row 0. The positions of a pair of voices
+// share one 64-bit register (voice 1 or 2 in the low half, 4 or 3 in the high half) and
+// advance by one add: a position stays below 2^29 within a stretch, so no carry crosses
+// from the low half into the high one. The whole stretch thus fits in registers.
 template <bool kStereo, class Out>
 [[gnu::noinline, gnu::hot]] void MixStretch(const uint8_t* __restrict ram, const Lane& l1,
                                             const Lane& l2, const Lane& l3, const Lane& l4,
                                             Out* __restrict out, uint32_t chunk) {
   const uint8_t *r1 = l1.row, *r2 = l2.row, *r3 = l3.row, *r4 = l4.row;
-  uint32_t p1 = l1.Linear(), p2 = l2.Linear(), p3 = l3.Linear(), p4 = l4.Linear();
-  const uint32_t s1 = l1.step, s2 = l2.step, s3 = l3.step, s4 = l4.step;
+  uint64_t p14 = static_cast<uint64_t>(l4.Linear()) << 32 | l1.Linear();
+  uint64_t p23 = static_cast<uint64_t>(l3.Linear()) << 32 | l2.Linear();
+  const uint64_t s14 = static_cast<uint64_t>(l4.step) << 32 | l1.step;
+  const uint64_t s23 = static_cast<uint64_t>(l3.step) << 32 | l2.step;
   for (Out* const stop = out + chunk; out != stop; ++out) {
-    uint32_t a = static_cast<uint32_t>(r1[ram[p1 >> 8]]) + r4[ram[p4 >> 8]];
-    uint32_t b = static_cast<uint32_t>(r2[ram[p2 >> 8]]) + r3[ram[p3 >> 8]];
+    uint32_t a =
+        static_cast<uint32_t>(r1[ram[static_cast<uint32_t>(p14) >> 8]]) + r4[ram[p14 >> 40]];
+    uint32_t b =
+        static_cast<uint32_t>(r2[ram[static_cast<uint32_t>(p23) >> 8]]) + r3[ram[p23 >> 40]];
     if constexpr (kStereo) {
       out->a = static_cast<uint16_t>(a);
       out->b = static_cast<uint16_t>(b);
     } else {
       *out = static_cast<uint16_t>(a + b);
     }
-    p1 += s1;
-    p2 += s2;
-    p3 += s3;
-    p4 += s4;
+    p14 += s14;
+    p23 += s23;
   }
 }
 

@@ -115,5 +115,19 @@ def build():
         p.fx(r, 2, "047")
         p.fx(r, 3, "643")
     p8 = s.pattern(p, "outro")
-    s.order = [p0, p1, p2, p3, p4, p2, p3, p4, p5, p6, p7, p4, p5, p2, p3, p5, p8]
+    # the last verse again: the triangle bass walks through each chord and steps into the
+    # next one (B to C, G# to A, G to F, B to C) instead of bouncing on the roots
+    walk = ("c2 c3 c2 g2 e2 c3 c2 b1 g1 g2 g1 d2 b1 g2 g1 g#1 "
+            "a1 a2 a1 e2 c2 a2 a1 g1 f1 f2 f1 c2 a1 f2 g1 b1")
+    p = s.patterns[p2].copy().clear(1)
+    mel(p, 1, TB, walk)
+    p2w = s.pattern(p, "A again, the bass walks")
+    p = s.patterns[p3].copy().clear(1)
+    mel(p, 1, TB, walk)
+    # a snare fill into the last chorus
+    for r in range(56, 64):
+        p.n(r, 0, "c2", SN, "C%02X" % (0x20 + (r - 56) * 4))
+    p.gfx(56, "801")
+    p3w = s.pattern(p, "A2 again, walking bass and a fill")
+    s.order = [p0, p1, p2, p3, p4, p2, p3, p4, p5, p6, p7, p4, p5, p2w, p3w, p5, p8]
     return s

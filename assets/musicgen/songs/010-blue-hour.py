@@ -38,7 +38,12 @@ def build():
     KS, BR, RD, UB, EM, EN, ED, VB, HP = range(1, 10)
     s.sample(KS, "soft kick", I.r(I.KICK_SOFT, vol=40))
     s.sample(BR, "brush", I.r(I.BRUSH, vol=34))
-    s.sample(RD, "ride", I.r(I.RIDE, vol=30))
+    # the ride: a dense FM cluster (ratio near the square root of two, a high index, three
+    # detuned voices) under bright noise and a high-pass, so it shimmers like metal instead
+    # of ringing a pitch
+    s.sample(RD, "ride", I.r(I.RIDE, root=610, fm_ratio=1.41, fm_index=9, fm_index_end=4,
+                             fm_time=0.5, voices=3, detune=40, noise=0.8, noise_hp=2500,
+                             tone=0.35, filter="hp", cutoff=1800, decay=0.45, vol=30))
     s.sample(UB, "upright bass", I.r(I.UPRIGHT, vol=58))
     s.sample(EM, "e.piano maj7", I.r(I.EPIANO, chord="0,4,7,11", vol=34))
     s.sample(EN, "e.piano m7", I.r(I.EPIANO, chord="0,3,7,10", vol=34))

@@ -2,7 +2,7 @@
 and string pad open; the verse lead glides (tone portamento) over a rolling bass; a build
 with a riser and a held pause (pattern delay) drops into a supersaw chorus whose hook
 (G# B E D# C# B / F#) lifts; the last chorus jumps back to the verse for ever."""
-from compose import Pat, Song, chart, drums, mel, bass, pads, note, in_range, chord_tone
+from compose import Pat, Song, chart, drums, mel, bass, pads, note, in_range, chord_tone, weave
 import instruments as I
 
 
@@ -138,5 +138,23 @@ def build():
     p.gfx(0, "802")
     p.gfx(63, "B02")
     p9 = s.pattern(p, "last chorus, jumps back to the verse")
-    s.order = [p0, p1, p2, p3, p4, p5, p6, p7, p2, p3, p4, p5, p6, p8, p8, p5, p6, p4, p5, p9]
+    # the choruses after the bridge: the supersaws hold half notes and a plucked
+    # counter-line answers the hook on the last beat of each bar, each pair leaning into the
+    # next chord (F# into B, E into C#m, C# into A, B into E)
+    counter = ("- - - - - - g#3 f#3 - - - - - - d#3 e3 "
+               "- - - - - - g#3 e3 - - - - - - c#3 b2 ")
+
+    def late(src, label):
+        p = s.patterns[src].copy().clear(2)
+        pads(p, 2, saws, C, rhythm="x.......x.......")
+        weave(p, 2, PL, counter * 2, vol=0x2C)
+        for r in range(64):  # keep the cues and the jump that lived on this voice
+            if s.patterns[src].c[r][2][2] and s.patterns[src].c[r][2][0] is None:
+                p.c[r][2][2] = s.patterns[src].c[r][2][2]
+        return s.pattern(p, label)
+
+    p5c = late(p5, "chorus, counter-line answers")
+    p6c = late(p6, "chorus 2, counter-line answers")
+    p9c = late(p9, "last chorus with the counter-line, jumps back to the verse")
+    s.order = [p0, p1, p2, p3, p4, p5, p6, p7, p2, p3, p4, p5, p6, p8, p8, p5c, p6c, p4, p5c, p9c]
     return s

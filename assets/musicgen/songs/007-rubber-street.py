@@ -10,7 +10,7 @@ def build():
     s.gain = 1.1
     s.notes = ["funk, E dorian, 104 bpm, speed 6",
                "ch1 drums, ch2 slap bass, ch3 clav and brass, ch4 whistle lead"]
-    K, SN, H, O, SL, CM, CJ, BR, LD, ORG = range(1, 11)
+    K, SN, H, O, SL, CM, CJ, BR, LD, ORG, BRM, CT = range(1, 13)
     s.sample(K, "kick", I.r(I.KICK, decay=0.12))
     s.sample(SN, "snare", I.SNARE)
     s.sample(H, "hat", I.r(I.HAT, vol=40))
@@ -23,9 +23,14 @@ def build():
     s.sample(BR, "brass hit", I.r(I.BRASS, chord="0,4,7", len=0.8, loop=0.4, vol=44))
     s.sample(LD, "whistle", I.r(I.FLUTE, harm="1,0.15,0.05", noise=0.02, vol=44))
     s.sample(ORG, "organ m7", I.r(I.ORGAN, chord="0,3,7,10", vol=30))
+    # the minor brass and the plain clav triad keep the chords true to their names: brass
+    # on Em7 was an E major triad (G# against the tune's G), and the bridge's G a G7 (F)
+    s.sample(BRM, "brass hit minor", I.r(I.BRASS, chord="0,3,7", len=0.8, loop=0.4, vol=44))
+    s.sample(CT, "clav triad", "root=130.81 wave=pulse pw=0.2 chord=0,4,7,12 len=0.4 filter=bp "
+             "cutoff=1600 reso=0.4 decay=0.08 sustain=0.1 release=0.04 vol=36")
     kit = {"k": (K, "c2", None), "s": (SN, "c2", None), "g": (SN, "c2", "C14"),
            "h": (H, "c3", None), "H": (H, "c3", "C18"), "o": (O, "c3", None)}
-    clav = {"m7": CM, "7": CJ, "m": CM, "M": CJ, "M7": CJ}
+    clav = {"m7": CM, "7": CJ, "m": CM, "M": CT, "M7": CT}
     A = chart("Em7 A7 Em7 A7")
     B = chart("C D Em7 Em7")
     BRD = chart("Am7 D7 G B7")
@@ -79,7 +84,7 @@ def build():
     p = Pat()
     drums(p, 0, "k.h.s.hkk.h.s.ho", kit)
     slap_bass(p, B, "r.r.o.r.r.rfo.r.")
-    pads(p, 2, {"M": BR, "m7": BR}, B, rhythm="x.....x.x.....c.")
+    pads(p, 2, {"M": BR, "m7": BRM}, B, rhythm="x.....x.x.....c.")
     mel(p, 3, LD, hook2, vib="334", vib_delay=3)
     p.gfx(0, "802")
     p4 = s.pattern(p, "B: brass chorus")
@@ -102,6 +107,17 @@ def build():
     pads(p, 2, {"m7": ORG, "7": ORG}, A, rhythm="x...............", fx="C24")
     mel(p, 3, LD, hook, vib="334", vib_delay=3)
     p6 = s.pattern(p, "A': hook with organ")
+    # the last A': the brass answers the whistle in its rests (E-G-A on the offbeats, then a
+    # fall from the A chord with a pitch slide), so the hook grows on its return
+    p = s.patterns[p6].copy()
+    for r, nt, smp, fx in ((27, "e2", BRM, "C30"), (29, "g2", BR, "C34"), (31, "a2", BR, "EC2"),
+                           (57, "e2", BRM, "C30"), (59, "g2", BR, "C34"),
+                           (61, "a2", BR, None), (62, None, None, "204"), (63, None, None, "204")):
+        if nt:
+            p.n(r, 2, nt, smp, fx)
+        else:
+            p.fx(r, 2, fx, force=True)
+    p6b = s.pattern(p, "A' with brass answers")
     # 7 bridge
     p = Pat()
     drums(p, 0, "k.hgs.hkHkhgs.hok.hgs.hkHkhgs.ho", kit)
@@ -122,12 +138,12 @@ def build():
     p.clear(0, 32)
     p.n(32, 0, "c2", K)
     p.n(32, 1, "e1", SL, "C40")
-    p.n(32, 2, "e1", BR, "C36")
+    p.n(32, 2, "e1", BRM, "C36")
     p.n(32, 3, "e3", LD, "434")
     for r in range(33, 64):
         p.fx(r, 2, "A01")
         p.fx(r, 3, "642")
     p.gfx(32, "802")
     p8 = s.pattern(p, "ending: last hit")
-    s.order = [p0, p1, p2, p3, p3, p4, p2, p3, p4, p5, p6, p7, p6, p4, p4, p8]
+    s.order = [p0, p1, p2, p3, p3, p4, p2, p3, p4, p5, p6, p7, p6b, p4, p4, p8]
     return s

@@ -1,7 +1,7 @@
 """Glass Lantern: a ballad in G major at 76. A piano plays broken chords and the verse
 tune (B A G A / F# G A D), strings take the chorus with vibrato, a soft kit enters late,
 and the last chorus slows down (tempo steps) into a held chord (pattern delay)."""
-from compose import Pat, Song, chart, mel, bass, note, in_range, chord_tone
+from compose import Pat, Song, chart, mel, bass, note, in_range, chord_tone, weave
 import instruments as I
 
 
@@ -137,5 +137,18 @@ def build():
     p.n(36, 0, "d3", BL, "C18")
     p.gfx(0, "F44")
     p9 = s.pattern(p, "coda")
-    s.order = [p0, p1, p2, p3, p4, p5, p1, p2, p3, p4, p5, p6, p7, p3, p4, p8, p9]
+    # the chorus after the full verse: the piano sings a counter-line in the kit's voice
+    # between the kick and the brush, a slower line that moves against the strings' tune
+    # (rising under its falls, sixths and thirds below it) and leads into each chord
+    counter = ("- g2 - - - a2 - g2 - f#2 - - - d2 - f#2 "
+               "- d2 - - - b1 - d2 - e2 - - - b1 - d2 ")
+    counter2 = ("- e2 - - - c2 - e2 - f#2 - - - d2 - f#2 "
+                "- d2 - - - g2 - - - b2 - a2 - g2 - d2 ")
+    p = s.patterns[p3].copy()
+    weave(p, 0, PN, counter, vol=0x1C)
+    p3c = s.pattern(p, "chorus with the piano counter-line")
+    p = s.patterns[p4].copy()
+    weave(p, 0, PN, counter2, vol=0x1C)
+    p4c = s.pattern(p, "chorus 2 with the piano counter-line")
+    s.order = [p0, p1, p2, p3, p4, p5, p1, p2, p3, p4, p5, p6, p7, p3c, p4c, p8, p9]
     return s

@@ -125,6 +125,7 @@ template <bool kStereo, class Out>
   uint64_t p23 = static_cast<uint64_t>(l3.Linear()) << 32 | l2.Linear();
   const uint64_t s14 = static_cast<uint64_t>(l4.step) << 32 | l1.step;
   const uint64_t s23 = static_cast<uint64_t>(l3.step) << 32 | l2.step;
+#pragma GCC unroll 2
   for (Out* const stop = out + chunk; out != stop; ++out) {
     uint32_t a =
         static_cast<uint32_t>(r1[ram[static_cast<uint32_t>(p14) >> 8]]) + r4[ram[p14 >> 40]];

@@ -116,5 +116,14 @@ def build():
     for r in range(32, 64):
         p.fx(r, 0, "EB1")
     p8 = s.pattern(p, "ending: fade on vibrato")
-    s.order = [p0, p1, p2, p3, p1, p5, p6, p4, p7, p2, p3, p4, p5, p6, p7, p8]
+    # the theme with the beat, second time: the sub walks down by steps under the pads
+    # (D, C on the way to Bb, A under F, G under C), so F and C turn into inversions and
+    # the G is already there for the Gm that follows
+    p = s.patterns[p5].copy().clear(1)
+    for r, nt in ((0, "d2"), (6, "d2"), (8, "d2"), (14, "c2"), (16, "a#1"), (22, "a#1"),
+                  (24, "a#1"), (32, "a1"), (38, "a1"), (40, "a1"), (48, "g1"), (54, "g1"),
+                  (56, "g1")):
+        p.n(r, 1, nt, SUB)
+    p5b = s.pattern(p, "A' again, the sub walks down")
+    s.order = [p0, p1, p2, p3, p1, p5, p6, p4, p7, p2, p3, p4, p5b, p6, p7, p8]
     return s

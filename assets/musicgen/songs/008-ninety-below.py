@@ -1,7 +1,7 @@
 """Ninety Below: drum and bass in F minor at 172. The drums are one break baked into a
 sample and chopped with sample offsets (9xx) into new orders, with snare retrigger fills;
 a detuned reese bass slides between notes, a cold pad and a bell hook (C Ab F / Eb Db C)."""
-from compose import Pat, Song, chart, drums, mel, bass, pads, note, ramp
+from compose import Pat, Song, chart, drums, mel, bass, pads, note, ramp, weave
 import instruments as I
 
 # The break: sixteen steps of 768 bytes (three sample-offset units of 256 each); played
@@ -140,6 +140,12 @@ def build():
     p.fx(32, 1, "C00")
     mel(p, 3, BL, "c3 - - - g#2 - - - f2 - - - - - - -", step=2)
     p8 = s.pattern(p, "outro")
-    s.order = [p0, p1, p2, p3, p4, p3, p5, p4, p3, p4, p5, p6, p6, p2, p7, p4, p7,
-               p5, p3, p4, p3, p5, p7, p4, p8]
+    # after the breakdown the chopped drop carries a second, low bell line on the free pad
+    # voice, moving while the hook holds (F Eb / Ab C / C Eb / G Bb)
+    p = s.patterns[p4].copy()
+    weave(p, 2, BL, "- - f2 - - - d#2 - - - g#1 - - - c2 - "
+                    "- - c2 - - - d#2 - - - g2 - - - a#1 -", vol=0x22)
+    p4c = s.pattern(p, "drop: chopped break with the low counter-line")
+    s.order = [p0, p1, p2, p3, p4, p3, p5, p4, p3, p4, p5, p6, p6, p2, p7, p4c, p7,
+               p5, p3, p4c, p3, p5, p7, p4c, p8]
     return s

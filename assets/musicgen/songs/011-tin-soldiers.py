@@ -2,7 +2,7 @@
 with fine volume steps (EAy), a drum bar repeats with a pattern loop (E6y), the tuba
 plays oom-pah, the fife leads (A F# A D / B A G F#) and a glockenspiel doubles it in the
 trio, which moves to G major."""
-from compose import Pat, Song, chart, mel, bass, pads, note
+from compose import Pat, Song, chart, mel, bass, pads, note, weave
 import instruments as I
 
 
@@ -132,5 +132,12 @@ def build():
     mel(p, 3, FI, fife, vib="443", vib_delay=2)
     p.gfx(0, "802")
     p7 = s.pattern(p, "A with glockenspiel")
-    s.order = [p0, p1, p2, p1, p2, p3, p4, p3, p4, p5, p0, p7, p2, p7, p2, p1, p6]
+    # after the drum break the climbing strain gets a descant: the glockenspiel on the
+    # beats, above the fife, between the brass chords on the offbeats
+    descant = ("f#3 a3 a3 - a3 e3 - c#3 "
+               "d3 g3 g3 e3 f#3 a3 f#3 d3")
+    p = s.patterns[p2].copy()
+    weave(p, 2, GL, descant, step=4, vol=0x24)
+    p2d = s.pattern(p, "A2 with the glockenspiel descant")
+    s.order = [p0, p1, p2, p1, p2, p3, p4, p3, p4, p5, p0, p7, p2d, p7, p2d, p1, p6]
     return s

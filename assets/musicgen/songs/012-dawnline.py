@@ -138,7 +138,7 @@ def build():
     p.gfx(0, "802")
     p.gfx(63, "B02")
     p9 = s.pattern(p, "last chorus, jumps back to the verse")
-    # the choruses after the bridge: the supersaws hold half notes and a plucked
+    # the choruses after the bridge: the supersaws hold half notes, a plucked
     # counter-line answers the hook on the last beat of each bar, each pair leaning into the
     # next chord (F# into B, E into C#m, C# into A, B into E)
     counter = ("- - - - - - g#3 f#3 - - - - - - d#3 e3 "
@@ -148,6 +148,13 @@ def build():
         p = s.patterns[src].copy().clear(2)
         pads(p, 2, saws, C, rhythm="x.......x.......")
         weave(p, 2, PL, counter * 2, vol=0x2C)
+        # the bass walks down E D# C# A under the same chords: B stands on its third (B/D#)
+        # and the line falls by steps into the A
+        p.clear(1)
+        for bar, nt in enumerate(("e2", "d#2", "c#2", "a1")):
+            n = note(nt)
+            for k, v in ((2, n), (6, n), (10, n), (13, n + 12), (14, n)):
+                p.n(bar * 16 + k, 1, v, BS)
         for r in range(64):  # keep the cues and the jump that lived on this voice
             if s.patterns[src].c[r][2][2] and s.patterns[src].c[r][2][0] is None:
                 p.c[r][2][2] = s.patterns[src].c[r][2][2]

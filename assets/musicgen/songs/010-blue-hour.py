@@ -164,5 +164,24 @@ def build():
         p.fx(r, 3, "741", force=True)
     p.fx(36, 2, "F06", force=True)
     p7 = s.pattern(p, "ending")
-    s.order = [p0, p1, p2, p1, p2, p3, p4, p5, p5, p6, p1, p2, p3, p4, p1, p2, p7]
+    # the last head: the vibes fill the tune's long notes with passing tones and chromatic
+    # approaches (E into F, G A into Bb, Bb C D up into the ending)
+    p = Pat()
+    comp(p, A)
+    walk(p, UB, A)
+    drums(p)
+    vibes(p, "d3 - - c3 a#2 - g2 - f2 - g2 a2 a#2 - d3 - "
+             "c3 - d#3 - d3 c3 a#2 - a2 - c3 a2 f2 - e2 f2")
+    swing(p, 2)
+    p1e = s.pattern(p, "last head A, the tune ornamented")
+    p = Pat()
+    comp(p, A2)
+    walk(p, UB, A2)
+    drums(p, fill=True)
+    vibes(p, "f3 - - e3 d3 - c3 - b2 - c3 b2 g2 - f2 - "
+             "d#3 - - d3 c3 - a#2 - a2 - a#2 c3 d3 - . -")
+    swing(p, 2)
+    p.gfx(56, "801", prefer=(3, 1, 0))
+    p2e = s.pattern(p, "last head A2, ornamented")
+    s.order = [p0, p1, p2, p1, p2, p3, p4, p5, p5, p6, p1, p2, p3, p4, p1e, p2e, p7]
     return s

@@ -49,9 +49,7 @@ void MakeCredits(ArtFiles& out) {
   // Birds crossing the morning strip.
   for (int i = 0; i < 6; ++i) {
     double bx = 70 + i * 34 + rng.Uniform() * 12, by = 6 + rng.Uniform() * 5;
-    cairo_move_to(cr, bx - 3, by);
-    cairo_curve_to(cr, bx - 1.5, by - 2, bx - 0.5, by - 2, bx, by);
-    cairo_curve_to(cr, bx + 0.5, by - 2, bx + 1.5, by - 2, bx + 3, by);
+    Bird(cr, bx, by, 3, 0.5, 2);
     cairo_set_line_width(cr, 1);
     SetRgb(cr, 0x3a2450);
     cairo_stroke(cr);

@@ -70,9 +70,7 @@ void MakeFinale(ArtFiles& out) {
   // A few birds in the dawn, in front of the spiral.
   for (int i = 0; i < 5; ++i) {
     double bx = 60 + i * 17 + rng.Uniform() * 8, by = 40 + rng.Uniform() * 30;
-    cairo_move_to(cr, bx - 4, by);
-    cairo_curve_to(cr, bx - 2, by - 2.5, bx - 1, by - 2.5, bx, by);
-    cairo_curve_to(cr, bx + 1, by - 2.5, bx + 2, by - 2.5, bx + 4, by);
+    Bird(cr, bx, by, 4, 1, 2.5);
     cairo_set_line_width(cr, 1.1);
     SetRgb(cr, 0x301838);
     cairo_stroke(cr);

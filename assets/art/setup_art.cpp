@@ -49,12 +49,7 @@ void MakeSetup(ArtFiles& out) {
   cairo_set_source(cr, bg);
   cairo_paint(cr);
   cairo_pattern_destroy(bg);
-  // Fine horizontal grooves like brushed metal.
-  for (int y = 0; y < 200; y += 2) {
-    cairo_set_source_rgba(cr, 1, 1, 1, 0.018);
-    cairo_rectangle(cr, 0, y, 320, 1);
-    cairo_fill(cr);
-  }
+  Grooves(cr, 0.018);
   ChromeFrame(cr, 4, 4, 312, 192, 3, 8);
 
   // Title plate.

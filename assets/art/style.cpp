@@ -142,4 +142,18 @@ std::vector<Rgb> CanvasColours(const Canvas& c) {
   return v;
 }
 
+void Bird(cairo_t* cr, double x, double y, double span, double inner, double lift) {
+  cairo_move_to(cr, x - span, y);
+  cairo_curve_to(cr, x - span / 2, y - lift, x - inner, y - lift, x, y);
+  cairo_curve_to(cr, x + inner, y - lift, x + span / 2, y - lift, x + span, y);
+}
+
+void Grooves(cairo_t* cr, double alpha) {
+  for (int y = 0; y < 200; y += 2) {
+    cairo_set_source_rgba(cr, 1, 1, 1, alpha);
+    cairo_rectangle(cr, 0, y, 320, 1);
+    cairo_fill(cr);
+  }
+}
+
 }  // namespace quavel::art

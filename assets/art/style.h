@@ -48,6 +48,11 @@ class Rng {
 // band, with lit windows. Colours are given; seed fixed per picture.
 void Skyline(cairo_t* cr, int w, double ground, double min_h, double max_h, uint32_t body,
              uint32_t edge, uint32_t window, double window_chance, uint32_t seed);
+// A bird seen from afar: two wing curves from x - span to x + span, the wings lifted by
+// `lift` at half the span, their inner control points `inner` from the middle.
+void Bird(cairo_t* cr, double x, double y, double span, double inner, double lift);
+// Fine horizontal grooves over a 320x200 picture, like brushed metal.
+void Grooves(cairo_t* cr, double alpha);
 // Stars on the canvas above `below_y`.
 void Stars(Canvas& c, int count, int below_y, uint32_t seed);
 

@@ -258,11 +258,7 @@ void MenuPicture(ArtFiles& out, const Font& scroller_font) {
   cairo_set_source(cr, bg);
   cairo_paint(cr);
   cairo_pattern_destroy(bg);
-  for (int y = 0; y < 200; y += 2) {
-    cairo_set_source_rgba(cr, 1, 1, 1, 0.02);
-    cairo_rectangle(cr, 0, y, 320, 1);
-    cairo_fill(cr);
-  }
+  Grooves(cr, 0.02);
   // The display window at the top where the sync animations flash: dark glass, a faint grid.
   const double gx = kSyncX, gw = kSync2Width;
   ChromeFrame(cr, gx, -4, gw, kSyncRows + 4, 3, 3);

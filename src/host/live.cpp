@@ -56,15 +56,11 @@ LiveResult RunInWindow(const LiveOptions& options) {
     if (sound) audio.Push(speakers.Take(m));
     for (;;) {
       Time w = wall() - latency;
-      // Show the newest frame whose moment has come.
-      const platform::Frame* due = nullptr;
-      while (!pending.empty() && pending.front().time <= w) {
-        if (due) pending.pop_front();
-        due = &pending.front();
-        if (pending.size() == 1 || pending[1].time > w) break;
-      }
-      if (due) {
-        window.Present(due->pixels.data(), due->width, due->height);
+      // Show the newest frame whose moment has come; older due ones are skipped.
+      while (pending.size() > 1 && pending[1].time <= w) pending.pop_front();
+      if (!pending.empty() && pending.front().time <= w) {
+        const platform::Frame& f = pending.front();
+        window.Present(f.pixels.data(), f.width, f.height);
         pending.pop_front();
       }
       if (w - last_pump > platform::kPicosPerSecond / 200) {

@@ -3,7 +3,13 @@
 // interrupt, so it is straight-line code without multiplication or division; everything
 // that needs arithmetic (steps, volumes) was done by the tick.
 #include <algorithm>
+#include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "platform/memory.h"
 #include "player/player.h"
 #include "player/tables.h"
 
@@ -22,18 +28,36 @@ inline uint8_t MixVoice(Voice& v, uint8_t enabled, const uint8_t* ram, const uin
     v.end = v.loop_end;
     v.offset = v.loop_start;
   }
-  uint8_t b = ram[(static_cast<uint32_t>(v.data) << 4) + v.offset];
+  uint8_t b =
+      ram[((static_cast<uint32_t>(v.data) << 4) + v.offset) & (platform::Memory::kSize - 1)];
   uint32_t pos = (static_cast<uint32_t>(v.offset) << 8 | v.fraction) + v.step;
   v.fraction = static_cast<uint8_t>(pos);
   v.offset = static_cast<uint16_t>(pos >> 8);
   return table[v.volume_row << 8 | b];
 }
 
+// Sample bytes copied out of emulated memory for the block forms: one buffer per voice, so
+// that a run of samples reads every voice through a straight pointer walk (see Lane::Fill).
+constexpr uint32_t kLaneBytes = 8192;
+// A lane's buffer is read in windows of 16 bytes from any index it uses.
+constexpr uint32_t kLanePad = 32;
+constexpr uint32_t kLaneStride = kLaneBytes + kLanePad;
+
+// What the mix of a piece needs of a lane: read j of the piece is buf[(q + j * step) >> 8],
+// scaled by VolumeTable row `vol` (row points at it).
+struct LaneView {
+  const uint8_t* buf;
+  const uint8_t* row;
+  uint32_t q;
+  uint32_t step;
+  int16_t vol;
+};
+
 // A voice held in host registers for a run of samples between two ticks. Nothing but the
 // mixer touches a voice in such a run, so the record is loaded before it and written back
 // after it: between runs and at every tick the record in emulated memory is the truth.
 // A silent lane (disabled, or ended without a loop) reads VolumeTable row 0, which is 128
-// for every byte, with step 0, so every lane runs the same straight-line code.
+// for every byte, with step 0.
 struct Lane {
   uint32_t base;  // linear address of the sample data
   const uint8_t* row;
@@ -43,6 +67,7 @@ struct Lane {
   uint32_t loop_start;
   uint32_t loop_end;
   uint32_t left;  // reads before the next end test is due
+  int16_t vol;    // the VolumeTable row of `row`
   bool enabled;
   bool silent;
 
@@ -51,6 +76,7 @@ struct Lane {
   void Load(const Voice& v, uint8_t on, const uint8_t* table) {
     base = static_cast<uint32_t>(v.data) << 4;
     row = table + (v.volume_row << 8);
+    vol = v.volume_row;
     pos = static_cast<uint32_t>(v.offset) << 8 | v.fraction;
     step = v.step;
     end = v.end;
@@ -67,6 +93,7 @@ struct Lane {
   void Silence(const uint8_t* table) {
     silent = true;
     row = table;
+    vol = 0;
     step = 0;
     left = kForever;
   }
@@ -98,39 +125,113 @@ struct Lane {
     uint32_t room = (end << 8) - pos;
     left = (room + step - 1) / step;
   }
-  // The position as a linear address with the fraction, for the stretch's reads.
-  uint32_t Linear() const { return silent ? 0 : (base << 8) + pos; }
-  // The lane has given n more reads.
+  // The lane has given n more reads (n <= left).
   void Took(uint32_t n, const uint8_t* table) {
     if (silent) return;
     pos += step * n;
     left -= n;
     if (left == 0) Prepare(table);
   }
+  // Copies the sample bytes of the lane's next n reads into buf and advances the lane as
+  // those reads do. The buffer is laid out so that read j takes buf[(q + j * step) >> 8]
+  // with the step the lane has now: each pass over the sample or its loop is a run of
+  // bytes, the next pass starting where the advance that ended the previous one points.
+  // Bytes between passes that no read takes, and what follows the end of a sample without
+  // a loop, are 0: sample byte 0 scales to the silence 128 on every VolumeTable row.
+  // Needs ((pos & 0xFF) + (n - 1) * step) / 256 + 1 bytes of buf.
+  LaneView Fill(const uint8_t* ram, uint8_t* buf, uint32_t n, const uint8_t* table) {
+    LaneView v{buf, row, 0, 0, vol};
+    if (silent) {
+      buf[0] = 0;
+      return v;
+    }
+    const uint32_t s = step, q0 = pos & 0xFF;
+    v.q = q0;
+    v.step = s;
+    uint32_t filled = 0;
+    for (uint32_t j = 0; j < n;) {
+      if (silent) {
+        uint32_t last = (q0 + (n - 1) * s) >> 8;
+        if (last >= filled) std::memset(buf + filled, 0, last + 1 - filled);
+        break;
+      }
+      uint32_t at = (q0 + j * s) >> 8;
+      if (n - j > left && InLoopPass()) {
+        // The rest goes round the loop: with a step of at most one byte every pass ends on
+        // the loop's end exactly, so the wrap takes off one loop length and the reads go on
+        // through the loop's bytes over and over.
+        uint32_t last = (q0 + (n - 1) * s) >> 8;
+        FillLoop(ram, buf + at, last + 1 - at);
+        uint32_t length = (loop_end - loop_start) << 8;
+        pos = (loop_start << 8) + (pos - (loop_start << 8) + (n - j) * s) % length;
+        Prepare(table);
+        break;
+      }
+      uint32_t c = std::min(n - j, left);
+      uint32_t count = ((q0 + (j + c - 1) * s) >> 8) - at + 1;
+      if (at > filled) std::memset(buf + filled, 0, at - filled);
+      CopyBytes(ram, base + (pos >> 8), buf + at, count);
+      filled = at + count;
+      Took(c, table);
+      j += c;
+    }
+    return v;
+  }
+  bool InLoopPass() const {
+    return step <= 256 && loop_end != 0 && end == loop_end && loop_start < loop_end &&
+           (pos >> 8) >= loop_start;
+  }
+  // count bytes of the loop from the lane's offset on, round and round.
+  void FillLoop(const uint8_t* ram, uint8_t* to, uint32_t count) const {
+    uint32_t offset = pos >> 8;
+    uint32_t first = std::min(count, loop_end - offset);
+    CopyBytes(ram, base + offset, to, first);
+    uint32_t done = first;
+    if (done < count) {
+      uint32_t whole = std::min(count - done, loop_end - loop_start);
+      CopyBytes(ram, base + loop_start, to + done, whole);
+      done += whole;
+    }
+    // From `first` on the bytes repeat with the loop's length: double what is there.
+    while (done < count) {
+      uint32_t more = std::min(count - done, done - first);
+      std::memcpy(to + done, to + first, more);
+      done += more;
+    }
+  }
+  // Memory as the 8086 addresses it: a linear address wraps at 1 MiB.
+  static void CopyBytes(const uint8_t* ram, uint32_t linear, uint8_t* to, uint32_t count) {
+    constexpr uint32_t kSize = platform::Memory::kSize;
+    linear &= kSize - 1;
+    uint32_t first = std::min(count, kSize - linear);
+    std::memcpy(to, ram + linear, first);
+    if (first < count) std::memcpy(to + first, ram, count - first);
+  }
 };
 
-// A stretch of samples of the four voices, none of which reaches its end within it: one
-// pass, no test inside it. Each position is taken as a 32-bit number, the sample's linear
-// address in 20 bits and the fraction in 8, so all four voices read through one base
-// pointer; a silent lane reads address 0 through row 0. The positions of a pair of voices
+// The mix of a piece, one sample at a time. Each position is taken as a 32-bit number from
+// the start of the lane buffers, the byte index in the upper bits and the fraction in 8,
+// so all four voices read through one base pointer. The positions of a pair of voices
 // share one 64-bit register (voice 1 or 2 in the low half, 4 or 3 in the high half) and
-// advance by one add: a position stays below 2^29 within a stretch, so no carry crosses
-// from the low half into the high one. The whole stretch thus fits in registers.
+// advance by one add: a position stays below 2^24 within a piece, so no carry crosses from
+// the low half into the high one. The whole piece thus runs in registers.
 template <bool kStereo, class Out>
-[[gnu::noinline, gnu::hot]] void MixStretch(const uint8_t* __restrict ram, const Lane& l1,
-                                            const Lane& l2, const Lane& l3, const Lane& l4,
-                                            Out* __restrict out, uint32_t chunk) {
-  const uint8_t *r1 = l1.row, *r2 = l2.row, *r3 = l3.row, *r4 = l4.row;
-  uint64_t p14 = static_cast<uint64_t>(l4.Linear()) << 32 | l1.Linear();
-  uint64_t p23 = static_cast<uint64_t>(l3.Linear()) << 32 | l2.Linear();
-  const uint64_t s14 = static_cast<uint64_t>(l4.step) << 32 | l1.step;
-  const uint64_t s23 = static_cast<uint64_t>(l3.step) << 32 | l2.step;
+[[gnu::noinline, gnu::hot]] void MixPiece(const uint8_t* __restrict base, const LaneView* l,
+                                          Out* __restrict out, uint32_t n) {
+  const uint8_t *r1 = l[0].row, *r2 = l[1].row, *r3 = l[2].row, *r4 = l[3].row;
+  auto linear = [base](const LaneView& v) {
+    return static_cast<uint32_t>((v.buf - base) << 8) + v.q;
+  };
+  uint64_t p14 = static_cast<uint64_t>(linear(l[3])) << 32 | linear(l[0]);
+  uint64_t p23 = static_cast<uint64_t>(linear(l[2])) << 32 | linear(l[1]);
+  const uint64_t s14 = static_cast<uint64_t>(l[3].step) << 32 | l[0].step;
+  const uint64_t s23 = static_cast<uint64_t>(l[2].step) << 32 | l[1].step;
 #pragma GCC unroll 2
-  for (Out* const stop = out + chunk; out != stop; ++out) {
+  for (Out* const stop = out + n; out != stop; ++out) {
     uint32_t a =
-        static_cast<uint32_t>(r1[ram[static_cast<uint32_t>(p14) >> 8]]) + r4[ram[p14 >> 40]];
+        static_cast<uint32_t>(r1[base[static_cast<uint32_t>(p14) >> 8]]) + r4[base[p14 >> 40]];
     uint32_t b =
-        static_cast<uint32_t>(r2[ram[static_cast<uint32_t>(p23) >> 8]]) + r3[ram[p23 >> 40]];
+        static_cast<uint32_t>(r2[base[static_cast<uint32_t>(p23) >> 8]]) + r3[base[p23 >> 40]];
     if constexpr (kStereo) {
       out->a = static_cast<uint16_t>(a);
       out->b = static_cast<uint16_t>(b);
@@ -141,6 +242,69 @@ template <bool kStereo, class Out>
     p23 += s23;
   }
 }
+
+#if defined(__x86_64__)
+// The same mix with the vector unit, sixteen samples at a time, for lanes whose step is at
+// most one byte: the sixteen reads of a lane then lie within sixteen bytes of the buffer,
+// so one unaligned load and one byte shuffle give them. The VolumeTable is applied as
+// the arithmetic it holds, row v of byte b being 128 + floor(int8(b) * v / 64), so the
+// sums are the table's to the bit: 512 (or 256 a pair) plus the four scaled values.
+[[gnu::target("avx2")]] inline __m256i ScaledReads(const LaneView& l, uint32_t q, __m256i ramp) {
+  __m256i at = _mm256_srli_epi16(
+      _mm256_add_epi16(ramp, _mm256_set1_epi16(static_cast<int16_t>(q & 0xFF))), 8);
+  __m128i rel = _mm_packus_epi16(_mm256_castsi256_si128(at), _mm256_extracti128_si256(at, 1));
+  __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l.buf + (q >> 8)));
+  __m256i bytes = _mm256_cvtepi8_epi16(_mm_shuffle_epi8(window, rel));
+  return _mm256_srai_epi16(_mm256_mullo_epi16(bytes, _mm256_set1_epi16(l.vol)), 6);
+}
+
+template <bool kStereo, class Out>
+[[gnu::target("avx2"), gnu::noinline, gnu::hot]] void MixPieceAvx2(const LaneView* l, Out* out,
+                                                                   uint32_t n) {
+  const __m256i index = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  __m256i ramp[4];
+  uint32_t q[4], advance[4];
+  for (int i = 0; i < 4; ++i) {
+    ramp[i] = _mm256_mullo_epi16(index, _mm256_set1_epi16(static_cast<int16_t>(l[i].step)));
+    q[i] = l[i].q;
+    advance[i] = 16 * l[i].step;
+  }
+  const __m256i silence = _mm256_set1_epi16(kStereo ? 256 : 512);
+  alignas(32) Out tail[16];
+  for (uint32_t j = 0; j < n; j += 16) {
+    // Voices 1 + 4 and 2 + 3, as the stereo form pairs them.
+    __m256i a =
+        _mm256_add_epi16(ScaledReads(l[0], q[0], ramp[0]), ScaledReads(l[3], q[3], ramp[3]));
+    __m256i b =
+        _mm256_add_epi16(ScaledReads(l[1], q[1], ramp[1]), ScaledReads(l[2], q[2], ramp[2]));
+    for (int i = 0; i < 4; ++i) q[i] += advance[i];
+    Out* to = n - j >= 16 ? out + j : tail;
+    if constexpr (kStereo) {
+      a = _mm256_add_epi16(a, silence);
+      b = _mm256_add_epi16(b, silence);
+      __m256i lo = _mm256_unpacklo_epi16(a, b), hi = _mm256_unpackhi_epi16(a, b);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_permute2x128_si256(lo, hi, 0x20));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to) + 1,
+                          _mm256_permute2x128_si256(lo, hi, 0x31));
+    } else {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
+                          _mm256_add_epi16(_mm256_add_epi16(a, b), silence));
+    }
+    if (to == tail) std::memcpy(out + j, tail, (n - j) * sizeof(Out));
+  }
+}
+
+bool CpuHasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+#else
+bool CpuHasAvx2() {
+  return false;
+}
+#endif
+
+bool g_vector_mixer = CpuHasAvx2();
 
 }  // namespace
 
@@ -184,35 +348,47 @@ template <bool kStereo, class Out>
 void Player::MixBlock(Out* out, uint32_t n) {
   const uint8_t* ram = p_.mem().Ram();
   const uint8_t* table = volume_table_;
+  if (mix_buffers_.empty()) mix_buffers_.assign(4 * kLaneStride, 0);
+  uint8_t* buffers = mix_buffers_.data();
   while (n > 0) {
     // TickCountdown counts down once per sample; from 0 it wraps to 65535 as a 16-bit word.
     uint32_t countdown = tick_countdown.get();
     uint32_t until_tick = countdown ? countdown : 0x10000;
     uint32_t run = std::min(n, until_tick);
-    Lane l1, l2, l3, l4;
-    l1.Load(voices_[0], enabled_[0], table);
-    l2.Load(voices_[1], enabled_[1], table);
-    l3.Load(voices_[2], enabled_[2], table);
-    l4.Load(voices_[3], enabled_[3], table);
+    Lane lanes[4];
+    for (int i = 0; i < 4; ++i) lanes[i].Load(voices_[i], enabled_[i], table);
     for (uint32_t left = run; left > 0;) {
-      // Up to the next voice that reaches its end; only that voice is tested again.
-      uint32_t chunk = std::min({left, l1.left, l2.left, l3.left, l4.left});
-      MixStretch<kStereo>(ram, l1, l2, l3, l4, out, chunk);
-      l1.Took(chunk, table);
-      l2.Took(chunk, table);
-      l3.Took(chunk, table);
-      l4.Took(chunk, table);
-      out += chunk;
-      left -= chunk;
+      // A piece: as many samples as the fastest lane's buffer holds.
+      uint32_t fastest = 0;
+      for (const Lane& l : lanes) fastest = std::max(fastest, l.step);
+      uint32_t piece = fastest ? std::min(left, (kLaneBytes - 2) * 256 / fastest) : left;
+      LaneView views[4];
+      for (int i = 0; i < 4; ++i)
+        views[i] = lanes[i].Fill(ram, buffers + i * kLaneStride, piece, table);
+#if defined(__x86_64__)
+      if (g_vector_mixer && fastest <= 256)
+        MixPieceAvx2<kStereo>(views, out, piece);
+      else
+#endif
+        MixPiece<kStereo>(buffers, views, out, piece);
+      out += piece;
+      left -= piece;
     }
-    l1.Store(voices_[0]);
-    l2.Store(voices_[1]);
-    l3.Store(voices_[2]);
-    l4.Store(voices_[3]);
+    for (int i = 0; i < 4; ++i) lanes[i].Store(voices_[i]);
     n -= run;
     tick_countdown = static_cast<uint16_t>(until_tick - run);
     if (run == until_tick) PlayerTick();
   }
+}
+
+bool Player::UseVectorMixer(bool on) {
+  bool was = g_vector_mixer;
+  g_vector_mixer = on && CpuHasAvx2();
+  return was;
+}
+
+bool Player::VectorMixerAvailable() {
+  return CpuHasAvx2();
 }
 
 void Player::MixBlockMono(uint16_t* out, uint32_t n) {

@@ -11,6 +11,7 @@
 // state in the program's data segment, the module in DOS blocks.
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "player/records.h"
 #include "sys/files.h"
@@ -44,6 +45,10 @@ class Player {
   // (TickCountdown decremented, PlayerTick when it reaches 0) would give them.
   void MixBlockMono(uint16_t* out, uint32_t n);
   void MixBlockStereo(StereoSums* out, uint32_t n);
+  // The block forms use the CPU's vector unit (AVX2) where it has one; off, they mix one
+  // sample at a time. Gives the previous setting; for tests that check both give the same.
+  static bool UseVectorMixer(bool on);
+  static bool VectorMixerAvailable();
   // The step for a period in 108..907: floor(RateConstant * 256 / period); any other period
   // leaves the step as it is.
   void SetVoiceStep(Voice& v, uint16_t period);
@@ -112,6 +117,9 @@ class Player {
   Voice* voices_;
   uint8_t* enabled_;  // one flag per voice
   Sequencer* seq_;
+  // The block forms' copies of the sample bytes a run reads (host memory, like registers:
+  // emulated memory stays the truth).
+  std::vector<uint8_t> mix_buffers_;
 };
 
 }  // namespace quavel::player

@@ -154,7 +154,11 @@ ModWriter BusySong() {
   for (int i = 0; i < 600; ++i) oneshot.data.push_back(static_cast<uint8_t>(i * 13 + 5));
   ModSample from0 = looped;
   from0.loop_start = 0;
-  w.Sample(1, looped).Sample(2, oneshot).Sample(3, from0);
+  ModSample tiny = PlainSample(40);  // a four-byte loop: many wraps between two ticks
+  tiny.loop_start = 8;
+  tiny.loop_length = 2;
+  for (int i = 0; i < 80; ++i) tiny.data.push_back(static_cast<uint8_t>(i * 29 + 3));
+  w.Sample(1, looped).Sample(2, oneshot).Sample(3, from0).Sample(4, tiny);
   w.Orders({0, 1, 0});
   const uint16_t notes[] = {428, 214, 856, 113, 320, 640};
   for (int p = 0; p < 2; ++p) {
@@ -164,7 +168,7 @@ ModWriter BusySong() {
         ModCell c;
         if (k < 6) {
           c.period = notes[k];
-          c.sample = static_cast<uint8_t>(1 + (r + v) % 3);
+          c.sample = static_cast<uint8_t>(1 + (r + v) % 4);
         }
         const uint8_t fx[][2] = {{0, 0},   {0x9, 4},    {0xE, 0x93}, {0x4, 0x48}, {0xA, 0x0F},
                                  {0x3, 8}, {0xE, 0xC2}, {0x0, 0x37}, {0x7, 0x24}, {0x1, 3}};
@@ -181,13 +185,13 @@ ModWriter BusySong() {
 }
 
 template <bool kStereo>
-void CompareBlockWithSingles(uint32_t block) {
-  PlayerRig single(31250), blocked(31250);
-  uint16_t m1 = single.LoadOrDie(BusySong());
-  uint16_t m2 = blocked.LoadOrDie(BusySong());
+void CompareBlockWithSingles(uint16_t rate, bool cut, uint32_t block) {
+  PlayerRig single(rate), blocked(rate);
+  uint16_t m1 = single.LoadOrDie(BusySong(), cut);
+  uint16_t m2 = blocked.LoadOrDie(BusySong(), cut);
   single.p().StartSong(m1);
   blocked.p().StartSong(m2);
-  const uint32_t total = 31250 * 30;  // past the song's end
+  const uint32_t total = rate * 30u;  // past the song's end
   std::vector<uint32_t> want, got;
   for (uint32_t i = 0; i < total; ++i) {
     if constexpr (kStereo) {
@@ -220,10 +224,25 @@ void CompareBlockWithSingles(uint32_t block) {
 }
 
 TEST(Mixer, BlockFormsGiveWhatSingleSamplesGive) {
-  for (uint32_t block : {1u, 7u, 512u, 4096u}) {
-    SCOPED_TRACE(block);
-    CompareBlockWithSingles<false>(block);
-    CompareBlockWithSingles<true>(block);
+  // At 31250 Hz every step is at most one byte; at 10000 Hz the highest notes step three
+  // bytes, so a wrap drops the surplus of its last advance. Cut and uncut loops give first
+  // passes that end on the loop's end and past it.
+  struct Case {
+    uint16_t rate;
+    bool cut;
+    uint32_t block;
+  } cases[] = {{31250, true, 1},    {31250, true, 7}, {31250, true, 512},  {31250, true, 4096},
+               {31250, false, 512}, {10000, true, 7}, {10000, false, 4096}};
+  for (bool vector : {true, false}) {
+    if (vector && !player::Player::VectorMixerAvailable()) continue;
+    bool was = player::Player::UseVectorMixer(vector);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "vector " << vector << ", " << c.rate << " Hz, cut "
+                                        << c.cut << ", block " << c.block);
+      CompareBlockWithSingles<false>(c.rate, c.cut, c.block);
+      CompareBlockWithSingles<true>(c.rate, c.cut, c.block);
+    }
+    player::Player::UseVectorMixer(was);
   }
 }
 

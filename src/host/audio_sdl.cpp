@@ -1,14 +1,80 @@
 #include "host/audio_sdl.h"
 
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <chrono>
+#include <thread>
+
 namespace quavel::host {
+
+// The few SDL2 functions the speakers call, found in the library at run time. The types come
+// from SDL's headers, so a call goes through the same signature as a linked one would.
+struct SdlAudioApi {
+  void* lib = nullptr;
+  decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
+  decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
+  decltype(&SDL_GetError) GetError = nullptr;
+  decltype(&SDL_OpenAudioDevice) OpenAudioDevice = nullptr;
+  decltype(&SDL_PauseAudioDevice) PauseAudioDevice = nullptr;
+  decltype(&SDL_QueueAudio) QueueAudio = nullptr;
+  decltype(&SDL_GetQueuedAudioSize) GetQueuedAudioSize = nullptr;
+  decltype(&SDL_ClearQueuedAudio) ClearQueuedAudio = nullptr;
+  decltype(&SDL_CloseAudioDevice) CloseAudioDevice = nullptr;
+
+  // The library is never closed: SDL leaves thread-local keys and hooks behind whose code
+  // lives in it. Opening it again only counts a reference (and in the window program, which
+  // links SDL2, it is the library already loaded).
+  // Empty on success, else why SDL2 could not be used.
+  std::string Load(const std::string& name) {
+    lib = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+      const char* why = dlerror();
+      return "SDL2 cannot be loaded (" + name + "): " + (why ? why : "not found");
+    }
+    bool ok =
+        Find(InitSubSystem, "SDL_InitSubSystem") && Find(QuitSubSystem, "SDL_QuitSubSystem") &&
+        Find(GetError, "SDL_GetError") && Find(OpenAudioDevice, "SDL_OpenAudioDevice") &&
+        Find(PauseAudioDevice, "SDL_PauseAudioDevice") && Find(QueueAudio, "SDL_QueueAudio") &&
+        Find(GetQueuedAudioSize, "SDL_GetQueuedAudioSize") &&
+        Find(ClearQueuedAudio, "SDL_ClearQueuedAudio") &&
+        Find(CloseAudioDevice, "SDL_CloseAudioDevice");
+    if (!ok) return "SDL2 (" + name + ") lacks " + missing;
+    return {};
+  }
+
+ private:
+  template <typename F>
+  bool Find(F& fn, const char* symbol) {
+    void* p = dlsym(lib, symbol);
+    if (!p) {
+      missing = symbol;
+      return false;
+    }
+    fn = reinterpret_cast<F>(p);
+    return true;
+  }
+  std::string missing;
+};
+
+SdlAudio::SdlAudio(std::string library) : library_(std::move(library)) {}
 
 SdlAudio::~SdlAudio() {
   Close();
 }
 
 bool SdlAudio::Open() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    error_ = std::string("no audio: ") + SDL_GetError();
+  if (!api_) {
+    auto api = std::make_unique<SdlAudioApi>();
+    std::string why = api->Load(library_);
+    if (!why.empty()) {
+      error_ = "no audio: " + why;
+      return false;
+    }
+    api_ = std::move(api);
+  }
+  if (api_->InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    error_ = std::string("no audio: ") + api_->GetError();
     return false;
   }
   sdl_started_ = true;
@@ -17,12 +83,12 @@ bool SdlAudio::Open() {
   want.format = AUDIO_F32SYS;
   want.channels = 2;
   want.samples = 1024;
-  dev_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  dev_ = api_->OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (!dev_) {
-    error_ = std::string("no audio device: ") + SDL_GetError();
+    error_ = std::string("no audio device: ") + api_->GetError();
     return false;
   }
-  SDL_PauseAudioDevice(dev_, 0);
+  api_->PauseAudioDevice(dev_, 0);
   return true;
 }
 
@@ -41,19 +107,19 @@ void SdlAudio::Push(const std::vector<platform::PcmChunk>& chunks) {
       for (size_t i = 0; i < out.size(); ++i) st[2 * i] = st[2 * i + 1] = out[i];
       out.swap(st);
     }
-    SDL_QueueAudio(dev_, out.data(), static_cast<Uint32>(out.size() * sizeof(float)));
+    api_->QueueAudio(dev_, out.data(), static_cast<Uint32>(out.size() * sizeof(float)));
   }
 }
 
 double SdlAudio::Queued() const {
   if (!dev_) return 0;
-  return SDL_GetQueuedAudioSize(dev_) / (2.0 * sizeof(float) * kRate);
+  return api_->GetQueuedAudioSize(dev_) / (2.0 * sizeof(float) * kRate);
 }
 
 void SdlAudio::Drain(double max_seconds) {
   double waited = 0;
   while (dev_ && Queued() > 0 && waited < max_seconds) {
-    SDL_Delay(10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
     waited += 0.01;
   }
   Close();
@@ -61,12 +127,12 @@ void SdlAudio::Drain(double max_seconds) {
 
 void SdlAudio::Close() {
   if (dev_) {
-    SDL_ClearQueuedAudio(dev_);
-    SDL_CloseAudioDevice(dev_);
+    api_->ClearQueuedAudio(dev_);
+    api_->CloseAudioDevice(dev_);
     dev_ = 0;
   }
   if (sdl_started_) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    api_->QuitSubSystem(SDL_INIT_AUDIO);
     sdl_started_ = false;
   }
 }

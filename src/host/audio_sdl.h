@@ -1,8 +1,11 @@
 #pragma once
 // The speakers: an SDL audio device at 48 kHz, stereo float, fed through libsamplerate from
 // a device's output at its own rate. A mono device plays on both speakers.
-#include <SDL.h>
-
+//
+// SDL2 is loaded when a device is opened, not when the program starts: quavel-play renders
+// files without it, and only its speaker mode (and the window program, which links SDL2 for
+// its window anyway) pays for loading it.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,15 +14,21 @@
 
 namespace quavel::host {
 
+struct SdlAudioApi;
+
 class SdlAudio {
  public:
   static constexpr int kRate = 48000;
-  SdlAudio() = default;
+  // The shared library that holds SDL2.
+  static constexpr const char* kLibrary = "libSDL2-2.0.so.0";
+
+  explicit SdlAudio(std::string library = kLibrary);
   ~SdlAudio();
   SdlAudio(const SdlAudio&) = delete;
   SdlAudio& operator=(const SdlAudio&) = delete;
 
-  // Opens the default output device; false with error() set when there is none.
+  // Loads SDL2 and opens the default output device; false with error() set when SDL2 cannot
+  // be loaded or there is no device.
   bool Open();
   void Push(const std::vector<platform::PcmChunk>& chunks);
   // Seconds of sound queued and not yet heard.
@@ -30,7 +39,9 @@ class SdlAudio {
   const std::string& error() const { return error_; }
 
  private:
-  SDL_AudioDeviceID dev_ = 0;
+  std::string library_;
+  std::unique_ptr<SdlAudioApi> api_;
+  uint32_t dev_ = 0;
   bool sdl_started_ = false;
   std::unique_ptr<Resampler> resampler_;
   int in_channels_ = 0;

@@ -1,10 +1,9 @@
 #include "host/play_module.h"
 
-#include <SDL.h>
-
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "host/audio_pcm.h"
 #include "host/audio_sdl.h"
@@ -173,7 +172,8 @@ PlayResult PlayModule(const PlayOptions& o) {
     while (m.Now() < end) {
       if (o.stop && o.stop->load()) break;
       if (o.speakers)
-        while (audio.Queued() > 0.12 && !(o.stop && o.stop->load())) SDL_Delay(5);
+        while (audio.Queued() > 0.12 && !(o.stop && o.stop->load()))
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
       m.AdvanceTo(std::min(end, m.Now() + step));
       drain(false);
       bool running = player.IsSongRunning();

@@ -139,15 +139,33 @@ struct Lane {
   // Bytes between passes that no read takes, and what follows the end of a sample without
   // a loop, are 0: sample byte 0 scales to the silence 128 on every VolumeTable row.
   // Needs ((pos & 0xFF) + (n - 1) * step) / 256 + 1 bytes of buf.
-  LaneView Fill(const uint8_t* ram, uint8_t* buf, uint32_t n, const uint8_t* table) {
-    LaneView v{buf, row, 0, 0, vol};
+  // (The view is written in place: a returned copy would be read back in wide moves
+  // right after its fields were stored one by one, which stalls the store forwarding.)
+  // With `in_place`, a piece that stays within one pass reads the sample where it lies in
+  // memory (when the window reads past its last byte stay inside the megabyte), no copy.
+  void Fill(const uint8_t* ram, uint8_t* buf, uint32_t n, const uint8_t* table, bool in_place,
+            LaneView& v) {
+    v.buf = buf;
+    v.row = row;
+    v.vol = vol;
+    v.q = 0;
+    v.step = 0;
     if (silent) {
       buf[0] = 0;
-      return v;
+      return;
     }
     const uint32_t s = step, q0 = pos & 0xFF;
     v.q = q0;
     v.step = s;
+    if (in_place && n <= left) {
+      uint32_t linear = base + (pos >> 8);
+      uint32_t count = ((q0 + (n - 1) * s) >> 8) + 1;
+      if (linear + count + kLanePad <= platform::Memory::kSize) {
+        v.buf = ram + linear;
+        Took(n, table);
+        return;
+      }
+    }
     uint32_t filled = 0;
     for (uint32_t j = 0; j < n;) {
       if (silent) {
@@ -175,7 +193,6 @@ struct Lane {
       Took(c, table);
       j += c;
     }
-    return v;
   }
   bool InLoopPass() const {
     return step <= 256 && loop_end != 0 && end == loop_end && loop_start < loop_end &&
@@ -249,35 +266,53 @@ template <bool kStereo, class Out>
 // so one unaligned load and one byte shuffle give them. The VolumeTable is applied as
 // the arithmetic it holds, row v of byte b being 128 + floor(int8(b) * v / 64), so the
 // sums are the table's to the bit: 512 (or 256 a pair) plus the four scaled values.
-[[gnu::target("avx2")]] inline __m256i ScaledReads(const LaneView& l, uint32_t q, __m256i ramp) {
-  __m256i at = _mm256_srli_epi16(
-      _mm256_add_epi16(ramp, _mm256_set1_epi16(static_cast<int16_t>(q & 0xFF))), 8);
-  __m128i rel = _mm_packus_epi16(_mm256_castsi256_si128(at), _mm256_extracti128_si256(at, 1));
-  __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l.buf + (q >> 8)));
-  __m256i bytes = _mm256_cvtepi8_epi16(_mm_shuffle_epi8(window, rel));
-  return _mm256_srai_epi16(_mm256_mullo_epi16(bytes, _mm256_set1_epi16(l.vol)), 6);
+struct VectorLane {
+  const uint8_t* buf;
+  uint32_t q;
+  uint32_t advance;  // 16 steps
+  __m256i ramp;      // 0, step, 2 step, ... 15 step
+  __m256i vol;
+};
+
+[[gnu::target("avx2")]] inline VectorLane LoadVectorLane(const LaneView& l) {
+  const __m256i index = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  return {l.buf, l.q, 16 * l.step,
+          _mm256_mullo_epi16(index, _mm256_set1_epi16(static_cast<int16_t>(l.step))),
+          _mm256_set1_epi16(l.vol)};
+}
+
+// The next sixteen scaled reads of two lanes, added: each lane's reads lie in the sixteen
+// bytes from its position's byte on, picked by a shuffle; both lanes share one shuffle.
+[[gnu::target("avx2")]] inline __m256i PairReads(VectorLane& x, VectorLane& y) {
+  __m256i at_x = _mm256_srli_epi16(
+      _mm256_add_epi16(x.ramp, _mm256_set1_epi16(static_cast<int16_t>(x.q & 0xFF))), 8);
+  __m256i at_y = _mm256_srli_epi16(
+      _mm256_add_epi16(y.ramp, _mm256_set1_epi16(static_cast<int16_t>(y.q & 0xFF))), 8);
+  // x's sixteen indices in the low half, y's in the high half.
+  __m256i rel = _mm256_permute4x64_epi64(_mm256_packus_epi16(at_x, at_y), 0xD8);
+  __m256i window = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x.buf + (x.q >> 8)))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(y.buf + (y.q >> 8))), 1);
+  __m256i bytes = _mm256_shuffle_epi8(window, rel);
+  __m256i sx = _mm256_cvtepi8_epi16(_mm256_castsi256_si128(bytes));
+  __m256i sy = _mm256_cvtepi8_epi16(_mm256_extracti128_si256(bytes, 1));
+  x.q += x.advance;
+  y.q += y.advance;
+  return _mm256_add_epi16(_mm256_srai_epi16(_mm256_mullo_epi16(sx, x.vol), 6),
+                          _mm256_srai_epi16(_mm256_mullo_epi16(sy, y.vol), 6));
 }
 
 template <bool kStereo, class Out>
 [[gnu::target("avx2"), gnu::noinline, gnu::hot]] void MixPieceAvx2(const LaneView* l, Out* out,
                                                                    uint32_t n) {
-  const __m256i index = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  __m256i ramp[4];
-  uint32_t q[4], advance[4];
-  for (int i = 0; i < 4; ++i) {
-    ramp[i] = _mm256_mullo_epi16(index, _mm256_set1_epi16(static_cast<int16_t>(l[i].step)));
-    q[i] = l[i].q;
-    advance[i] = 16 * l[i].step;
-  }
+  VectorLane v1 = LoadVectorLane(l[0]), v2 = LoadVectorLane(l[1]), v3 = LoadVectorLane(l[2]),
+             v4 = LoadVectorLane(l[3]);
   const __m256i silence = _mm256_set1_epi16(kStereo ? 256 : 512);
   alignas(32) Out tail[16];
   for (uint32_t j = 0; j < n; j += 16) {
     // Voices 1 + 4 and 2 + 3, as the stereo form pairs them.
-    __m256i a =
-        _mm256_add_epi16(ScaledReads(l[0], q[0], ramp[0]), ScaledReads(l[3], q[3], ramp[3]));
-    __m256i b =
-        _mm256_add_epi16(ScaledReads(l[1], q[1], ramp[1]), ScaledReads(l[2], q[2], ramp[2]));
-    for (int i = 0; i < 4; ++i) q[i] += advance[i];
+    __m256i a = PairReads(v1, v4);
+    __m256i b = PairReads(v2, v3);
     Out* to = n - j >= 16 ? out + j : tail;
     if constexpr (kStereo) {
       a = _mm256_add_epi16(a, silence);
@@ -361,12 +396,16 @@ void Player::MixBlock(Out* out, uint32_t n) {
       // A piece: as many samples as the fastest lane's buffer holds.
       uint32_t fastest = 0;
       for (const Lane& l : lanes) fastest = std::max(fastest, l.step);
-      uint32_t piece = fastest ? std::min(left, (kLaneBytes - 2) * 256 / fastest) : left;
+      constexpr uint32_t kReach = (kLaneBytes - 2) * 256;
+      uint32_t piece = static_cast<uint64_t>(fastest) * left <= kReach ? left : kReach / fastest;
+      // The vector form reads every lane through its own pointer, the plain one through
+      // the lane buffers' start.
+      const bool vector = g_vector_mixer && fastest <= 256;
       LaneView views[4];
       for (int i = 0; i < 4; ++i)
-        views[i] = lanes[i].Fill(ram, buffers + i * kLaneStride, piece, table);
+        lanes[i].Fill(ram, buffers + i * kLaneStride, piece, table, vector, views[i]);
 #if defined(__x86_64__)
-      if (g_vector_mixer && fastest <= 256)
+      if (vector)
         MixPieceAvx2<kStereo>(views, out, piece);
       else
 #endif

@@ -164,17 +164,25 @@ PlayResult PlayModule(const PlayOptions& o) {
     platform::Time start = m.Now();
     m.Sti();
     out.StartPlayback(*module);
-    const platform::Time step = platform::kPicosPerSecond / 100;  // 10 ms of virtual time
+    // Playing stops at the first 10 ms step of virtual time after the song's end.
+    const platform::Time step = platform::kPicosPerSecond / 100;
     double limit = o.seconds > 0 ? o.seconds : o.max_seconds;
     platform::Time end = start + static_cast<platform::Time>(limit * 1e12);
     bool stop_at_end = o.seconds <= 0 || o.until_end;
     auto& seq = player.sequencer();
+    // The speakers and the progress line go in those steps. Files go in strides of a second:
+    // the machine itself ends a stride at the step where the song has ended (SongRunning
+    // reads 0), so the render stops where the fine steps would have stopped it.
+    const bool fine = o.speakers || o.progress;
+    const platform::Time stride = fine ? step : 100 * step;
+    if (!fine && stop_at_end)
+      m.SetStopRule(m.Now(), step, [&seq] { return seq.song_running == 0; });
     while (m.Now() < end) {
       if (o.stop && o.stop->load()) break;
       if (o.speakers)
         while (audio.Queued() > 0.12 && !(o.stop && o.stop->load()))
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      m.AdvanceTo(std::min(end, m.Now() + step));
+      m.AdvanceTo(std::min(end, m.Now() + stride));
       drain(false);
       bool running = player.IsSongRunning();
       if (o.progress) {
@@ -191,6 +199,7 @@ PlayResult PlayModule(const PlayOptions& o) {
         if (stop_at_end) break;
       }
     }
+    m.ClearStopRule();
     res.played_seconds = static_cast<double>(m.Now() - start) / 1e12;
     out.StopPlayback();
     drain(true);

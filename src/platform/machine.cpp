@@ -49,6 +49,7 @@ Machine::Machine(MachineConfig config) : config_(std::move(config)), ports_(0x10
   dma_ = std::make_unique<Dma8237>(*this);
   sound_card_ = std::make_unique<SoundCard>(*this);
   lpt_ = std::make_unique<ParallelPorts>(*this);
+  own_retrace_listeners_ = retrace_listeners_.size();
 }
 
 Machine::~Machine() = default;
@@ -177,33 +178,85 @@ void Machine::AddEventSource(EventSource* s) {
   sources_.push_back(s);
 }
 
+bool Machine::RetracePassive() const {
+  return !config_.scan_out && retrace_listeners_.size() <= own_retrace_listeners_ &&
+         !keyboard_->Pending();
+}
+
+Time Machine::BoundaryAtOrAfter(Time t) const {
+  if (t <= stop_origin_) return stop_origin_ + stop_step_;
+  Time k = (t - stop_origin_ + stop_step_ - 1) / stop_step_;
+  return stop_origin_ + k * stop_step_;
+}
+
+void Machine::SetStopRule(Time origin, Time step, std::function<bool()> stop) {
+  stop_origin_ = origin;
+  stop_step_ = step > 0 ? step : 1;
+  stop_ = std::move(stop);
+  // The host has seen the machine as it stands now: the first boundary to test lies after.
+  stop_next_ = BoundaryAtOrAfter(now_);
+  if (stop_next_ == now_) stop_next_ += stop_step_;
+  stopped_ = false;
+}
+
+void Machine::ClearStopRule() {
+  stop_ = nullptr;
+  stopped_ = false;
+}
+
 bool Machine::TryBulkTimer(Time limit) {
   if (!bulk_allowed_ || trace_.enabled() || !if_ || depth_ > 0) return false;
   if (pic_->master_isr() != 0 || pic_->master_irr() != 0 || (pic_->master_mask() & 1)) return false;
   const Entry* e = Lookup(Vector(0x08));
   if (!e || !e->bulk) return false;
-  // Only interrupts that come strictly before every other device's next event are taken.
+  // Only interrupts that come strictly before every other device's next event are taken; a
+  // passive retrace is no such event.
+  const bool passive = RetracePassive();
   Time other = kNever;
   for (EventSource* s : sources_)
-    if (s != pit_.get()) other = std::min(other, s->NextEventTime());
+    if (s != pit_.get() && !(passive && s == vga_.get()))
+      other = std::min(other, s->NextEventTime());
   Time until = std::min(limit, other == kNever ? kNever : other - 1);
+  // A rule that already holds ends the run at the boundary due next (checkpoints only see
+  // changes made inside the run).
+  if (stop_ && stop_()) until = std::min(until, stop_next_);
   uint64_t n = pit_->InterruptsUntil(until);
   if (n < 2) return false;
+  const Time before = now_;
   now_ = pit_->InterruptTime(1);
+  uint64_t done = 0;
   {
     HandlerFrame frame(depth_, if_);
     bulk_run_ = {pit_->origin(), pit_->delivered() + 1, pit_->divisor()};
+    bulk_limit_ = n;
     struct Leave {
       bool& b;
       ~Leave() { b = false; }
     } leave{in_bulk_};
     in_bulk_ = true;
-    bulk_count_ += n;
-    e->bulk(n);
+    done = std::min(e->bulk(n), n);
   }
-  pit_->Skip(n);
-  now_ = pit_->InterruptTime(0);
+  bulk_count_ += done;
+  pit_->Skip(done);
+  now_ = std::max(before, pit_->InterruptTime(0));
+  // Boundaries the run went past were tested at its checkpoints; the next one is still due.
+  if (stop_ && stop_next_ < now_) stop_next_ = BoundaryAtOrAfter(now_);
+  // The retraces the run went past, each at its own time.
+  if (passive)
+    for (Time r = vga_->NextEventTime(); r <= now_; r = vga_->NextEventTime()) vga_->OnEvent(r);
   return true;
+}
+
+uint64_t Machine::BulkCheckpoint(uint64_t done) {
+  if (!in_bulk_ || done >= bulk_limit_) return 0;
+  if (stop_ && done > 0 && stop_()) {
+    // The state changed at the interrupt just taken: the fixed steps would have ended at the
+    // first boundary at or after it, so the run takes the interrupts up to there.
+    Time b = BoundaryAtOrAfter(bulk_run_.At(done - 1));
+    uint64_t upto = pit_->InterruptsUntil(b);  // the PIT counts the run only when it ends
+    bulk_limit_ = std::clamp(upto, done, bulk_limit_);
+  }
+  return bulk_limit_ - done;
 }
 
 void Machine::OutRun(const uint16_t* ports, int nports, const uint8_t* values, size_t first,
@@ -231,6 +284,7 @@ void Machine::StoreRun(uint16_t seg, uint16_t off, uint32_t bytes, const uint8_t
 }
 
 void Machine::AdvanceTo(Time t) {
+  stopped_ = false;
   if (depth_ > 0) return;  // inside a handler time never moves
   for (;;) {
     EventSource* next = nullptr;
@@ -241,6 +295,21 @@ void Machine::AdvanceTo(Time t) {
         when = st;
         next = s;
       }
+    }
+    if (stop_ && stop_next_ <= t && when > stop_next_) {
+      // Everything due by the boundary has happened: a fixed step would end here.
+      const Time b = stop_next_;
+      now_ = std::max(now_, b);
+      Sync();
+      if (stop_()) {
+        stop_next_ = b + stop_step_;
+        stopped_ = true;
+        if (pacer_) pacer_(now_);
+        return;
+      }
+      // Nothing happens before the next event, so the boundaries before it hold no change.
+      stop_next_ = std::max(b + stop_step_, BoundaryAtOrAfter(std::min(when, t)));
+      continue;
     }
     if (!next || when > t) break;
     if (next == pit_.get() && TryBulkTimer(t)) continue;

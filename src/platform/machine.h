@@ -66,8 +66,9 @@ struct MachineConfig {
 
 // A C++ function standing at a far address, run when its vector is taken or it is far-called.
 using Handler = std::function<void(Regs&)>;
-// The same handler taking `count` timer interrupts at once (see Machine::AdvanceTo).
-using BulkHandler = std::function<void(uint64_t count)>;
+// The same handler taking up to `count` timer interrupts at once (see Machine::AdvanceTo); it
+// gives how many it took, which is `count` unless Machine::BulkCheckpoint ended the run sooner.
+using BulkHandler = std::function<uint64_t(uint64_t count)>;
 
 // The interrupts of a bulk timer run: interrupt i (0-based) of the run falls at
 // origin + ClockEdge(first + i, kPitClockHz, divisor), exactly as the single ones would.
@@ -155,6 +156,22 @@ class Machine {
   bool bulk_timer() const { return bulk_allowed_; }
   // Timer interrupts handed to a bulk handler since power-on.
   uint64_t bulk_interrupts() const { return bulk_count_; }
+  // Inside a bulk run: the handler has taken `done` interrupts and may have changed state a
+  // stop rule watches (the sample handler: a tick ran). Gives how many more the run may take.
+  // A bulk handler calls it after each such interrupt whenever bulk_checkpoints() is true.
+  uint64_t BulkCheckpoint(uint64_t done);
+  bool bulk_checkpoints() const { return stop_ != nullptr; }
+
+  // --- Stopping at a step boundary. A host that would run the machine in fixed steps of
+  // `step` from `origin`, testing `stop` after each, can hand both over and advance in long
+  // strides: AdvanceTo then ends at the first boundary origin + k * step (k >= 1) at which
+  // `stop` is true, exactly where the fixed steps would have ended, with every event due by
+  // then delivered. Inside bulk runs the rule is tested at the handler's checkpoints, which is
+  // where the state it reads can change. `stop` reads emulated memory; it must not call in.
+  void SetStopRule(Time origin, Time step, std::function<bool()> stop);
+  void ClearStopRule();
+  // The last AdvanceTo ended early at a boundary where the rule held.
+  bool stopped() const { return stopped_; }
 
   // --- Timed writes. A bulk timer handler writes what the single interrupts would have
   // written, one value or frame per interrupt; devices that record or read on a clock of
@@ -194,6 +211,12 @@ class Machine {
   void RunHandler(const Entry& e, Regs& r);
   void DeliverPending();
   bool TryBulkTimer(Time limit);
+  // The VGA's retrace changes nothing that a bulk run reads or writes and nobody watches it
+  // as it happens: no scan-out, no retrace listener but the keyboard's, no key waiting for a
+  // retrace. A bulk run may then go past retraces, which are counted after it at their times.
+  bool RetracePassive() const;
+  // The first stop-rule boundary at or after t.
+  Time BoundaryAtOrAfter(Time t) const;
 
   MachineConfig config_;
   Memory mem_;
@@ -206,6 +229,12 @@ class Machine {
   bool in_bulk_ = false;
   uint64_t bulk_count_ = 0;
   TimerRun bulk_run_;
+  uint64_t bulk_limit_ = 0;  // interrupts the running bulk run may take in all
+  std::function<bool()> stop_;
+  Time stop_origin_ = 0, stop_step_ = 1;
+  Time stop_next_ = 0;  // the first boundary not yet tested
+  bool stopped_ = false;
+  size_t own_retrace_listeners_ = 0;  // registered by the machine's own devices
   std::vector<RunSink*> run_sinks_;
   bool quit_requested_ = false;
   std::function<void(Time)> pacer_;

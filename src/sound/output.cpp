@@ -75,7 +75,7 @@ void SoundOutput::RegisterVariant() {
       "SampleHandler Sb16Stereo"};
   handlers_[D] = p_.RegisterHandler(
       kNames[D], [this](Regs&) { SampleHandler<D>(); },
-      [this](uint64_t count) { BulkSampleHandler<D>(count); });
+      [this](uint64_t count) { return BulkSampleHandler<D>(count); });
 }
 
 uint16_t SoundOutput::RequestedRate(uint16_t device, uint8_t level) {
@@ -181,12 +181,23 @@ void SoundOutput::SampleHandler() {
 }
 
 template <uint16_t D>
-void SoundOutput::BulkSampleHandler(uint64_t count) {
+uint64_t SoundOutput::BulkSampleHandler(uint64_t count) {
   // The machine gives a run only while no interrupt is in service or waiting, so the
   // end-of-interrupt and the interrupt flag of the single handlers change nothing here.
   uint8_t* f = frames_.data();
-  for (uint64_t done = 0; done < count;) {
-    uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(count - done, kBulkChunk));
+  // With checkpoints asked for, a piece ends at each tick (where the player's state beyond
+  // the voices changes) and the machine is told; it may end the run there.
+  const bool checkpoints = m_.bulk_checkpoints();
+  uint64_t limit = count;
+  uint64_t done = 0;
+  while (done < limit) {
+    uint64_t piece = std::min<uint64_t>(limit - done, kBulkChunk);
+    if (checkpoints) {
+      // TickCountdown 0 wraps: the tick comes after 65536 more samples.
+      uint32_t countdown = player_.tick_countdown.get();
+      piece = std::min<uint64_t>(piece, countdown ? countdown : 0x10000);
+    }
+    uint32_t n = static_cast<uint32_t>(piece);
     if constexpr (!IsStereoDevice(D)) {
       player_.MixBlockMono(mono_.data(), n);
       for (uint32_t i = 0; i < n; ++i) f[i] = static_cast<uint8_t>(mono_[i] >> 2);
@@ -214,7 +225,9 @@ void SoundOutput::BulkSampleHandler(uint64_t count) {
       m_.StoreRun(p_.ds(), frame_off_, FrameBytes(D), f, done, n);
     }
     done += n;
+    if (checkpoints) limit = done + m_.BulkCheckpoint(done);
   }
+  return done;
 }
 
 }  // namespace quavel::sound

@@ -102,7 +102,7 @@ class SoundOutput {
   template <uint16_t D>
   void SampleHandler();
   template <uint16_t D>
-  void BulkSampleHandler(uint64_t count);
+  uint64_t BulkSampleHandler(uint64_t count);
   template <uint16_t D>
   void RegisterVariant();
   void Sb16IrqHandler();

@@ -141,7 +141,10 @@ TEST(Timer, BulkRunGivesTheSameCountAsSingleInterrupts) {
                             ++singles;
                             m.Out(0x20, 0x20);
                           },
-                          [&](uint64_t n) { bulked += n; }));
+                          [&](uint64_t n) {
+                            bulked += n;
+                            return n;
+                          }));
     m.Out(0x43, 0x36);
     m.Out(0x40, 26);
     m.Out(0x40, 0);

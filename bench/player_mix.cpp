@@ -145,32 +145,37 @@ void BM_MixStereoSingle(benchmark::State& state) {
   PerSampleCounters(state);
 }
 
+// range(0): 1 with the vector unit where the CPU has one, 0 one sample at a time.
 void BM_MixBlockMono(benchmark::State& state) {
   Rig rig;
+  bool was = player::Player::UseVectorMixer(state.range(0) != 0);
   std::vector<uint16_t> out(kBlock);
   for (auto _ : state) {
     rig.player->MixBlockMono(out.data(), kBlock);
     benchmark::DoNotOptimize(out.data());
     rig.KeepPlaying();
   }
+  player::Player::UseVectorMixer(was);
   PerSampleCounters(state);
 }
 
 void BM_MixBlockStereo(benchmark::State& state) {
   Rig rig;
+  bool was = player::Player::UseVectorMixer(state.range(0) != 0);
   std::vector<player::StereoSums> out(kBlock);
   for (auto _ : state) {
     rig.player->MixBlockStereo(out.data(), kBlock);
     benchmark::DoNotOptimize(out.data());
     rig.KeepPlaying();
   }
+  player::Player::UseVectorMixer(was);
   PerSampleCounters(state);
 }
 
 BENCHMARK(BM_MixMonoSingle);
 BENCHMARK(BM_MixStereoSingle);
-BENCHMARK(BM_MixBlockMono);
-BENCHMARK(BM_MixBlockStereo);
+BENCHMARK(BM_MixBlockMono)->Arg(1)->Arg(0);
+BENCHMARK(BM_MixBlockStereo)->Arg(1)->Arg(0);
 
 }  // namespace
 

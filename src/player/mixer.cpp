@@ -2,6 +2,11 @@
 // VolumeTable, in the order 1, 4, 2, 3. It runs once per output sample inside the sample
 // interrupt, so it is straight-line code without multiplication or division; everything
 // that needs arithmetic (steps, volumes) was done by the tick.
+//
+// The block forms give a run of such samples at once for a sample handler that takes its
+// interrupts in bulk. They copy what each voice will read into a buffer laid out as a
+// straight walk and mix the run without an end test, sixteen samples at a time on a CPU
+// with AVX2; every sample is the one the single form gives.
 #include <algorithm>
 #include <cstring>
 

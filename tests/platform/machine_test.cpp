@@ -1,12 +1,14 @@
 // The CPU flag, the vector table, the interrupt controllers, the timer and virtual time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/bios.h"
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/video.h"
 #include "support/machine_fixture.h"
 
 namespace quavel::platform {
@@ -158,6 +160,163 @@ TEST(Timer, BulkRunGivesTheSameCountAsSingleInterrupts) {
   EXPECT_EQ(b1, 0u);
   EXPECT_GT(b2, 0u);
   EXPECT_EQ(s1, s2 + b2);
+}
+
+// A timer handler with a bulk form, standing in for the sample handler: every `tick`
+// interrupts it ticks, and the first tick at or after interrupt `clear_at` clears a byte at
+// 0060:0000. The bulk form ends its pieces at ticks and checks in with the machine there.
+struct Ticker {
+  Machine& m;
+  uint64_t tick, clear_at;
+  uint64_t count = 0, bulk_calls = 0;
+  Ticker(Machine& machine, uint64_t t, uint64_t c) : m(machine), tick(t), clear_at(c) {
+    m.mem().Write8(0x60, 0, 1);
+    m.SetVector(0x08, m.RegisterHandler(
+                          0x5000, "ticker",
+                          [this](Regs&) {
+                            Advance(1);
+                            m.Out(0x20, 0x20);
+                          },
+                          [this](uint64_t n) {
+                            ++bulk_calls;
+                            uint64_t limit = n, done = 0;
+                            while (done < limit) {
+                              uint64_t piece = std::min(limit - done, tick - count % tick);
+                              Advance(piece);
+                              done += piece;
+                              if (m.bulk_checkpoints()) limit = done + m.BulkCheckpoint(done);
+                            }
+                            return done;
+                          }));
+  }
+  void Advance(uint64_t n) {
+    count += n;
+    if (count % tick == 0 && count >= clear_at) m.mem().Write8(0x60, 0, 0);
+  }
+  bool Cleared() const { return m.mem().Read8(0x60, 0) == 0; }
+};
+
+void StartTimer(Machine& m, uint16_t divisor) {
+  m.Out(0x43, 0x36);
+  m.Out(0x40, static_cast<uint8_t>(divisor));
+  m.Out(0x40, static_cast<uint8_t>(divisor >> 8));
+}
+
+// A machine without a picture, as quavel-play runs it: retraces are passive.
+MachineConfig Quiet() {
+  MachineConfig cfg;
+  cfg.scan_out = false;
+  return cfg;
+}
+
+TEST(StopRule, EndsWhereFixedStepsWouldHaveEnded) {
+  const Time step = kPicosPerSecond / 100;
+  struct Case {
+    uint16_t divisor;
+    uint64_t tick, clear_at;
+    Time key_at;  // a key splits the runs (0: none)
+    bool cleared_before;
+  };
+  const Case cases[] = {
+      {26, 917, 917 * 40, 0, false},   // a tick every 20 ms
+      {26, 459, 459 * 17, 0, false},   // ticks just past each boundary
+      {26, 458, 458 * 300, 0, false},  // ticks just before each boundary
+      {26, 1, 45891 * 2 + 5, 0, false},
+      {26, 5000, 5000 * 9, 0, false},  // longer than the handler's pieces could be
+      {26, 917, 917 * 60, kPicosPerSecond / 3, false},
+      {119, 200, 200 * 33, 0, false},
+      {26, 917, 1, 0, true},  // the rule already holds when it is set
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.divisor << " " << c.tick << " " << c.clear_at);
+    // The fixed steps: AdvanceTo in 10 ms steps, the byte tested after each.
+    auto fixed = [&] {
+      Machine m(Quiet());
+      Ticker t(m, c.tick, c.clear_at);
+      if (c.cleared_before) m.mem().Write8(0x60, 0, 0);
+      StartTimer(m, c.divisor);
+      if (c.key_at) m.keyboard().SendByte(0x1C, c.key_at);
+      while (m.Now() < 5 * kPicosPerSecond) {
+        m.AdvanceTo(m.Now() + step);
+        if (t.Cleared()) break;
+      }
+      return std::pair{m.Now(), t.count};
+    };
+    auto [want_at, want_count] = fixed();
+    ASSERT_LT(want_at, 5 * kPicosPerSecond);
+    for (bool bulk : {true, false}) {
+      SCOPED_TRACE(bulk);
+      Machine m(Quiet());
+      m.SetBulkTimer(bulk);
+      Ticker t(m, c.tick, c.clear_at);
+      if (c.cleared_before) m.mem().Write8(0x60, 0, 0);
+      StartTimer(m, c.divisor);
+      if (c.key_at) m.keyboard().SendByte(0x1C, c.key_at);
+      m.SetStopRule(m.Now(), step, [&t] { return t.Cleared(); });
+      m.AdvanceTo(10 * kPicosPerSecond);
+      EXPECT_TRUE(m.stopped());
+      EXPECT_EQ(m.Now(), want_at);
+      EXPECT_EQ(t.count, want_count);
+      if (bulk && !c.key_at) {
+        EXPECT_LT(t.bulk_calls, 40u) << "runs go past the boundaries";
+      }
+      // A further call goes on to the next boundary where the rule holds: the next step.
+      m.AdvanceTo(10 * kPicosPerSecond);
+      EXPECT_TRUE(m.stopped());
+      EXPECT_EQ(m.Now(), want_at + step);
+    }
+  }
+}
+
+TEST(StopRule, NeverHoldingLetsTimeRunToTheEnd) {
+  Machine m(Quiet());
+  Ticker t(m, 917, ~0ull);
+  StartTimer(m, 26);
+  m.SetStopRule(m.Now(), kPicosPerSecond / 100, [&t] { return t.Cleared(); });
+  m.AdvanceTo(3 * kPicosPerSecond);
+  EXPECT_FALSE(m.stopped());
+  EXPECT_EQ(m.Now(), 3 * kPicosPerSecond);
+  EXPECT_EQ(t.count, m.pit().delivered());
+  EXPECT_LT(t.bulk_calls, 10u);
+  m.ClearStopRule();
+  EXPECT_FALSE(m.bulk_checkpoints());
+}
+
+// With scan-out off and nobody watching, a bulk run goes past retraces, which are counted
+// after it at their own times: the count and the next retrace are as the single path has them.
+TEST(Retrace, PassiveRetracesDoNotCutBulkRuns) {
+  auto run = [](bool bulk, bool listen) {
+    MachineConfig cfg;
+    cfg.scan_out = false;
+    Machine m(cfg);
+    m.SetBulkTimer(bulk);
+    std::vector<Time> seen;
+    if (listen) m.AddRetraceListener([&](uint64_t) { seen.push_back(m.Now()); });
+    Ticker t(m, 917, ~0ull);
+    StartTimer(m, 26);
+    m.AdvanceTo(kPicosPerSecond);
+    struct R {
+      uint64_t retraces, count, calls;
+      Time next;
+      std::vector<Time> seen;
+    };
+    return R{m.retrace_count(), t.count, t.bulk_calls, m.vga().NextEventTime(), seen};
+  };
+  auto single = run(false, true);
+  EXPECT_EQ(single.retraces, 70u);
+  for (bool listen : {false, true}) {
+    SCOPED_TRACE(listen);
+    auto r = run(true, listen);
+    EXPECT_EQ(r.retraces, single.retraces);
+    EXPECT_EQ(r.count, single.count);
+    EXPECT_EQ(r.next, single.next);
+    if (listen) {
+      EXPECT_EQ(r.seen, single.seen) << "a listener sees each retrace at its time";
+      EXPECT_GE(r.calls, 70u);
+    } else {
+      EXPECT_EQ(r.calls, 1u) << "one run for the whole second";
+    }
+  }
 }
 
 TEST(Time, NeverMovesInsideAHandler) {

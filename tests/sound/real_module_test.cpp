@@ -92,6 +92,39 @@ TEST(RealModule, AllSevenDevices) {
   EXPECT_EQ(ReadAll((dir.path() / "d2.wav").string()), ReadAll((dir.path() / "d3.wav").string()));
 }
 
+// A render to files goes in long strides and lets the machine stop at the song's end; with a
+// progress line it goes in the 10 ms steps. Both stop at the same step with the same bytes.
+TEST(RealModule, LongStridesStopWhereTenMillisecondStepsStop) {
+  if (!std::filesystem::exists(kModule)) GTEST_SKIP() << kModule << " is not installed";
+  TempDir dir;
+  for (int d : {sound::kDacLpt1, sound::kDacStereo, sound::kSbProMono, sound::kSb16Stereo}) {
+    SCOPED_TRACE(d);
+    host::PlayResult res[2];
+    for (int fine = 0; fine < 2; ++fine) {
+      host::PlayOptions o;
+      o.file = kModule;
+      o.device = d;
+      o.wav = (dir.path() / (fine ? "s1.wav" : "s0.wav")).string();
+      o.frames = (dir.path() / (fine ? "s1.raw" : "s0.raw")).string();
+      int steps = 0;
+      if (fine) o.progress = [&steps](const host::PlayProgress&) { ++steps; };
+      res[fine] = host::PlayModule(o);
+      ASSERT_TRUE(res[fine].ok) << res[fine].error;
+      if (fine) {
+        EXPECT_EQ(steps, static_cast<int>(std::lround(res[fine].played_seconds * 100)));
+      }
+    }
+    EXPECT_TRUE(res[0].song_ended);
+    EXPECT_EQ(res[0].played_seconds, res[1].played_seconds);
+    EXPECT_EQ(res[0].frames_delivered, res[1].frames_delivered);
+    EXPECT_EQ(res[0].device_frames, res[1].device_frames);
+    EXPECT_TRUE(ReadAll((dir.path() / "s0.wav").string()) ==
+                ReadAll((dir.path() / "s1.wav").string()));
+    EXPECT_TRUE(ReadAll((dir.path() / "s0.raw").string()) ==
+                ReadAll((dir.path() / "s1.raw").string()));
+  }
+}
+
 TEST(RealModule, ProCardPlaysTheEightBitDevicesOnly) {
   if (!std::filesystem::exists(kModule)) GTEST_SKIP() << kModule << " is not installed";
   TempDir dir;

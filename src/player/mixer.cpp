@@ -307,17 +307,40 @@ struct VectorLane {
                           _mm256_srai_epi16(_mm256_mullo_epi16(sy, y.vol), 6));
 }
 
-template <bool kStereo, class Out>
-[[gnu::target("avx2"), gnu::noinline, gnu::hot]] void MixPieceAvx2(const LaneView* l, Out* out,
-                                                                   uint32_t n) {
-  VectorLane v1 = LoadVectorLane(l[0]), v2 = LoadVectorLane(l[1]), v3 = LoadVectorLane(l[2]),
-             v4 = LoadVectorLane(l[3]);
+// The next sixteen scaled reads of one lane.
+[[gnu::target("avx2")]] inline __m256i SingleReads(VectorLane& x) {
+  __m256i at = _mm256_srli_epi16(
+      _mm256_add_epi16(x.ramp, _mm256_set1_epi16(static_cast<int16_t>(x.q & 0xFF))), 8);
+  __m128i rel = _mm_packus_epi16(_mm256_castsi256_si128(at), _mm256_extracti128_si256(at, 1));
+  __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x.buf + (x.q >> 8)));
+  x.q += x.advance;
+  __m256i sx = _mm256_cvtepi8_epi16(_mm_shuffle_epi8(window, rel));
+  return _mm256_srai_epi16(_mm256_mullo_epi16(sx, x.vol), 6);
+}
+
+// The scaled reads of k lanes (0, 1 or 2), added.
+template <int k>
+[[gnu::target("avx2")]] inline __m256i Reads(VectorLane* v) {
+  if constexpr (k == 2) {
+    return PairReads(v[0], v[1]);
+  } else if constexpr (k == 1) {
+    return SingleReads(v[0]);
+  } else {
+    return _mm256_setzero_si256();
+  }
+}
+
+// A piece with ka lanes in the first sum and kb in the second (voices 1 + 4 and 2 + 3 in
+// stereo; any of the voices in mono). A quiet lane (volume row 0, or silent) adds 0 to
+// every sample and is left out.
+template <bool kStereo, int ka, int kb, class Out>
+[[gnu::target("avx2"), gnu::hot]] void MixPieceAvx2(VectorLane* va, VectorLane* vb, Out* out,
+                                                    uint32_t n) {
   const __m256i silence = _mm256_set1_epi16(kStereo ? 256 : 512);
   alignas(32) Out tail[16];
   for (uint32_t j = 0; j < n; j += 16) {
-    // Voices 1 + 4 and 2 + 3, as the stereo form pairs them.
-    __m256i a = PairReads(v1, v4);
-    __m256i b = PairReads(v2, v3);
+    __m256i a = Reads<ka>(va);
+    __m256i b = Reads<kb>(vb);
     Out* to = n - j >= 16 ? out + j : tail;
     if constexpr (kStereo) {
       a = _mm256_add_epi16(a, silence);
@@ -331,6 +354,43 @@ template <bool kStereo, class Out>
                           _mm256_add_epi16(_mm256_add_epi16(a, b), silence));
     }
     if (to == tail) std::memcpy(out + j, tail, (n - j) * sizeof(Out));
+  }
+}
+
+template <bool kStereo, int ka, class Out>
+[[gnu::target("avx2")]] void MixPieceAvx2(VectorLane* va, int kb, VectorLane* vb, Out* out,
+                                          uint32_t n) {
+  switch (kb) {
+    case 0:
+      return MixPieceAvx2<kStereo, ka, 0>(va, vb, out, n);
+    case 1:
+      return MixPieceAvx2<kStereo, ka, 1>(va, vb, out, n);
+    default:
+      return MixPieceAvx2<kStereo, ka, 2>(va, vb, out, n);
+  }
+}
+
+template <bool kStereo, class Out>
+[[gnu::target("avx2"), gnu::noinline]] void MixPieceAvx2(const LaneView* l, Out* out, uint32_t n) {
+  VectorLane va[2], vb[2];
+  int ka = 0, kb = 0;
+  // Stereo: voices 1 and 4 give the first sum, 2 and 3 the second. Mono adds them all.
+  constexpr int kOrder[4] = {0, 3, 1, 2};
+  for (int i : kOrder) {
+    if (l[i].vol == 0) continue;
+    bool first = kStereo ? (i == 0 || i == 3) : ka < 2;
+    if (first)
+      va[ka++] = LoadVectorLane(l[i]);
+    else
+      vb[kb++] = LoadVectorLane(l[i]);
+  }
+  switch (ka) {
+    case 0:
+      return MixPieceAvx2<kStereo, 0>(va, kb, vb, out, n);
+    case 1:
+      return MixPieceAvx2<kStereo, 1>(va, kb, vb, out, n);
+    default:
+      return MixPieceAvx2<kStereo, 2>(va, kb, vb, out, n);
   }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // A WAV file of a device's output: at the device's own rate, sample for sample as the device
 // played it (unsigned 8-bit or signed 16-bit), or resampled to a rate asked for (16-bit).
-#include <sndfile.h>
-
+// The file is a plain RIFF WAVE with one PCM format chunk and one data chunk; the sizes in
+// the header are written when the file is closed.
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,18 +31,22 @@ class WavOut {
 
  private:
   bool Open(const platform::PcmFormat& f);
+  bool Put(const void* data, size_t bytes);
+  bool PutFloats(const std::vector<float>& samples);
   bool Flush();
+  bool Fail(const std::string& what);
   std::string path_;
   int asked_;
-  SNDFILE* file_ = nullptr;
+  std::FILE* file_ = nullptr;
   platform::PcmFormat format_;
-  int rate_ = 0, channels_ = 0;
+  int rate_ = 0, channels_ = 0, bits_ = 0;
   std::unique_ptr<Resampler> resampler_;
   std::string error_;
   uint64_t frames_ = 0;
+  uint64_t data_bytes_ = 0;
   uint64_t skipped_ = 0;
   bool closed_ = false;
-  std::vector<uint8_t> pending_;  // samples for the file, written in large pieces
+  std::vector<uint8_t> pending_;  // small pieces gathered for one write
 };
 
 }  // namespace quavel::host

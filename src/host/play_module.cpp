@@ -212,7 +212,7 @@ PlayResult PlayModule(const PlayOptions& o) {
     res.error = "stopped";
     return res;
   }
-  if (wav && !wav->Close() && res.error.empty()) res.error = o.wav + ": " + wav->error();
+  if (wav && !wav->Close() && res.error.empty()) res.error = wav->error();
   if (o.speakers) audio.Drain(o.stop && o.stop->load() ? 0.0 : 1.0);
   res.wall_seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();

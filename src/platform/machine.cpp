@@ -1,6 +1,8 @@
 #include "platform/machine.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 
 #include "platform/bios.h"
 #include "platform/dos.h"
@@ -36,7 +38,14 @@ class HandlerFrame {
 };
 }  // namespace
 
-Machine::Machine(MachineConfig config) : config_(std::move(config)), ports_(0x10000, nullptr) {
+void Machine::FreePorts::operator()(PortDevice** p) const {
+  std::free(p);
+}
+
+Machine::Machine(MachineConfig config)
+    : config_(std::move(config)),
+      ports_(static_cast<PortDevice**>(std::calloc(0x10000, sizeof(PortDevice*)))) {
+  if (!ports_) throw std::bad_alloc();
   entries_.reserve(64);
   pic_ = std::make_unique<Pic>(*this);
   pic_->Reset(config_.pic_master_mask, config_.pic_slave_mask);

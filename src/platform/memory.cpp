@@ -1,11 +1,19 @@
 #include "platform/memory.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace quavel::platform {
 
-Memory::Memory() : ram_(new uint8_t[kSize]) {
-  std::memset(ram_.get(), 0, kSize);
+// Zeroed by calloc: fresh pages from the system are zero already, so power-on costs nothing
+// for the memory the program never touches.
+Memory::Memory() : ram_(static_cast<uint8_t*>(std::calloc(kSize, 1))) {
+  if (!ram_) throw std::bad_alloc();
+}
+
+void Memory::Free::operator()(uint8_t* p) const {
+  std::free(p);
 }
 
 namespace {

@@ -77,7 +77,10 @@ class Memory {
   void SetWindow(MemoryWindow* w) { window_ = w; }
 
  private:
-  std::unique_ptr<uint8_t[]> ram_;
+  struct Free {
+    void operator()(uint8_t* p) const;
+  };
+  std::unique_ptr<uint8_t[], Free> ram_;
   MemoryWindow* window_ = nullptr;
 };
 

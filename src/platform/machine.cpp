@@ -251,8 +251,7 @@ bool Machine::TryBulkTimer(Time limit) {
   // Boundaries the run went past were tested at its checkpoints; the next one is still due.
   if (stop_ && stop_next_ < now_) stop_next_ = BoundaryAtOrAfter(now_);
   // The retraces the run went past, each at its own time.
-  if (passive)
-    for (Time r = vga_->NextEventTime(); r <= now_; r = vga_->NextEventTime()) vga_->OnEvent(r);
+  if (passive) vga_->PassRetraces(now_);
   return true;
 }
 

@@ -79,7 +79,7 @@ bool ParallelPorts::OutRun(const uint16_t* ports, int nports, const uint8_t* val
     const uint8_t* src = values + j;
     size_t first = 0;
     value_[i] = src[0];
-    if (uint8_t* last = out_[i].LastFrame(c.Edge(0))) {
+    if (uint8_t* last = out_[i].LastFrameAt(c)) {
       *last = value_[i];
       first = 1;
       ++c.k;

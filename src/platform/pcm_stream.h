@@ -117,6 +117,20 @@ class PcmStream {
     held_ += n;
     if (held_ > capacity_) Trim();
   }
+  // The last frame appended if it fell at edge c.k of clock c. On the clock of the last run
+  // that is a comparison of edge numbers; otherwise of times.
+  uint8_t* LastFrameAt(const FrameClock& c) {
+    if (chunks_.empty()) return nullptr;
+    PcmChunk& ch = chunks_.back();
+    size_t n = ch.frames();
+    if (n == 0) return nullptr;
+    const TimeRun& r = ch.runs.back();
+    if (r.clock.SameClock(c) && c.den != 0) {
+      if (r.clock.k + r.clock.step * (n - 1 - r.first) != c.k) return nullptr;
+      return ch.data.data() + (n - 1) * ch.format.FrameBytes();
+    }
+    return LastFrame(c.Edge(0));
+  }
   // The last frame appended if it fell at time t, for a device that folds writes at one
   // moment into one frame.
   uint8_t* LastFrame(Time t) {

@@ -131,6 +131,23 @@ void Vga::OnEvent(Time now) {
   if (scan_out_ && listener_) listener_(frame_);
 }
 
+void Vga::PassRetraces(Time t) {
+  if (next_retrace_ > t) return;
+  if (scan_out_) {
+    for (Time r = next_retrace_; r <= t; r = next_retrace_) OnEvent(r);
+    return;
+  }
+  // Retrace f starts at line f * total + retrace_start, and a line boundary is at or before t
+  // exactly when its number is at most LineAt(t).
+  const int64_t total = timing_.total_lines;
+  int64_t first = LineAt(next_retrace_) / total;
+  int64_t last = (LineAt(t) - timing_.retrace_start) / total;
+  latched_start_ = static_cast<uint16_t>((crtc_[0x0C] << 8) | crtc_[0x0D]);
+  frames_ += static_cast<uint64_t>(last - first + 1);
+  next_retrace_ = LineTime((last + 1) * total + timing_.retrace_start);
+  for (int64_t f = first; f <= last; ++f) m_.NotifyRetrace();
+}
+
 // ---------------------------------------------------------------------------------------
 // Ports
 

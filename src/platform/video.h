@@ -56,6 +56,10 @@ class Vga : public PortDevice, public EventSource, public MemoryWindow {
   // --- The retrace as an event: scan-out and the machine's retrace count.
   Time NextEventTime() const override;
   void OnEvent(Time now) override;
+  // Every retrace due by t at once, each counted and latching the start address as OnEvent
+  // would (the registers cannot have changed since the first of them); for retraces that
+  // passed while nothing watched them.
+  void PassRetraces(Time t);
 
   // --- The video BIOS, interrupt 10h.
   void VideoService(Regs& r);

@@ -285,16 +285,20 @@ TEST(StopRule, NeverHoldingLetsTimeRunToTheEnd) {
 // With scan-out off and nobody watching, a bulk run goes past retraces, which are counted
 // after it at their own times: the count and the next retrace are as the single path has them.
 TEST(Retrace, PassiveRetracesDoNotCutBulkRuns) {
-  auto run = [](bool bulk, bool listen) {
+  auto run = [](uint8_t mode, bool bulk, bool listen) {
     MachineConfig cfg;
     cfg.scan_out = false;
     Machine m(cfg);
     m.SetBulkTimer(bulk);
+    Regs r;
+    r.ax = mode;
+    m.Int(0x10, r);
     std::vector<Time> seen;
     if (listen) m.AddRetraceListener([&](uint64_t) { seen.push_back(m.Now()); });
     Ticker t(m, 917, ~0ull);
     StartTimer(m, 26);
-    m.AdvanceTo(kPicosPerSecond);
+    m.AdvanceTo(kPicosPerSecond + kPicosPerSecond / 7);
+    m.AdvanceTo(3 * kPicosPerSecond);
     struct R {
       uint64_t retraces, count, calls;
       Time next;
@@ -302,19 +306,22 @@ TEST(Retrace, PassiveRetracesDoNotCutBulkRuns) {
     };
     return R{m.retrace_count(), t.count, t.bulk_calls, m.vga().NextEventTime(), seen};
   };
-  auto single = run(false, true);
-  EXPECT_EQ(single.retraces, 70u);
-  for (bool listen : {false, true}) {
-    SCOPED_TRACE(listen);
-    auto r = run(true, listen);
-    EXPECT_EQ(r.retraces, single.retraces);
-    EXPECT_EQ(r.count, single.count);
-    EXPECT_EQ(r.next, single.next);
-    if (listen) {
-      EXPECT_EQ(r.seen, single.seen) << "a listener sees each retrace at its time";
-      EXPECT_GE(r.calls, 70u);
-    } else {
-      EXPECT_EQ(r.calls, 1u) << "one run for the whole second";
+  for (uint8_t mode : {0x03, 0x12, 0x13}) {
+    SCOPED_TRACE(int{mode});
+    auto single = run(mode, false, true);
+    EXPECT_NEAR(static_cast<double>(single.retraces), mode == 0x12 ? 180.0 : 210.0, 1.0);
+    for (bool listen : {false, true}) {
+      SCOPED_TRACE(listen);
+      auto r = run(mode, true, listen);
+      EXPECT_EQ(r.retraces, single.retraces);
+      EXPECT_EQ(r.count, single.count);
+      EXPECT_EQ(r.next, single.next);
+      if (listen) {
+        EXPECT_EQ(r.seen, single.seen) << "a listener sees each retrace at its time";
+        EXPECT_GE(r.calls, single.retraces);
+      } else {
+        EXPECT_EQ(r.calls, 2u) << "one run for each AdvanceTo";
+      }
     }
   }
 }

@@ -1,5 +1,7 @@
 #include "host/audio_pcm.h"
 
+#include <dlfcn.h>
+
 #include "platform/parallel_port.h"
 #include "platform/sound_card.h"
 #include "sound/rates.h"
@@ -28,14 +30,57 @@ std::vector<float> ToFloat(const platform::PcmChunk& c) {
   return out;
 }
 
+namespace {
+
+// The four libsamplerate functions the resampler calls, found in the library at run time
+// with the signatures of its header.
+struct SamplerateApi {
+  decltype(&src_new) New = nullptr;
+  decltype(&src_delete) Delete = nullptr;
+  decltype(&src_process) Process = nullptr;
+  std::string error;  // empty when loaded
+
+  SamplerateApi() {
+    // Kept loaded for the process: resamplers may live until exit.
+    void* lib = dlopen(Resampler::kLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+      const char* why = dlerror();
+      error = std::string("libsamplerate cannot be loaded (") + Resampler::kLibrary +
+              "): " + (why ? why : "not found");
+      return;
+    }
+    New = reinterpret_cast<decltype(New)>(dlsym(lib, "src_new"));
+    Delete = reinterpret_cast<decltype(Delete)>(dlsym(lib, "src_delete"));
+    Process = reinterpret_cast<decltype(Process)>(dlsym(lib, "src_process"));
+    if (!New || !Delete || !Process) {
+      error = std::string(Resampler::kLibrary) + " lacks the src_ functions";
+      New = nullptr;
+    }
+  }
+};
+
+const SamplerateApi& Api() {
+  static const SamplerateApi api;
+  return api;
+}
+
+}  // namespace
+
+bool Resampler::Available(std::string* error) {
+  const SamplerateApi& api = Api();
+  if (error) *error = api.error;
+  return api.error.empty();
+}
+
 Resampler::Resampler(int channels, double out_rate, int quality)
     : channels_(channels), out_rate_(out_rate) {
+  if (!Available()) return;
   int err = 0;
-  st_ = src_new(quality, channels, &err);
+  st_ = Api().New(quality, channels, &err);
 }
 
 Resampler::~Resampler() {
-  if (st_) src_delete(st_);
+  if (st_) Api().Delete(st_);
 }
 
 void Resampler::Process(const float* in, size_t frames, double in_rate, std::vector<float>& out,
@@ -53,7 +98,7 @@ void Resampler::Process(const float* in, size_t frames, double in_rate, std::vec
     d.input_frames = static_cast<long>(left);
     d.data_out = buf.data();
     d.output_frames = static_cast<long>(buf.size() / channels_);
-    if (src_process(st_, &d) != 0) return;
+    if (Api().Process(st_, &d) != 0) return;
     out.insert(out.end(), buf.begin(), buf.begin() + d.output_frames_gen * channels_);
     p += d.input_frames_used * channels_;
     left -= static_cast<size_t>(d.input_frames_used);

@@ -5,6 +5,7 @@
 #include <samplerate.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/machine.h"
@@ -19,9 +20,14 @@ std::vector<platform::PcmChunk> TakeDeviceOutput(platform::Machine& m, int devic
 // Interleaved samples of a chunk as floats in -1..1.
 std::vector<float> ToFloat(const platform::PcmChunk& c);
 
-// libsamplerate over a stream whose rate may change from chunk to chunk.
+// libsamplerate over a stream whose rate may change from chunk to chunk. The library is
+// loaded the first time a resampler is wanted: a render at the device's own rate never
+// loads it.
 class Resampler {
  public:
+  static constexpr const char* kLibrary = "libsamplerate.so.0";
+  // Loads the library once per process; false with the reason when it cannot be used.
+  static bool Available(std::string* error = nullptr);
   Resampler(int channels, double out_rate, int quality = SRC_SINC_MEDIUM_QUALITY);
   ~Resampler();
   Resampler(const Resampler&) = delete;

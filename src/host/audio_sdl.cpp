@@ -64,6 +64,11 @@ SdlAudio::~SdlAudio() {
 }
 
 bool SdlAudio::Open() {
+  std::string no_resampler;
+  if (!Resampler::Available(&no_resampler)) {
+    error_ = "no audio: " + no_resampler;
+    return false;
+  }
   if (!api_) {
     auto api = std::make_unique<SdlAudioApi>();
     std::string why = api->Load(library_);

@@ -56,6 +56,8 @@ bool WavOut::Open(const platform::PcmFormat& f) {
   rate_ = asked_ > 0 ? asked_ : static_cast<int>(std::lround(f.RateHz()));
   bool exact = asked_ <= 0;
   bits_ = exact && f.bits == 8 ? 8 : 16;
+  std::string why;
+  if (!exact && !Resampler::Available(&why)) return Fail(why);
   file_ = std::fopen(path_.c_str(), "wb");
   if (!file_) return Fail(std::strerror(errno));
   // The header's sizes are filled in at the end.

@@ -1,10 +1,9 @@
 #pragma once
 // A WAV file of a device's output: at the device's own rate, sample for sample as the device
 // played it (unsigned 8-bit or signed 16-bit), or resampled to a rate asked for (16-bit).
-// The file is a plain RIFF WAVE with one PCM format chunk and one data chunk; the sizes in
-// the header are written when the file is closed.
+#include <sndfile.h>
+
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,13 +36,12 @@ class WavOut {
   bool Fail(const std::string& what);
   std::string path_;
   int asked_;
-  std::FILE* file_ = nullptr;
+  SNDFILE* file_ = nullptr;
   platform::PcmFormat format_;
-  int rate_ = 0, channels_ = 0, bits_ = 0;
+  int rate_ = 0, channels_ = 0;
   std::unique_ptr<Resampler> resampler_;
   std::string error_;
   uint64_t frames_ = 0;
-  uint64_t data_bytes_ = 0;
   uint64_t skipped_ = 0;
   bool closed_ = false;
   std::vector<uint8_t> pending_;  // small pieces gathered for one write

@@ -17,12 +17,14 @@ if [ -d /dev/shm ]; then tmp=$(mktemp -d -p /dev/shm); else tmp=$(mktemp -d); fi
 trap 'rm -rf "$tmp"' EXIT
 
 best() {  # best wall time in seconds of RUNS runs of the command
-  local b=
+  # The clock is bash's own (no process is started to read it), so a run of a few
+  # milliseconds is not timed together with the starting of a clock program.
+  local b=1e9 t0 t1
   for ((i = 0; i < runs; i++)); do
-    local t0=$(date +%s.%N)
+    t0=$EPOCHREALTIME
     "$@" >/dev/null 2>&1
-    local t1=$(date +%s.%N)
-    b=$(echo "$t0 $t1 ${b:-1e9}" | awk '{d = $2 - $1; print (d < $3) ? d : $3}')
+    t1=$EPOCHREALTIME
+    b=$(echo "$t0 $t1 $b" | awk '{d = $2 - $1; print (d < $3) ? d : $3}')
   done
   echo "$b"
 }

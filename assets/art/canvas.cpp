@@ -86,24 +86,26 @@ uint8_t Mask::At(int x, int y) const {
   return cairo_image_surface_get_data(s_)[y * cairo_image_surface_get_stride(s_) + x];
 }
 
-void DrawText(cairo_t* cr, Face f, double size, double x, double y, const std::string& s,
-              int align) {
-  cairo_set_font_face(cr, CairoFace(f));
-  cairo_set_font_size(cr, size);
-  cairo_text_extents_t e;
-  cairo_text_extents(cr, s.c_str(), &e);
-  double dx = align == 1 ? -e.x_advance / 2 : align == 2 ? -e.x_advance : 0;
-  cairo_move_to(cr, x + dx, y);
-  cairo_show_text(cr, s.c_str());
-  cairo_new_path(cr);
-}
-
 double TextWidth(cairo_t* cr, Face f, double size, const std::string& s) {
   cairo_set_font_face(cr, CairoFace(f));
   cairo_set_font_size(cr, size);
   cairo_text_extents_t e;
   cairo_text_extents(cr, s.c_str(), &e);
   return e.x_advance;
+}
+
+void MoveToText(cairo_t* cr, Face f, double size, double x, double y, const std::string& s,
+                int align) {
+  double w = TextWidth(cr, f, size, s);
+  double dx = align == 1 ? -w / 2 : align == 2 ? -w : 0;
+  cairo_move_to(cr, x + dx, y);
+}
+
+void DrawText(cairo_t* cr, Face f, double size, double x, double y, const std::string& s,
+              int align) {
+  MoveToText(cr, f, size, x, y, s, align);
+  cairo_show_text(cr, s.c_str());
+  cairo_new_path(cr);
 }
 
 void SetRgb(cairo_t* cr, uint32_t hex, double alpha) {

@@ -59,6 +59,9 @@ class Mask {
 // Text helpers on any cairo context. align: 0 left, 1 centre, 2 right of x; y the baseline.
 void DrawText(cairo_t* cr, Face f, double size, double x, double y, const std::string& s,
               int align = 0);
+// Selects the face and size and moves to where s starts for that alignment.
+void MoveToText(cairo_t* cr, Face f, double size, double x, double y, const std::string& s,
+                int align = 0);
 double TextWidth(cairo_t* cr, Face f, double size, const std::string& s);
 
 inline uint8_t To6(uint8_t v8) {

@@ -35,9 +35,7 @@ void MakeCredits(ArtFiles& out) {
   cairo_pattern_add_color_stop_rgb(sky, 0, 0.40, 0.45, 0.75);
   cairo_pattern_add_color_stop_rgb(sky, 0.5, 0.95, 0.62, 0.62);
   cairo_pattern_add_color_stop_rgb(sky, 1, 1.0, 0.82, 0.50);
-  cairo_set_source(cr, sky);
-  cairo_paint(cr);
-  cairo_pattern_destroy(sky);
+  PaintWith(cr, sky);
   // Thin clouds in the top strip.
   Rng rng(21);
   for (int i = 0; i < 9; ++i) {
@@ -83,10 +81,8 @@ void MakeCredits(ArtFiles& out) {
   cairo_pattern_add_color_stop_rgba(glow, 0, 1.0, 0.95, 0.70, 1.0);
   cairo_pattern_add_color_stop_rgba(glow, 0.25, 1.0, 0.75, 0.40, 0.8);
   cairo_pattern_add_color_stop_rgba(glow, 1, 1.0, 0.55, 0.50, 0.0);
-  cairo_set_source(cr, glow);
   cairo_rectangle(cr, 0, 150, 320, 50);
-  cairo_fill(cr);
-  cairo_pattern_destroy(glow);
+  FillWith(cr, glow);
   cairo_arc(cr, 160, 203, 17, M_PI, 2 * M_PI);
   SetRgb(cr, 0xfff4c8);
   cairo_fill(cr);
@@ -95,16 +91,10 @@ void MakeCredits(ArtFiles& out) {
   cairo_rectangle(cr, 40, kCreditsTop, 240, kCreditsBottom - kCreditsTop + 1);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_fill(cr);
-  cairo_pattern_t* ch = ChromeGradient(kCreditsTop - 2, kCreditsTop);
   cairo_rectangle(cr, 40, kCreditsTop - 2, 240, 2);
-  cairo_set_source(cr, ch);
-  cairo_fill(cr);
-  cairo_pattern_destroy(ch);
-  ch = ChromeGradient(kCreditsBottom + 1, kCreditsBottom + 3);
+  FillWith(cr, ChromeGradient(kCreditsTop - 2, kCreditsTop));
   cairo_rectangle(cr, 40, kCreditsBottom + 1, 240, 2);
-  cairo_set_source(cr, ch);
-  cairo_fill(cr);
-  cairo_pattern_destroy(ch);
+  FillWith(cr, ChromeGradient(kCreditsBottom + 1, kCreditsBottom + 3));
 
   Indexer ix;
   ix.Reserve(0, kWindow[0], kWindow[1], kWindow[2], true);

@@ -7,11 +7,17 @@
 namespace quavel::art {
 
 namespace {
+// The elbow or knee (x1, y1) and the hand or foot (x2, y2) of a limb from (x0, y0): angles
+// from straight down, positive towards +x.
+void Joints(double x0, double y0, double a1, double l1, double a2, double l2, double& x1,
+            double& y1, double& x2, double& y2) {
+  x1 = x0 + std::sin(a1) * l1, y1 = y0 + std::cos(a1) * l1;
+  x2 = x1 + std::sin(a2) * l2, y2 = y1 + std::cos(a2) * l2;
+}
 void Limb(cairo_t* cr, double x0, double y0, double a1, double l1, double a2, double l2, double w,
           uint32_t col, double* ex = nullptr, double* ey = nullptr) {
-  // Angles from straight down, positive towards +x.
-  double x1 = x0 + std::sin(a1) * l1, y1 = y0 + std::cos(a1) * l1;
-  double x2 = x1 + std::sin(a2) * l2, y2 = y1 + std::cos(a2) * l2;
+  double x1, y1, x2, y2;
+  Joints(x0, y0, a1, l1, a2, l2, x1, y1, x2, y2);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   cairo_set_line_width(cr, w);
@@ -52,8 +58,8 @@ void DrawFigure(cairo_t* cr, double cx, double feet_y, double s, double ph, doub
   // Far side first, darker.
   leg_angles(ph + M_PI, &a1, &a2);
   Limb(cr, hip_x, hip_y, a1, leg, a2, shin, 3.6 * s, Darker(st.trousers, 0.6));
-  double fx, fy;
-  Limb(cr, hip_x, hip_y, a1, leg, a2, shin - 0.01, 0.1, Darker(st.trousers, 0.6), &fx, &fy);
+  double kx, ky, fx, fy;  // the shoe sits a hair short of the shin's end
+  Joints(hip_x, hip_y, a1, leg, a2, shin - 0.01, kx, ky, fx, fy);
   SetRgb(cr, Darker(st.shoes, 0.6));
   cairo_set_line_width(cr, 2.6 * s);
   cairo_move_to(cr, fx - 0.5 * s, fy);

@@ -43,17 +43,13 @@ void MakeFinale(ArtFiles& out) {
   cairo_pattern_add_color_stop_rgb(sun, 0, 1.0, 1.0, 0.92);
   cairo_pattern_add_color_stop_rgb(sun, 0.7, 1.0, 0.90, 0.55);
   cairo_pattern_add_color_stop_rgb(sun, 1, 1.0, 0.72, 0.40);
-  cairo_set_source(cr, sun);
-  cairo_fill(cr);
-  cairo_pattern_destroy(sun);
+  FillWith(cr, sun);
   // The water below the horizon with the sun's reflection, and the city's edge.
   cairo_rectangle(cr, 0, horizon, 320, 50);
   cairo_pattern_t* sea = cairo_pattern_create_linear(0, horizon, 0, 200);
   cairo_pattern_add_color_stop_rgb(sea, 0, 0.42, 0.26, 0.46);
   cairo_pattern_add_color_stop_rgb(sea, 1, 0.10, 0.06, 0.20);
-  cairo_set_source(cr, sea);
-  cairo_fill(cr);
-  cairo_pattern_destroy(sea);
+  FillWith(cr, sea);
   Rng rng(20);
   for (int i = 0; i < 24; ++i) {
     double y = horizon + 3 + i * 2.0;
@@ -68,8 +64,10 @@ void MakeFinale(ArtFiles& out) {
   Skyline(cr, 92, horizon + 1, 6, 34, 0x2a1438, 0x4a2858, 0xffd8a0, 0.06, 32);
   cairo_restore(cr);
   // A few birds in the dawn, in front of the spiral.
+  double birds_at[5][2];
   for (int i = 0; i < 5; ++i) {
     double bx = 60 + i * 17 + rng.Uniform() * 8, by = 40 + rng.Uniform() * 30;
+    birds_at[i][0] = bx, birds_at[i][1] = by;
     Bird(cr, bx, by, 4, 1, 2.5);
     cairo_set_line_width(cr, 1.1);
     SetRgb(cr, 0x301838);
@@ -90,13 +88,8 @@ void MakeFinale(ArtFiles& out) {
   cairo_identity_matrix(m);
   Mask birds;
   cairo_t* bm = birds.cr();
-  Rng rng2(20);
-  for (int i = 0; i < 24; ++i) rng2.Uniform(), rng2.Uniform();
-  for (int i = 0; i < 5; ++i) {
-    double bx = 60 + i * 17 + rng2.Uniform() * 8, by = 40 + rng2.Uniform() * 30;
-    cairo_move_to(bm, bx - 4, by);
-    cairo_curve_to(bm, bx - 2, by - 2.5, bx - 1, by - 2.5, bx, by);
-    cairo_curve_to(bm, bx + 1, by - 2.5, bx + 2, by - 2.5, bx + 4, by);
+  for (const auto& [bx, by] : birds_at) {
+    Bird(bm, bx, by, 4, 1, 2.5);
     cairo_set_line_width(bm, 1.1);
     cairo_stroke(bm);
   }

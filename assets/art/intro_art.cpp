@@ -43,18 +43,14 @@ void MakeIntro(ArtFiles& out) {
   cairo_pattern_add_color_stop_rgb(sky, 0.45, 0.05, 0.04, 0.18);
   cairo_pattern_add_color_stop_rgb(sky, 0.75, 0.22, 0.07, 0.30);
   cairo_pattern_add_color_stop_rgb(sky, 1.0, 0.10, 0.03, 0.16);
-  cairo_set_source(cr, sky);
-  cairo_paint(cr);
-  cairo_pattern_destroy(sky);
+  PaintWith(cr, sky);
   Stars(c, 140, 120, 17);
   // A big low moon behind the skyline.
   cairo_arc(cr, 270, 158, 27, 0, 2 * M_PI);
   cairo_pattern_t* moon = cairo_pattern_create_radial(264, 152, 4, 270, 158, 27);
   cairo_pattern_add_color_stop_rgb(moon, 0, 1.0, 0.80, 0.85);
   cairo_pattern_add_color_stop_rgb(moon, 1, 0.78, 0.38, 0.62);
-  cairo_set_source(cr, moon);
-  cairo_fill(cr);
-  cairo_pattern_destroy(moon);
+  FillWith(cr, moon);
   // Two layers of city.
   Skyline(cr, 320, 200, 25, 60, 0x241338, 0x3a2458, 0xb070c0, 0.10, 4);
   Skyline(cr, 320, 200, 10, 38, 0x0c0716, 0x1c1230, 0xffc060, 0.22, 9);
@@ -70,10 +66,7 @@ void MakeIntro(ArtFiles& out) {
   Glow(cr, 0x6a50ff, 14, 7, 0.55);
   cairo_new_path(cr);
   cairo_append_path(cr, logo);
-  cairo_pattern_t* chrome = ChromeGradient(40, 89);
-  cairo_set_source(cr, chrome);
-  cairo_fill_preserve(cr);
-  cairo_pattern_destroy(chrome);
+  FillWith(cr, ChromeGradient(40, 89), true);
   cairo_set_source_rgb(cr, 0.06, 0.03, 0.12);
   cairo_set_line_width(cr, 1.2);
   cairo_stroke(cr);

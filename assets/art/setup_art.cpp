@@ -3,28 +3,29 @@
 // the figure that runs along the track.
 #include <cmath>
 
+#include "art/check.h"
 #include "art/style.h"
 
 namespace quavel::art {
 
 namespace {
 
-constexpr int kMenuFirst = 200;  // entry 200 + n lights menu entry n
+// The places the show relies on (check.h): it clears the figure's track, columns 100..199
+// of rows 125..168, as the figure moves, and lights device n in palette entry 200 + n.
+using namespace place;
+
 const char* kDevices[7] = {
     "Sound Blaster Pro", "Sound Blaster Pro stereo",     "DAC on LPT1",
     "DAC on LPT2",       "Stereo DACs on LPT1 and LPT2", "Sound Blaster (low speed)",
     "Sound Blaster 16"};
 
-// The figure's track: the show clears columns 100..199 of rows 125..168 as the figure moves.
-constexpr int kTrackX = 100, kTrackY = 125, kTrackW = 100, kTrackH = 44;
-
 std::vector<SpriteFrame> FigureFrames(const Indexer* ix, std::vector<Rgb>* colours) {
   std::vector<SpriteFrame> frames;
-  for (int f = 0; f < 9; ++f) {
-    Canvas c(30, 44);
+  for (int f = 0; f < kFigureFrames; ++f) {
+    Canvas c(kFigureWidth, kFigureMaxRows);
     cairo_t* cr = c.cr();
     FigureStyle st;
-    DrawFigure(cr, 13.5, 42.5, 1.0, 2 * M_PI * f / 9.0, 1.0, st);
+    DrawFigure(cr, 13.5, 42.5, 1.0, 2 * M_PI * f / kFigureFrames, 1.0, st);
     if (colours) {
       auto v = CanvasColours(c);
       colours->insert(colours->end(), v.begin(), v.end());
@@ -46,9 +47,7 @@ void MakeSetup(ArtFiles& out) {
   cairo_pattern_add_color_stop_rgb(bg, 0, 0.10, 0.06, 0.22);
   cairo_pattern_add_color_stop_rgb(bg, 0.5, 0.05, 0.04, 0.14);
   cairo_pattern_add_color_stop_rgb(bg, 1, 0.02, 0.02, 0.07);
-  cairo_set_source(cr, bg);
-  cairo_paint(cr);
-  cairo_pattern_destroy(bg);
+  PaintWith(cr, bg);
   Grooves(cr, 0.018);
   ChromeFrame(cr, 4, 4, 312, 192, 3, 8);
 
@@ -57,17 +56,12 @@ void MakeSetup(ArtFiles& out) {
   cairo_pattern_t* plate = cairo_pattern_create_linear(0, 7, 0, 28);
   cairo_pattern_add_color_stop_rgb(plate, 0, 0.30, 0.30, 0.42);
   cairo_pattern_add_color_stop_rgb(plate, 1, 0.08, 0.07, 0.16);
-  cairo_set_source(cr, plate);
-  cairo_fill_preserve(cr);
-  cairo_pattern_destroy(plate);
+  FillWith(cr, plate, true);
   SetRgb(cr, 0xc8d0ff, 0.6);
   cairo_set_line_width(cr, 1);
   cairo_stroke(cr);
   TextPath(cr, Face::SansBold, 18, 160, 24.5, "QUAVEL", 1);
-  cairo_pattern_t* chrome = ChromeGradient(11, 25);
-  cairo_set_source(cr, chrome);
-  cairo_fill_preserve(cr);
-  cairo_pattern_destroy(chrome);
+  FillWith(cr, ChromeGradient(11, 25), true);
   SetRgb(cr, 0x140c28, 0.8);
   cairo_set_line_width(cr, 0.7);
   cairo_stroke(cr);
@@ -99,15 +93,10 @@ void MakeSetup(ArtFiles& out) {
     cairo_pattern_add_color_stop_rgb(st, 0, 1.00, 1.00, 1.00);
     cairo_pattern_add_color_stop_rgb(st, 0.5, 0.90, 0.91, 0.97);
     cairo_pattern_add_color_stop_rgb(st, 1, 0.72, 0.72, 0.84);
-    cairo_set_source(cr, st);
-    cairo_fill(cr);
-    cairo_pattern_destroy(st);
+    FillWith(cr, st);
     // Lamp bezel.
     cairo_arc(cr, 18, y, 3.8, 0, 2 * M_PI);
-    cairo_pattern_t* bz = ChromeGradient(y - 3.8, y + 3.8);
-    cairo_set_source(cr, bz);
-    cairo_fill(cr);
-    cairo_pattern_destroy(bz);
+    FillWith(cr, ChromeGradient(y - 3.8, y + 3.8));
     cairo_t* m = lamp_text[n].cr();
     cairo_set_source_rgba(m, 0, 0, 0, 1);
     cairo_arc(m, 18, y, 2.5, 0, 2 * M_PI);
@@ -118,17 +107,12 @@ void MakeSetup(ArtFiles& out) {
   // A speaker grille on the right.
   double gx = 254, gy = 80, gr = 38;
   cairo_arc(cr, gx, gy, gr + 3, 0, 2 * M_PI);
-  cairo_pattern_t* rim = ChromeGradient(gy - gr - 3, gy + gr + 3);
-  cairo_set_source(cr, rim);
-  cairo_fill(cr);
-  cairo_pattern_destroy(rim);
+  FillWith(cr, ChromeGradient(gy - gr - 3, gy + gr + 3));
   cairo_arc(cr, gx, gy, gr, 0, 2 * M_PI);
   cairo_pattern_t* cone = cairo_pattern_create_radial(gx - 10, gy - 12, 2, gx, gy, gr);
   cairo_pattern_add_color_stop_rgb(cone, 0, 0.22, 0.16, 0.36);
   cairo_pattern_add_color_stop_rgb(cone, 1, 0.04, 0.03, 0.09);
-  cairo_set_source(cr, cone);
-  cairo_fill(cr);
-  cairo_pattern_destroy(cone);
+  FillWith(cr, cone);
   for (int yy = -35; yy <= 35; yy += 5)
     for (int xx = -35; xx <= 35; xx += 5) {
       double ox = xx + ((yy / 5) % 2 ? 2.5 : 0);
@@ -139,10 +123,7 @@ void MakeSetup(ArtFiles& out) {
     }
   // A small badge on the grille.
   RoundRect(cr, gx - 16, gy - 5, 32, 10, 3);
-  cairo_pattern_t* bd = ChromeGradient(gy - 5, gy + 5);
-  cairo_set_source(cr, bd);
-  cairo_fill(cr);
-  cairo_pattern_destroy(bd);
+  FillWith(cr, ChromeGradient(gy - 5, gy + 5));
   SetRgb(cr, 0x301040);
   DrawText(cr, Face::SansBold, 6.5, gx, gy + 2.4, "HI-FI", 1);
 
@@ -172,9 +153,7 @@ void MakeSetup(ArtFiles& out) {
   cairo_pattern_add_color_stop_rgb(wedge, 0, 0.15, 0.45, 0.75);
   cairo_pattern_add_color_stop_rgb(wedge, 0.6, 0.85, 0.30, 0.70);
   cairo_pattern_add_color_stop_rgb(wedge, 1, 1.0, 0.70, 0.20);
-  cairo_set_source(cr, wedge);
-  cairo_fill(cr);
-  cairo_pattern_destroy(wedge);
+  FillWith(cr, wedge);
   for (int l = 0; l < 8; ++l) {
     double x = kTrackX + 10 * l + 15 + 0.5;
     SetRgb(cr, 0xd8dcff);
@@ -196,8 +175,8 @@ void MakeSetup(ArtFiles& out) {
   // colours in the quantiser's sample.
   Indexer ix;
   for (int n = 0; n < 7; ++n) {
-    ix.Reserve(kMenuFirst + n, 9, 8, 16);
-    ix.PinMask(lamp_text[n], kMenuFirst + n, 100);
+    ix.Reserve(kSetupMenuEntry + n, 9, 8, 16);
+    ix.PinMask(lamp_text[n], kSetupMenuEntry + n, 100);
   }
   // The track stays colour 0 whatever the quantiser does.
   for (int y = kTrackY; y < kTrackY + kTrackH; ++y)

@@ -13,6 +13,21 @@ void RoundRect(cairo_t* cr, double x, double y, double w, double h, double r) {
   cairo_close_path(cr);
 }
 
+void FillWith(cairo_t* cr, cairo_pattern_t* p, bool keep_path) {
+  cairo_set_source(cr, p);
+  if (keep_path)
+    cairo_fill_preserve(cr);
+  else
+    cairo_fill(cr);
+  cairo_pattern_destroy(p);
+}
+
+void PaintWith(cairo_t* cr, cairo_pattern_t* p) {
+  cairo_set_source(cr, p);
+  cairo_paint(cr);
+  cairo_pattern_destroy(p);
+}
+
 cairo_pattern_t* ChromeGradient(double y0, double y1) {
   cairo_pattern_t* p = cairo_pattern_create_linear(0, y0, 0, y1);
   cairo_pattern_add_color_stop_rgb(p, 0.00, 0.55, 0.62, 0.85);
@@ -30,10 +45,7 @@ void ChromeFrame(cairo_t* cr, double x, double y, double w, double h, double t, 
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
   RoundRect(cr, x - t, y - t, w + 2 * t, h + 2 * t, r + t);
   RoundRect(cr, x, y, w, h, r);
-  cairo_pattern_t* p = ChromeGradient(y - t, y + h + t);
-  cairo_set_source(cr, p);
-  cairo_fill(cr);
-  cairo_pattern_destroy(p);
+  FillWith(cr, ChromeGradient(y - t, y + h + t));
   // A dark inner line and a bright outer line give the bevel.
   RoundRect(cr, x - 0.5, y - 0.5, w + 1, h + 1, r);
   cairo_set_source_rgba(cr, 0.05, 0.03, 0.10, 0.9);
@@ -63,12 +75,7 @@ void Glow(cairo_t* cr, uint32_t colour, double width, int steps, double alpha) {
 
 void TextPath(cairo_t* cr, Face f, double size, double x, double y, const std::string& s,
               int align) {
-  cairo_set_font_face(cr, CairoFace(f));
-  cairo_set_font_size(cr, size);
-  cairo_text_extents_t e;
-  cairo_text_extents(cr, s.c_str(), &e);
-  double dx = align == 1 ? -e.x_advance / 2 : align == 2 ? -e.x_advance : 0;
-  cairo_move_to(cr, x + dx, y);
+  MoveToText(cr, f, size, x, y, s, align);
   cairo_text_path(cr, s.c_str());
 }
 

@@ -18,6 +18,10 @@ namespace quavel::art {
 using ArtFiles = std::map<int, Bytes>;
 
 void RoundRect(cairo_t* cr, double x, double y, double w, double h, double r);
+// The current path filled with a pattern (the path kept when `keep_path`), and the pattern
+// released; PaintWith paints the whole surface with it.
+void FillWith(cairo_t* cr, cairo_pattern_t* p, bool keep_path = false);
+void PaintWith(cairo_t* cr, cairo_pattern_t* p);
 // Vertical chrome: bright sky reflection on top, a dark horizon line, warm ground below.
 cairo_pattern_t* ChromeGradient(double y0, double y1);
 // A chrome frame of thickness t around the rectangle (outside it).

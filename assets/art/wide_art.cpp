@@ -65,9 +65,7 @@ void LeftPicture(Canvas& c, Indexer& ix) {
   cairo_pattern_add_color_stop_rgb(sky, 0.70, 0.62, 0.22, 0.42);
   cairo_pattern_add_color_stop_rgb(sky, 0.88, 0.98, 0.55, 0.35);
   cairo_pattern_add_color_stop_rgb(sky, 1.0, 1.0, 0.78, 0.45);
-  cairo_set_source(cr, sky);
-  cairo_paint(cr);
-  cairo_pattern_destroy(sky);
+  PaintWith(cr, sky);
   Stars(c, 45, 50, 18);
   // The sun just gone: a soft half disc at the horizon.
   cairo_arc(cr, 70, 170, 26, M_PI, 2 * M_PI);
@@ -80,18 +78,14 @@ void LeftPicture(Canvas& c, Indexer& ix) {
   cairo_pattern_t* street = cairo_pattern_create_linear(0, 176, 0, 200);
   cairo_pattern_add_color_stop_rgb(street, 0, 0.14, 0.08, 0.18);
   cairo_pattern_add_color_stop_rgb(street, 1, 0.02, 0.01, 0.03);
-  cairo_set_source(cr, street);
-  cairo_fill(cr);
-  cairo_pattern_destroy(street);
+  FillWith(cr, street);
   // The house with the open door, on the right, towards the night.
   double hx = 196, hy = 92;
   cairo_rectangle(cr, hx, hy, 124, 108);
   cairo_pattern_t* wall = cairo_pattern_create_linear(hx, 0, 320, 0);
   cairo_pattern_add_color_stop_rgb(wall, 0, 0.20, 0.10, 0.22);
   cairo_pattern_add_color_stop_rgb(wall, 1, 0.04, 0.02, 0.06);
-  cairo_set_source(cr, wall);
-  cairo_fill(cr);
-  cairo_pattern_destroy(wall);
+  FillWith(cr, wall);
   // Roof edge and a neon sign.
   SetRgb(cr, 0x50305c);
   cairo_rectangle(cr, hx - 4, hy - 4, 132, 5);
@@ -116,17 +110,13 @@ void LeftPicture(Canvas& c, Indexer& ix) {
   cairo_pattern_t* spill = cairo_pattern_create_linear(0, dy + dh, 0, 200);
   cairo_pattern_add_color_stop_rgba(spill, 0, 1.0, 0.75, 0.40, 0.65);
   cairo_pattern_add_color_stop_rgba(spill, 1, 1.0, 0.60, 0.30, 0.05);
-  cairo_set_source(cr, spill);
-  cairo_fill(cr);
-  cairo_pattern_destroy(spill);
+  FillWith(cr, spill);
   cairo_rectangle(cr, dx, dy, dw, dh);
   cairo_pattern_t* light =
       cairo_pattern_create_radial(dx + dw / 2, dy + dh * 0.6, 2, dx + dw / 2, dy + dh / 2, 30);
   cairo_pattern_add_color_stop_rgb(light, 0, 1.0, 0.95, 0.75);
   cairo_pattern_add_color_stop_rgb(light, 1, 1.0, 0.62, 0.25);
-  cairo_set_source(cr, light);
-  cairo_fill(cr);
-  cairo_pattern_destroy(light);
+  FillWith(cr, light);
   ChromeFrame(cr, dx, dy, dw, dh, 2, 0);
   // The open leaf, in perspective towards the viewer.
   cairo_move_to(cr, dx + dw + 2, dy - 1);
@@ -167,9 +157,7 @@ void LeftPicture(Canvas& c, Indexer& ix) {
   cairo_pattern_t* fade = cairo_pattern_create_linear(300, 0, 320, 0);
   cairo_pattern_add_color_stop_rgba(fade, 0, 0, 0, 0, 0);
   cairo_pattern_add_color_stop_rgba(fade, 1, 0, 0, 0, 1);
-  cairo_set_source(cr, fade);
-  cairo_fill(cr);
-  cairo_pattern_destroy(fade);
+  FillWith(cr, fade);
 
   std::vector<Rgb> walker;
   for (int bank = 0; bank < 2; ++bank)
@@ -226,9 +214,7 @@ void DrawBurst(cairo_t* cr, int f, int w, int h) {
   cairo_pattern_add_color_stop_rgba(p, 0, 1, 1, 1, a);
   cairo_pattern_add_color_stop_rgba(p, 0.3, 1.0, 0.8, 0.4, a * 0.8);
   cairo_pattern_add_color_stop_rgba(p, 1, 1.0, 0.2, 0.6, 0);
-  cairo_set_source(cr, p);
-  cairo_paint(cr);
-  cairo_pattern_destroy(p);
+  PaintWith(cr, p);
   cairo_set_line_width(cr, 1.2);
   for (int k = 0; k < 12; ++k) {
     double ang = k * M_PI / 6 + t * 0.5;
@@ -255,9 +241,7 @@ void MenuPicture(ArtFiles& out, const Font& scroller_font) {
   cairo_pattern_t* bg = cairo_pattern_create_linear(0, 0, 0, 200);
   cairo_pattern_add_color_stop_rgb(bg, 0, 0.08, 0.05, 0.20);
   cairo_pattern_add_color_stop_rgb(bg, 1, 0.02, 0.02, 0.08);
-  cairo_set_source(cr, bg);
-  cairo_paint(cr);
-  cairo_pattern_destroy(bg);
+  PaintWith(cr, bg);
   Grooves(cr, 0.02);
   // The display window at the top where the sync animations flash: dark glass, a faint grid.
   const double gx = kSyncX, gw = kSync2Width;
@@ -277,10 +261,7 @@ void MenuPicture(ArtFiles& out, const Font& scroller_font) {
   }
   // Brand plate to the right of the display, a station label to its left.
   TextPath(cr, Face::SansBold, 20, 246, 24, "QUAVEL", 1);
-  cairo_pattern_t* ch = ChromeGradient(9, 25);
-  cairo_set_source(cr, ch);
-  cairo_fill(cr);
-  cairo_pattern_destroy(ch);
+  FillWith(cr, ChromeGradient(9, 25));
   SetRgb(cr, 0x8890c8);
   DrawText(cr, Face::Sans, 6.5, 246, 33, "NIGHT RADIO", 1);
   SetRgb(cr, 0x8890c8);
@@ -300,8 +281,6 @@ void MenuPicture(ArtFiles& out, const Font& scroller_font) {
     SetRgb(cr, 0x101020);
     cairo_rectangle(cr, x, dy + 1, 1, 5);
     cairo_fill(cr);
-    cairo_t* mm = band.cr();
-    (void)mm;
   }
   // The marks and numbers are drawn dark over the band (pinned later, so drawn in a mask).
   Mask marks;
@@ -321,35 +300,26 @@ void MenuPicture(ArtFiles& out, const Font& scroller_font) {
       cairo_fill(mk);
     }
 
-  // The station buttons: F key caps and the song titles.
+  // A key cap with its legend centred on it.
+  auto keycap = [&](double x, double y, double w, const char* label, double size = 6.5) {
+    RoundRect(cr, x, y - 4.5, w, 10, 2);
+    FillWith(cr, KeyGradient(y - 4.5, y + 5.5));
+    SetRgb(cr, 0x180c28);
+    DrawText(cr, Face::SansBold, size, x + w / 2, y + 3, label, 1);
+  };
+  // The station buttons: F key caps and the song titles, five on the left and four on the
+  // right.
   const double ly = 66, step = 11.5;
   for (int i = 0; i < 9; ++i) {
-    double y = ly + i * step;
     double x = i < 5 ? 22 : 170;
-    double yy = i < 5 ? y : ly + (i - 5) * step;
-    (void)y;
-    RoundRect(cr, x, yy - 4.5, 18, 10, 2);
-    cairo_pattern_t* key = KeyGradient(yy - 4.5, yy + 5.5);
-    cairo_set_source(cr, key);
-    cairo_fill(cr);
-    cairo_pattern_destroy(key);
+    double y = ly + (i < 5 ? i : i - 5) * step;
     char f[4];
     std::snprintf(f, sizeof f, "F%d", i + 1);
-    SetRgb(cr, 0x180c28);
-    DrawText(cr, Face::SansBold, 7, x + 9, yy + 3, f, 1);
+    keycap(x, y, 18, f, 7);
     SetRgb(cr, 0xe8e0ff);
-    DrawText(cr, Face::SansBold, 8.5, x + 23, yy + 3.5, kTitles[i]);
+    DrawText(cr, Face::SansBold, 8.5, x + 23, y + 3.5, kTitles[i]);
   }
   // Keys for stopping and going on, centred under the stations.
-  auto keycap = [&](double x, double y, double w, const char* label) {
-    RoundRect(cr, x, y - 4.5, w, 10, 2);
-    cairo_pattern_t* k = KeyGradient(y - 4.5, y + 5.5);
-    cairo_set_source(cr, k);
-    cairo_fill(cr);
-    cairo_pattern_destroy(k);
-    SetRgb(cr, 0x180c28);
-    DrawText(cr, Face::SansBold, 6.5, x + w / 2, y + 3, label, 1);
-  };
   const double ky = ly + 5 * step + 4;
   keycap(36, ky, 34, "SPACE");
   SetRgb(cr, 0xb0a8d8);
@@ -377,9 +347,7 @@ void MenuPicture(ArtFiles& out, const Font& scroller_font) {
     cairo_pattern_add_color_stop_rgb(kn, 0, 0.95, 0.96, 1.0);
     cairo_pattern_add_color_stop_rgb(kn, 0.5, 0.55, 0.58, 0.78);
     cairo_pattern_add_color_stop_rgb(kn, 1, 0.20, 0.16, 0.34);
-    cairo_set_source(cr, kn);
-    cairo_fill(cr);
-    cairo_pattern_destroy(kn);
+    FillWith(cr, kn);
     double ang = side ? -0.4 : -2.3;
     cairo_move_to(cr, kx + std::cos(ang) * 5, kyy + std::sin(ang) * 5);
     cairo_line_to(cr, kx + std::cos(ang) * (kr - 3), kyy + std::sin(ang) * (kr - 3));

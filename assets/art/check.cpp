@@ -60,13 +60,7 @@ class Checker {
     d.pixels = v.pixels;
     d.palette = v.palette;
     // CMAP values must be the 6-bit palette with its top bits repeated.
-    size_t c = 0;
-    for (size_t i = 0; i + 4 <= b->size(); ++i)
-      if (std::equal(b->begin() + static_cast<long>(i), b->begin() + static_cast<long>(i) + 4,
-                     "CMAP")) {
-        c = i + 8;
-        break;
-      }
+    size_t c = FindTag(*b, "CMAP") + 8;
     for (size_t i = 0; i < 768; ++i)
       if (CmapByte(static_cast<uint8_t>((*b)[c + i] >> 2)) != (*b)[c + i]) {
         Fail(n, "CMAP holds 6-bit DAC values",

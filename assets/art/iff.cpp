@@ -199,18 +199,16 @@ std::string WalkIff(const Bytes& f, std::vector<IffChunk>* chunks) {
   return "";
 }
 
-namespace {
-size_t Find(const Bytes& f, const char* id) {
+size_t FindTag(const Bytes& f, const char* id) {
   for (size_t i = 0; i + 4 <= f.size(); ++i)
     if (std::memcmp(f.data() + i, id, 4) == 0) return i;
   return f.size();
 }
-}  // namespace
 
 DecodedPicture DecodeLikeLoader(const Bytes& f) {
   DecodedPicture d;
   d.pixels.assign(kPixels, 0);
-  size_t b = Find(f, "BODY");
+  size_t b = FindTag(f, "BODY");
   if (b + 8 <= f.size()) {
     d.has_body = true;
     size_t n = GetBe16(f, b + 6);
@@ -234,7 +232,7 @@ DecodedPicture DecodeLikeLoader(const Bytes& f) {
     d.pixels_out = o;
     d.overflow = o > kPixels;
   }
-  size_t c = Find(f, "CMAP");
+  size_t c = FindTag(f, "CMAP");
   if (c + 8 + 768 <= f.size()) {
     d.has_cmap = true;
     for (size_t i = 0; i < 768; ++i) d.palette[i] = static_cast<uint8_t>(f[c + 8 + i] >> 2);

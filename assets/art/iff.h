@@ -53,6 +53,10 @@ struct IffChunk {
 // Gives an empty string when all holds, otherwise what is wrong.
 std::string WalkIff(const Bytes& file, std::vector<IffChunk>* chunks = nullptr);
 
+// Where the four bytes of id first stand anywhere in the file (the show's decoder searches
+// this way), or the file's size.
+size_t FindTag(const Bytes& file, const char* id);
+
 // What the show's decoder makes of a file: the first "BODY" and the first "CMAP" anywhere in
 // it, the BODY's length taken from its low 16 bits, packets expanded to 64000 pixels (the
 // rest colour 0), CMAP bytes shifted right by two.

@@ -171,9 +171,10 @@ bool DrawContactSheet(const std::filesystem::path& dir, const std::filesystem::p
   }
   // The animation's first frames, and frame 0 with every sparkle.
   auto ab = LoadDataFile(dir, 1).bytes;
+  DecodedAnimation a;
   if (ab) {
     std::string err;
-    DecodedAnimation a = ReadAnimation(*ab, &err);
+    a = ReadAnimation(*ab, &err);
     sh.Label(10, y + 12,
              "quavel.001 animation frames 0, 1, 2, 3, 30, 60 and quavel.003 sparkles over the last "
              "frame");
@@ -201,18 +202,14 @@ bool DrawContactSheet(const std::filesystem::path& dir, const std::filesystem::p
   }
   bool ok = sh.Save(png);
   // Close-ups of two animation frames.
-  if (ab) {
-    std::string err;
-    DecodedAnimation a = ReadAnimation(*ab, &err);
-    for (int f : {0, 40})
-      if (f < static_cast<int>(a.frames.size())) {
-        Sheet one(2 * kWidth, 2 * kHeight);
-        one.Blit(0, 0, kWidth, kHeight, a.frames[static_cast<size_t>(f)].data(), a.palette, 2);
-        ok = one.Save(png.parent_path() /
-                      (png.stem().string() + "-001-" + std::to_string(f) + ".png")) &&
-             ok;
-      }
-  }
+  for (int f : {0, 40})
+    if (f < static_cast<int>(a.frames.size())) {
+      Sheet one(2 * kWidth, 2 * kHeight);
+      one.Blit(0, 0, kWidth, kHeight, a.frames[static_cast<size_t>(f)].data(), a.palette, 2);
+      ok = one.Save(png.parent_path() /
+                    (png.stem().string() + "-001-" + std::to_string(f) + ".png")) &&
+           ok;
+    }
   // Close-ups of each picture at twice the size, beside the sheet.
   for (auto& [n, d] : pics) {
     Sheet one(2 * kWidth, 2 * kHeight);

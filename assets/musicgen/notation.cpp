@@ -3,13 +3,13 @@
 #include <sstream>
 
 #include "musicgen/song.h"
+#include "player/tables.h"
 
 namespace quavel::music {
 namespace {
 
-constexpr uint16_t kPeriods[36] = {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
-                                   428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,
-                                   214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
+// The notes C-1 .. B-3 at finetune 0, as the player tunes them.
+constexpr const uint16_t (&kPeriods)[36] = player::kPeriodTable[0];
 constexpr const char* kNoteNames[12] = {"C-", "C#", "D-", "D#", "E-", "F-",
                                         "F#", "G-", "G#", "A-", "A#", "B-"};
 

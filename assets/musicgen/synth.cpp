@@ -63,7 +63,6 @@ class Params {
     auto it = r_.params.find(key);
     return it == r_.params.end() ? def : it->second;
   }
-  bool Has(const std::string& key) const { return r_.params.count(key) != 0; }
   std::vector<double> List(const std::string& key, const std::string& def) {
     std::vector<double> out;
     std::string s = Str(key, def);
@@ -276,6 +275,7 @@ bool Synthesise(const Recipe& r, const std::map<int, SampleData>& earlier, Sampl
     double hp_state = 0, hp_prev = 0;
     double mod_phase = 0;
     double rel_pts = release * kRate;
+    double lfo_hz = Quantise(lfo_rate, loop_len);  // whole tremolo cycles per loop too
     for (size_t i = 0; i < n; ++i) {
       double t = i / kRate;
       // Amplitude envelope: attack, then exponential decay towards the sustain level.
@@ -338,9 +338,8 @@ bool Synthesise(const Recipe& r, const std::map<int, SampleData>& earlier, Sampl
       }
       if (drive > 0) s = std::tanh(s * (1 + drive)) / std::tanh(1 + drive);
       if (lfo_rate > 0) {
-        double lr = Quantise(lfo_rate, loop_len);
         s *= 1 - lfo_depth * 0.5 * (1 - std::cos(2 * kPi * mod_phase));
-        mod_phase = std::fmod(mod_phase + lr / kRate, 1.0);
+        mod_phase = std::fmod(mod_phase + lfo_hz / kRate, 1.0);
       }
       sig[i] = s * env;
     }

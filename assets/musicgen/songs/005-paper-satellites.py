@@ -7,14 +7,12 @@ import instruments as I
 ARP = {"M": "047", "m": "037", "7": "047", "sus": "057"}
 
 
-def arps(p, ch, smp, chords, lo=note("c2"), vol=None, every=16):
+def arps(p, ch, smp, chords, lo=note("c2"), every=16):
     per = 64 // len(chords)
     for r in range(64):
         pc, q = chords[r // per]
         if r % per == 0 or r % every == 0:
             p.n(r, ch, in_range(pc, lo), smp, ARP[q])
-            if vol is not None and r % per == 0:
-                pass
         else:
             p.fx(r, ch, ARP[q])
     return p

@@ -232,6 +232,22 @@ def pads(p, ch, smps, chords, rhythm="x", lo=note("f#1"), fx=None, step=None):
     return p
 
 
+ARP = {"M": "047", "m": "037", "7": "047", "sus": "057"}
+
+
+def arps(p, ch, smp, chords, lo=note("c2"), every=16):
+    """Chords as arpeggios (0xy) on every row: the chord's root struck at each chord change
+    and every `every` rows, the arpeggio effect on the rows between."""
+    per = 64 // len(chords)
+    for r in range(64):
+        pc, q = chords[r // per]
+        if r % per == 0 or r % every == 0:
+            p.n(r, ch, in_range(pc, lo), smp, ARP[q])
+        else:
+            p.fx(r, ch, ARP[q])
+    return p
+
+
 class Song:
     def __init__(self, file, title, tempo, speed=6):
         self.file, self.title, self.tempo, self.speed = file, title, tempo, speed

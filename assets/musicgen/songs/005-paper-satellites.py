@@ -1,21 +1,8 @@
 """Paper Satellites: a chiptune anthem in C major at 140. Chords are played as fast
 arpeggios (0xy) on a square wave, a triangle bass bounces in octaves, a 25% pulse lead
 sings the hook (C C D E C / D D E D B) with chip vibrato, and pitch zips slide notes."""
-from compose import Pat, Song, chart, drums, mel, bass, note, in_range
+from compose import Pat, Song, chart, drums, mel, bass, note, arps
 import instruments as I
-
-ARP = {"M": "047", "m": "037", "7": "047", "sus": "057"}
-
-
-def arps(p, ch, smp, chords, lo=note("c2"), every=16):
-    per = 64 // len(chords)
-    for r in range(64):
-        pc, q = chords[r // per]
-        if r % per == 0 or r % every == 0:
-            p.n(r, ch, in_range(pc, lo), smp, ARP[q])
-        else:
-            p.fx(r, ch, ARP[q])
-    return p
 
 
 def build():

@@ -1,7 +1,7 @@
 """Chrome Orbit: the animation's pulse, hypnotic, in F# minor at 120. A bass pulse in
 sixteenths, an arpeggiated bell (0xy) that turns like the object on screen, a bar that
 repeats through a pattern loop, and a position jump back to the start for ever."""
-from compose import Pat, Song, chart, drums, mel, bass, pads, note, in_range
+from compose import Pat, Song, chart, drums, mel, bass, pads, note, arps as chord_arps
 import instruments as I
 
 
@@ -22,14 +22,7 @@ def build():
     C = chart("F#m D A E")
 
     def arps(p, chords):
-        per = 64 // len(chords)
-        for r in range(64):
-            pc, q = chords[r // per]
-            fx = "037" if q == "m" else "047"
-            if r % 4 == 0:
-                p.n(r, 2, in_range(pc, note("f#2")), AR, fx)
-            else:
-                p.fx(r, 2, fx)
+        chord_arps(p, 2, AR, chords, lo=note("f#2"), every=4)
 
     # 0 pulse: bass and arp only
     p = Pat()

@@ -2,6 +2,7 @@
 #include "sound/output.h"
 
 #include <algorithm>
+#include <array>
 
 namespace quavel::sound {
 
@@ -28,6 +29,37 @@ inline void PutWord(uint8_t* f, uint16_t sum) {
   uint16_t w = static_cast<uint16_t>((sum << 7) ^ 0x8000);
   f[0] = static_cast<uint8_t>(w);
   f[1] = static_cast<uint8_t>(w >> 8);
+}
+
+// The output step: a device's frame (FrameBytes(D) bytes) from one mixed sample. The mono
+// devices take the sum of the four voices, the stereo ones voices 2 + 3 first (the card's
+// left, the DAC at 0x278) and 1 + 4 second.
+template <uint16_t D>
+inline void OutputStep(uint8_t* f, uint16_t mono) {
+  static_assert(!IsStereoDevice(D));
+  f[0] = static_cast<uint8_t>(mono >> 2);
+}
+template <uint16_t D>
+inline void OutputStep(uint8_t* f, player::StereoSums s) {
+  static_assert(IsStereoDevice(D));
+  if constexpr (D == kSb16Stereo) {
+    PutWord(f, s.b);
+    PutWord(f + 2, s.a);
+  } else {
+    f[0] = static_cast<uint8_t>(s.b >> 1);
+    f[1] = static_cast<uint8_t>(s.a >> 1);
+  }
+}
+
+// The latches a DAC device writes, one frame byte each, in the frame's order.
+template <uint16_t D>
+constexpr std::array<uint16_t, FrameBytes(D)> DacPorts() {
+  static_assert(IsDacDevice(D));
+  if constexpr (D == kDacStereo) {
+    return {0x278, 0x378};
+  } else {
+    return {D == kDacLpt1 ? uint16_t{0x378} : uint16_t{0x278}};
+  }
 }
 
 }  // namespace
@@ -150,25 +182,17 @@ void SoundOutput::SampleHandler() {
     m.Out(0x20, 0x20);
     m.Sti();
   }
-  if constexpr (D == kDacLpt1 || D == kDacLpt2) {
-    m.Out(D == kDacLpt1 ? 0x378 : 0x278, static_cast<uint8_t>(player_.MixMono() >> 2));
-  } else if constexpr (D == kDacStereo) {
-    player::StereoSums s = player_.MixStereo();
-    m.Out(0x278, static_cast<uint8_t>(s.b >> 1));
-    m.Out(0x378, static_cast<uint8_t>(s.a >> 1));
-  } else if constexpr (D == kSbProMono || D == kSbLowSpeed) {
-    uint8_t f = static_cast<uint8_t>(player_.MixMono() >> 2);
-    m.StoreRun(p_.ds(), frame_off_, 1, &f, 0, 1);
-  } else if constexpr (D == kSbProStereo) {
-    player::StereoSums s = player_.MixStereo();
-    uint8_t f[2] = {static_cast<uint8_t>(s.b >> 1), static_cast<uint8_t>(s.a >> 1)};
-    m.StoreRun(p_.ds(), frame_off_, 2, f, 0, 1);
+  uint8_t f[FrameBytes(D)];
+  if constexpr (IsStereoDevice(D)) {
+    OutputStep<D>(f, player_.MixStereo());
   } else {
-    player::StereoSums s = player_.MixStereo();
-    uint8_t f[4];
-    PutWord(f, s.b);
-    PutWord(f + 2, s.a);
-    m.StoreRun(p_.ds(), frame_off_, 4, f, 0, 1);
+    OutputStep<D>(f, player_.MixMono());
+  }
+  if constexpr (IsDacDevice(D)) {
+    static constexpr auto kPorts = DacPorts<D>();
+    for (int i = 0; i < FrameBytes(D); ++i) m.Out(kPorts[i], f[i]);
+  } else {
+    m.StoreRun(p_.ds(), frame_off_, FrameBytes(D), f, 0, 1);
   }
   uint16_t left = static_cast<uint16_t>(player_.tick_countdown - 1);
   player_.tick_countdown = left;
@@ -198,29 +222,16 @@ uint64_t SoundOutput::BulkSampleHandler(uint64_t count) {
       piece = std::min<uint64_t>(piece, countdown ? countdown : 0x10000);
     }
     uint32_t n = static_cast<uint32_t>(piece);
-    if constexpr (!IsStereoDevice(D)) {
-      player_.MixBlockMono(mono_.data(), n);
-      for (uint32_t i = 0; i < n; ++i) f[i] = static_cast<uint8_t>(mono_[i] >> 2);
-    } else {
+    if constexpr (IsStereoDevice(D)) {
       player_.MixBlockStereo(stereo_.data(), n);
-      if constexpr (D == kSb16Stereo) {
-        for (uint32_t i = 0; i < n; ++i) {
-          PutWord(f + 4 * i, stereo_[i].b);
-          PutWord(f + 4 * i + 2, stereo_[i].a);
-        }
-      } else {
-        for (uint32_t i = 0; i < n; ++i) {
-          f[2 * i] = static_cast<uint8_t>(stereo_[i].b >> 1);
-          f[2 * i + 1] = static_cast<uint8_t>(stereo_[i].a >> 1);
-        }
-      }
+      for (uint32_t i = 0; i < n; ++i) OutputStep<D>(f + FrameBytes(D) * i, stereo_[i]);
+    } else {
+      player_.MixBlockMono(mono_.data(), n);
+      for (uint32_t i = 0; i < n; ++i) OutputStep<D>(f + i, mono_[i]);
     }
-    if constexpr (D == kDacLpt1 || D == kDacLpt2) {
-      static constexpr uint16_t kPort[1] = {D == kDacLpt1 ? uint16_t{0x378} : uint16_t{0x278}};
-      m_.OutRun(kPort, 1, f, done, n);
-    } else if constexpr (D == kDacStereo) {
-      static constexpr uint16_t kPorts[2] = {0x278, 0x378};
-      m_.OutRun(kPorts, 2, f, done, n);
+    if constexpr (IsDacDevice(D)) {
+      static constexpr auto kPorts = DacPorts<D>();
+      m_.OutRun(kPorts.data(), FrameBytes(D), f, done, n);
     } else {
       m_.StoreRun(p_.ds(), frame_off_, FrameBytes(D), f, done, n);
     }

@@ -354,7 +354,7 @@ void CheckAnimation(Checker& c) {
     return;
   }
   int chunks = static_cast<int>(a.chunk_sizes.size());
-  if (chunks > 119) c.Fail(1, "at most 119 chunks", std::to_string(chunks));
+  if (chunks > kMaxChunks) c.Fail(1, "at most 119 chunks", std::to_string(chunks));
   if (a.frame_count < 2 || a.frame_count > chunks)
     c.Fail(1, "frame count within the chunk list",
            std::to_string(a.frame_count) + " frames, " + std::to_string(chunks) + " chunks");
@@ -363,7 +363,7 @@ void CheckAnimation(Checker& c) {
            "frame " + std::to_string(a.frame_count - 1) + " differs");
   // Played by the show's own LoadAnimation and NextFrame, one frame past the end: the frame
   // after the last must be frame 1 again, drawn over a screen that shows frame 0.
-  if (a.frame_count >= 2 && a.frame_count <= chunks && chunks <= 119) {
+  if (a.frame_count >= 2 && a.frame_count <= chunks && chunks <= kMaxChunks) {
     ShowView shown = ShowAnimation(c.dir(), 1, a.frame_count + 1);
     if (!shown.failure.empty()) {
       c.Fail(1, "the show's LoadAnimation and NextFrame play it", shown.failure);

@@ -85,17 +85,19 @@ void MakeIntro(ArtFiles& out) {
   cairo_fill(cr);
 
   // The neon waveform: its glow in steady colours, the tube itself in the rotating band.
-  const double wy = 112;
-  cairo_move_to(cr, 8, wy + Wave(8));
-  for (double x = 9; x <= 312; x += 1) cairo_line_to(cr, x, wy + Wave(x));
+  auto trace = [](cairo_t* to) {
+    const double wy = 112;
+    cairo_move_to(to, 8, wy + Wave(8));
+    for (double x = 9; x <= 312; x += 1) cairo_line_to(to, x, wy + Wave(x));
+  };
+  trace(cr);
   Glow(cr, 0xd040c0, 9, 5, 0.45);
   cairo_new_path(cr);
   Mask tube;
   cairo_t* m = tube.cr();
   cairo_set_line_width(m, 3.0);
   cairo_set_line_cap(m, CAIRO_LINE_CAP_ROUND);
-  cairo_move_to(m, 8, wy + Wave(8));
-  for (double x = 9; x <= 312; x += 1) cairo_line_to(m, x, wy + Wave(x));
+  trace(m);
   cairo_stroke(m);
   SetRgb(cr, 0xa0a0d8);
   DrawText(cr, Face::SansBold, 7, 150, 134, "A MUSIC DISK  -  NINE SONGS FOR ONE NIGHT", 1);

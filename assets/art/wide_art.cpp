@@ -373,11 +373,13 @@ void MenuPicture(ArtFiles& out, const Font& scroller_font) {
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_fill(cr);
 
+  // Both pictures hold the band in the same entries.
   Indexer ix;
   for (int i = 0; i < kMenuBandCount; ++i) {
     uint8_t rgb[3];
     MenuBand(i, rgb);
     ix.Reserve(kMenuBandFirst + i, rgb[0], rgb[1], rgb[2]);
+    lix.Reserve(kMenuBandFirst + i, rgb[0], rgb[1], rgb[2]);
   }
   // Sync frame and scroller colours join the palette.
   std::vector<Rgb> extra;
@@ -400,11 +402,6 @@ void MenuPicture(ArtFiles& out, const Font& scroller_font) {
     }
   std::vector<uint32_t> hist = ix.Histogram(c), lhist = lix.Histogram(left);
   for (size_t i = 0; i < hist.size(); ++i) hist[i] += lhist[i];
-  for (int i = 0; i < kMenuBandCount; ++i) {
-    uint8_t rgb[3];
-    MenuBand(i, rgb);
-    lix.Reserve(kMenuBandFirst + i, rgb[0], rgb[1], rgb[2]);
-  }
   ix.Quantise(hist);
   lix.Quantise(hist);
   out[18] = WriteIffPicture(lix.Map(left), lix.palette());

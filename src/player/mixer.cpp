@@ -65,22 +65,20 @@ struct LaneView {
 // for every byte, with step 0.
 struct Lane {
   uint32_t base;  // linear address of the sample data
-  const uint8_t* row;
-  uint32_t pos;  // 16.8 fixed point, in 24 bits
+  uint32_t pos;   // 16.8 fixed point, in 24 bits
   uint32_t step;
   uint32_t end;
   uint32_t loop_start;
   uint32_t loop_end;
   uint32_t left;  // reads before the next end test is due
-  int16_t vol;    // the VolumeTable row of `row`
+  int16_t vol;    // its VolumeTable row
   bool enabled;
   bool silent;
 
   static constexpr uint32_t kForever = 0xFFFFFFFFu;
 
-  void Load(const Voice& v, uint8_t on, const uint8_t* table) {
+  void Load(const Voice& v, uint8_t on) {
     base = static_cast<uint32_t>(v.data) << 4;
-    row = table + (v.volume_row << 8);
     vol = v.volume_row;
     pos = static_cast<uint32_t>(v.offset) << 8 | v.fraction;
     step = v.step;
@@ -90,14 +88,13 @@ struct Lane {
     enabled = on != 0;
     silent = false;
     if (!enabled) {
-      Silence(table);
+      Silence();
     } else {
-      Prepare(table);
+      Prepare();
     }
   }
-  void Silence(const uint8_t* table) {
+  void Silence() {
     silent = true;
-    row = table;
     vol = 0;
     step = 0;
     left = kForever;
@@ -112,12 +109,12 @@ struct Lane {
   // right before a read) and counts the reads it can give from here without another end
   // test: those before its position reaches the end. One division per pass over the
   // sample or its loop, none per sample.
-  void Prepare(const uint8_t* table) {
+  void Prepare() {
     // The position is a 24-bit number: an advance past offset 65535 wraps it.
     pos &= 0xFFFFFF;
     if ((pos >> 8) >= end) {
       if (loop_end == 0) {  // ended without a loop: silent, and it stays where it is
-        Silence(table);
+        Silence();
         return;
       }
       end = loop_end;
@@ -131,11 +128,11 @@ struct Lane {
     left = (room + step - 1) / step;
   }
   // The lane has given n more reads (n <= left).
-  void Took(uint32_t n, const uint8_t* table) {
+  void Took(uint32_t n) {
     if (silent) return;
     pos += step * n;
     left -= n;
-    if (left == 0) Prepare(table);
+    if (left == 0) Prepare();
   }
   // Copies the sample bytes of the lane's next n reads into buf and advances the lane as
   // those reads do. The buffer is laid out so that read j takes buf[(q + j * step) >> 8]
@@ -151,7 +148,7 @@ struct Lane {
   void Fill(const uint8_t* ram, uint8_t* buf, uint32_t n, const uint8_t* table, bool in_place,
             LaneView& v) {
     v.buf = buf;
-    v.row = row;
+    v.row = table + (vol << 8);
     v.vol = vol;
     v.q = 0;
     v.step = 0;
@@ -167,7 +164,7 @@ struct Lane {
       uint32_t count = ((q0 + (n - 1) * s) >> 8) + 1;
       if (linear + count + kLanePad <= platform::Memory::kSize) {
         v.buf = ram + linear;
-        Took(n, table);
+        Took(n);
         return;
       }
     }
@@ -187,7 +184,7 @@ struct Lane {
         FillLoop(ram, buf + at, last + 1 - at);
         uint32_t length = (loop_end - loop_start) << 8;
         pos = (loop_start << 8) + (pos - (loop_start << 8) + (n - j) * s) % length;
-        Prepare(table);
+        Prepare();
         break;
       }
       uint32_t c = std::min(n - j, left);
@@ -195,7 +192,7 @@ struct Lane {
       if (at > filled) std::memset(buf + filled, 0, at - filled);
       CopyBytes(ram, base + (pos >> 8), buf + at, count);
       filled = at + count;
-      Took(c, table);
+      Took(c);
       j += c;
     }
   }
@@ -456,7 +453,7 @@ void Player::MixBlock(Out* out, uint32_t n) {
     uint32_t until_tick = countdown ? countdown : 0x10000;
     uint32_t run = std::min(n, until_tick);
     Lane lanes[4];
-    for (int i = 0; i < 4; ++i) lanes[i].Load(voices_[i], enabled_[i], table);
+    for (int i = 0; i < 4; ++i) lanes[i].Load(voices_[i], enabled_[i]);
     for (uint32_t left = run; left > 0;) {
       // A piece: as many samples as the fastest lane's buffer holds.
       uint32_t fastest = 0;

@@ -1,64 +1,84 @@
 #include "host/song_length.h"
 
-#include "sound/rates.h"
-
-#include <algorithm>
 #include <vector>
 
 #include "platform/dos.h"
 #include "platform/machine.h"
+#include "sound/output.h"
+#include "sound/rates.h"
 #include "sys/files.h"
 #include "sys/program.h"
 
 namespace quavel::host {
 
+namespace {
+
+bool InRange(int device, int rate_level) {
+  return device >= 0 && device < sound::kDeviceCount && rate_level >= 0 && rate_level <= 7;
+}
+
+// A machine with the program loaded as DOS loads it.
+struct LoadedMachine {
+  explicit LoadedMachine(const platform::MachineConfig& config) : m(config) {
+    m.dos().LoadProgram();
+  }
+  platform::Machine m;
+};
+
+// The program with its memory handed back to DOS as start-up does, its player and its sound
+// output, and a device and rate level chosen through the program's own selection: the rate
+// table's entry, the rate the device's divisor gives, the player's timing values and volume
+// table.
+struct Selection : LoadedMachine {
+  Selection(const platform::MachineConfig& config, int device, int rate_level)
+      : LoadedMachine(config),
+        program(m),
+        files(program),
+        player(program, files),
+        output(program, player) {
+    program.ShrinkMemory();
+    auto d = static_cast<uint16_t>(device);
+    output.SelectOutput(d, output.RequestedRate(d, static_cast<uint8_t>(rate_level)));
+    timing.mix_rate = player.mix_rate;
+    timing.base_samples_per_tick = player.base_samples_per_tick;
+    timing.rate_constant = player.rate_constant;
+    timing.stereo = sound::IsStereoDevice(d);
+  }
+  sys::Program program;
+  sys::Files files;
+  player::Player player;
+  sound::SoundOutput output;
+  MixTiming timing;
+};
+
+}  // namespace
+
 std::optional<MixTiming> TimingFor(int device, int rate_level) {
-  // Requested rates by rate level and column; each device reads one column.
-  static constexpr uint16_t kRateTable[8][4] = {
-      {10000, 10000, 10000, 5000},  {15000, 13000, 15000, 8000},  {20000, 16000, 20000, 12000},
-      {25000, 18000, 25000, 15000}, {30000, 20000, 30000, 17000}, {35000, 23000, 35000, 19000},
-      {40000, 27000, 40000, 21000}, {44500, 32000, 44500, 23000}};
-  static constexpr int kColumn[7] = {0, 1, 2, 2, 2, 3, 0};
-  if (device < 0 || device > 6 || rate_level < 0 || rate_level > 7) return std::nullopt;
-  auto d = static_cast<uint16_t>(device);
-  uint16_t rate = sound::ComputeMixRate(d, kRateTable[rate_level][kColumn[device]]);
-  MixTiming t;
-  t.mix_rate = rate;
-  t.base_samples_per_tick = static_cast<uint16_t>(rate / 50);
-  t.rate_constant = sound::ComputeRateConstant(rate);
-  t.stereo = sound::IsStereoDevice(d);
-  return t;
+  if (!InRange(device, rate_level)) return std::nullopt;
+  platform::MachineConfig config;
+  config.scan_out = false;
+  return Selection(config, device, rate_level).timing;
 }
 
 SongLength MeasureSongLength(const std::filesystem::path& file, const SongLengthOptions& options) {
   SongLength out;
-  auto timing = TimingFor(options.device, options.rate_level);
-  if (!timing) {
+  if (!InRange(options.device, options.rate_level)) {
     out.error = "no such device or rate level";
     return out;
   }
-  out.timing = *timing;
   std::error_code ec;
+  platform::MachineConfig config;
+  config.data_dir = std::filesystem::absolute(file, ec).parent_path();
+  config.scan_out = false;
+  Selection s(config, options.device, options.rate_level);
+  const MixTiming& timing = s.timing;
+  out.timing = timing;
   if (!std::filesystem::is_regular_file(file, ec)) {
     out.error = file.string() + ": file not found";
     return out;
   }
-
-  platform::MachineConfig config;
-  config.data_dir = std::filesystem::absolute(file, ec).parent_path();
-  config.scan_out = false;
-  platform::Machine m(config);
-  m.dos().LoadProgram();
-  sys::Program program(m);
-  program.ShrinkMemory();
-  sys::Files files(program);
-  player::Player player(program, files);
-  player.mix_rate = timing->mix_rate;
-  player.base_samples_per_tick = timing->base_samples_per_tick;
-  player.samples_per_tick = timing->base_samples_per_tick;
-  player.tick_countdown = timing->base_samples_per_tick;
-  player.rate_constant = timing->rate_constant;
-  player.BuildVolumeTable();
+  sys::Program& program = s.program;
+  player::Player& player = s.player;
 
   uint16_t name = program.String(file.filename().string());
   auto module = player.LoadModule(name, options.cut_at_loop_end);
@@ -70,7 +90,7 @@ SongLength MeasureSongLength(const std::filesystem::path& file, const SongLength
   player.StartSong(*module);
 
   auto& seq = player.sequencer();
-  const uint64_t cap = static_cast<uint64_t>(options.cap_seconds * timing->mix_rate);
+  const uint64_t cap = static_cast<uint64_t>(options.cap_seconds * timing.mix_rate);
   std::vector<uint16_t> mono;
   std::vector<player::StereoSums> stereo;
   bool jumped_back = false;
@@ -81,7 +101,7 @@ SongLength MeasureSongLength(const std::filesystem::path& file, const SongLength
     if (run == 0) run = 0x10000;
     // The tick loads a new pattern when the row's ticks run out and the pattern is done.
     bool advances = seq.ticks_left == 1 && seq.delay_count == 0 && seq.next_row >= 64;
-    if (timing->stereo) {
+    if (timing.stereo) {
       stereo.resize(run);
       player.MixBlockStereo(stereo.data(), run);
     } else {
@@ -107,7 +127,7 @@ SongLength MeasureSongLength(const std::filesystem::path& file, const SongLength
   out.ends = seq.song_running == 0;
   if (out.ends) out.loop_order = -1;
   if (!out.ends && out.loop_order < 0) out.loop_order = seq.current_order;
-  out.seconds = static_cast<double>(out.samples) / timing->mix_rate;
+  out.seconds = static_cast<double>(out.samples) / timing.mix_rate;
   player.FreeModule(*module);
   return out;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The length of a song as the program's own player plays it: the module is loaded through
-// the program's loader on a machine of its own, and the sequencer runs on its tick clock at
-// the mixing rate of a device and rate level, with the mixer in the loop, until the song
-// ends or an hour has passed.
+// the program's loader on a machine of its own, the program's selection binds a device and
+// rate level, and the sequencer runs on its tick clock at that mixing rate, with the mixer in
+// the loop, until the song ends or an hour has passed.
 #include <cstdint>
 #include <filesystem>
 #include <functional>

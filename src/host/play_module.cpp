@@ -110,15 +110,7 @@ PlayResult PlayModule(const PlayOptions& o) {
 
   try {
     sys::Program program(m);
-    {
-      // Hand the memory behind the program's stack back to DOS, as start-up does.
-      const auto& img = program.image();
-      platform::Regs r;
-      r.ax = 0x4A00;
-      r.es = img.psp;
-      r.bx = static_cast<uint16_t>((img.stack - img.psp) + img.stack_bytes / 15);
-      program.Dos(r);
-    }
+    program.ShrinkMemory();  // the memory behind the stack goes back to DOS, as at start-up
     sys::Files files(program);
     player::Player player(program, files);
     sound::SoundOutput out(program, player);
@@ -133,7 +125,7 @@ PlayResult PlayModule(const PlayOptions& o) {
         out.SelectOutput(dev, out.RequestedRate(dev, static_cast<uint8_t>(o.rate_level)));
     res.mix_rate = player.mix_rate;
 
-    auto drain = [&](bool end) {
+    auto drain = [&] {
       auto chunks = TakeDeviceOutput(m, o.device);
       for (const auto& c : chunks) {
         if (c.frames() == 0) continue;
@@ -158,7 +150,6 @@ PlayResult PlayModule(const PlayOptions& o) {
       }
       if (wav && !wav->Write(chunks)) res.error = wav->error();
       if (o.speakers) audio.Push(chunks);
-      (void)end;
     };
 
     platform::Time start = m.Now();
@@ -183,7 +174,7 @@ PlayResult PlayModule(const PlayOptions& o) {
         while (audio.Queued() > 0.12 && !(o.stop && o.stop->load()))
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
       m.AdvanceTo(std::min(end, m.Now() + stride));
-      drain(false);
+      drain();
       bool running = player.IsSongRunning();
       if (o.progress) {
         PlayProgress p;
@@ -202,7 +193,7 @@ PlayResult PlayModule(const PlayOptions& o) {
     m.ClearStopRule();
     res.played_seconds = static_cast<double>(m.Now() - start) / 1e12;
     out.StopPlayback();
-    drain(true);
+    drain();
     if (card_device) res.frames_delivered = recorder.count();
   } catch (const platform::ProgramExit& e) {
     res.error =

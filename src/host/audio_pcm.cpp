@@ -1,7 +1,6 @@
 #include "host/audio_pcm.h"
 
-#include <dlfcn.h>
-
+#include "host/shared_library.h"
 #include "platform/parallel_port.h"
 #include "platform/sound_card.h"
 #include "sound/rates.h"
@@ -32,8 +31,7 @@ std::vector<float> ToFloat(const platform::PcmChunk& c) {
 
 namespace {
 
-// The four libsamplerate functions the resampler calls, found in the library at run time
-// with the signatures of its header.
+// The libsamplerate functions the resampler calls, found in the library at run time.
 struct SamplerateApi {
   decltype(&src_new) New = nullptr;
   decltype(&src_delete) Delete = nullptr;
@@ -41,20 +39,14 @@ struct SamplerateApi {
   std::string error;  // empty when loaded
 
   SamplerateApi() {
-    // Kept loaded for the process: resamplers may live until exit.
-    void* lib = dlopen(Resampler::kLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-      const char* why = dlerror();
-      error = std::string("libsamplerate cannot be loaded (") + Resampler::kLibrary +
-              "): " + (why ? why : "not found");
+    SharedLibrary lib;  // resamplers may live until exit
+    if (!lib.Open(Resampler::kLibrary, "libsamplerate")) {
+      error = lib.error();
       return;
     }
-    New = reinterpret_cast<decltype(New)>(dlsym(lib, "src_new"));
-    Delete = reinterpret_cast<decltype(Delete)>(dlsym(lib, "src_delete"));
-    Process = reinterpret_cast<decltype(Process)>(dlsym(lib, "src_process"));
-    if (!New || !Delete || !Process) {
+    if (!lib.Find(New, "src_new") || !lib.Find(Delete, "src_delete") ||
+        !lib.Find(Process, "src_process")) {
       error = std::string(Resampler::kLibrary) + " lacks the src_ functions";
-      New = nullptr;
     }
   }
 };

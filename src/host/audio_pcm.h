@@ -35,7 +35,6 @@ class Resampler {
   // Frames of `channels` interleaved floats at in_rate; appends the output to `out`.
   void Process(const float* in, size_t frames, double in_rate, std::vector<float>& out,
                bool end = false);
-  int channels() const { return channels_; }
 
  private:
   SRC_STATE* st_ = nullptr;

@@ -1,17 +1,16 @@
 #include "host/audio_sdl.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include <chrono>
 #include <thread>
 
+#include "host/shared_library.h"
+
 namespace quavel::host {
 
-// The few SDL2 functions the speakers call, found in the library at run time. The types come
-// from SDL's headers, so a call goes through the same signature as a linked one would.
+// The few SDL2 functions the speakers call, found in the library at run time.
 struct SdlAudioApi {
-  void* lib = nullptr;
   decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
   decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
   decltype(&SDL_GetError) GetError = nullptr;
@@ -22,39 +21,23 @@ struct SdlAudioApi {
   decltype(&SDL_ClearQueuedAudio) ClearQueuedAudio = nullptr;
   decltype(&SDL_CloseAudioDevice) CloseAudioDevice = nullptr;
 
-  // The library is never closed: SDL leaves thread-local keys and hooks behind whose code
-  // lives in it. Opening it again only counts a reference (and in the window program, which
-  // links SDL2, it is the library already loaded).
+  // SDL leaves thread-local keys and hooks behind whose code lives in the library, so it
+  // stays open (in the window program, which links SDL2, it is the library already loaded).
   // Empty on success, else why SDL2 could not be used.
   std::string Load(const std::string& name) {
-    lib = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-      const char* why = dlerror();
-      return "SDL2 cannot be loaded (" + name + "): " + (why ? why : "not found");
-    }
-    bool ok =
-        Find(InitSubSystem, "SDL_InitSubSystem") && Find(QuitSubSystem, "SDL_QuitSubSystem") &&
-        Find(GetError, "SDL_GetError") && Find(OpenAudioDevice, "SDL_OpenAudioDevice") &&
-        Find(PauseAudioDevice, "SDL_PauseAudioDevice") && Find(QueueAudio, "SDL_QueueAudio") &&
-        Find(GetQueuedAudioSize, "SDL_GetQueuedAudioSize") &&
-        Find(ClearQueuedAudio, "SDL_ClearQueuedAudio") &&
-        Find(CloseAudioDevice, "SDL_CloseAudioDevice");
-    if (!ok) return "SDL2 (" + name + ") lacks " + missing;
+    SharedLibrary lib;
+    if (!lib.Open(name, "SDL2")) return lib.error();
+    bool ok = lib.Find(InitSubSystem, "SDL_InitSubSystem") &&
+              lib.Find(QuitSubSystem, "SDL_QuitSubSystem") && lib.Find(GetError, "SDL_GetError") &&
+              lib.Find(OpenAudioDevice, "SDL_OpenAudioDevice") &&
+              lib.Find(PauseAudioDevice, "SDL_PauseAudioDevice") &&
+              lib.Find(QueueAudio, "SDL_QueueAudio") &&
+              lib.Find(GetQueuedAudioSize, "SDL_GetQueuedAudioSize") &&
+              lib.Find(ClearQueuedAudio, "SDL_ClearQueuedAudio") &&
+              lib.Find(CloseAudioDevice, "SDL_CloseAudioDevice");
+    if (!ok) return "SDL2 (" + name + ") lacks " + lib.missing();
     return {};
   }
-
- private:
-  template <typename F>
-  bool Find(F& fn, const char* symbol) {
-    void* p = dlsym(lib, symbol);
-    if (!p) {
-      missing = symbol;
-      return false;
-    }
-    fn = reinterpret_cast<F>(p);
-    return true;
-  }
-  std::string missing;
 };
 
 SdlAudio::SdlAudio(std::string library) : library_(std::move(library)) {}

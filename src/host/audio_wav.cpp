@@ -19,14 +19,12 @@ bool WavOut::Fail(const std::string& what) {
 
 bool WavOut::Open(const platform::PcmFormat& f) {
   format_ = f;
-  channels_ = f.channels;
-  rate_ = asked_ > 0 ? asked_ : static_cast<int>(std::lround(f.RateHz()));
   bool exact = asked_ <= 0;
   std::string why;
   if (!exact && !Resampler::Available(&why)) return Fail(why);
   SF_INFO info{};
-  info.samplerate = rate_;
-  info.channels = channels_;
+  info.samplerate = exact ? static_cast<int>(std::lround(f.RateHz())) : asked_;
+  info.channels = f.channels;
   info.format = SF_FORMAT_WAV | (exact && f.bits == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16);
   file_ = sf_open(path_.c_str(), SFM_WRITE, &info);
   if (!file_) return Fail(sf_strerror(nullptr));
@@ -34,7 +32,7 @@ bool WavOut::Open(const platform::PcmFormat& f) {
     // What the resampler's ringing puts past full scale is clipped; converted without this,
     // it would wrap to the other side as a loud click.
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    resampler_ = std::make_unique<Resampler>(channels_, rate_);
+    resampler_ = std::make_unique<Resampler>(f.channels, asked_);
   }
   return true;
 }
@@ -51,7 +49,7 @@ bool WavOut::Put(const void* data, size_t bytes) {
 }
 
 bool WavOut::PutFloats(const std::vector<float>& samples) {
-  auto n = static_cast<sf_count_t>(samples.size() / static_cast<size_t>(channels_));
+  auto n = static_cast<sf_count_t>(samples.size() / static_cast<size_t>(format_.channels));
   if (n == 0) return true;
   if (sf_writef_float(file_, samples.data(), n) != n) return Fail(sf_strerror(file_));
   frames_ += static_cast<uint64_t>(n);
@@ -64,8 +62,7 @@ bool WavOut::Write(const std::vector<platform::PcmChunk>& chunks) {
     if (!file_ && !closed_ && !Open(c.format)) return false;
     if (!file_) return false;
     if (c.format.channels != format_.channels || c.format.bits != format_.bits) {
-      skipped_ += c.frames();  // a device that changed its mode mid-file: not this file's
-      continue;
+      continue;  // a device that changed its mode mid-file: not this file's
     }
     if (!resampler_) {
       frames_ += c.frames();

@@ -25,8 +25,6 @@ class WavOut {
   bool Close();
   const std::string& error() const { return error_; }
   uint64_t frames() const { return frames_; }
-  int rate() const { return rate_; }
-  int channels() const { return channels_; }
 
  private:
   bool Open(const platform::PcmFormat& f);
@@ -38,11 +36,9 @@ class WavOut {
   int asked_;
   SNDFILE* file_ = nullptr;
   platform::PcmFormat format_;
-  int rate_ = 0, channels_ = 0;
   std::unique_ptr<Resampler> resampler_;
   std::string error_;
   uint64_t frames_ = 0;
-  uint64_t skipped_ = 0;
   bool closed_ = false;
   std::vector<uint8_t> pending_;  // small pieces gathered for one write
 };

@@ -53,9 +53,7 @@ bool SoundOutput::StopPlayback() {
     m_.Out(0xA1, 0x00);
     RemoveCardHandler();
   }
-  m_.Out(0x43, 0x36);
-  m_.Out(0x40, 0);
-  m_.Out(0x40, 0);
+  SetTimerRate(0);  // divisor 0 counts 65536: the BIOS's 18.2 Hz
   UnhookTimer();
   m_.Sti();
   return true;

@@ -24,7 +24,7 @@ PcmFormat ParallelPorts::Format() const {
 }
 
 void ParallelPorts::Record(int i, const FrameClock& at) {
-  if (uint8_t* last = out_[i].LastFrame(at.Edge(0))) {
+  if (uint8_t* last = out_[i].LastFrameAt(at)) {
     *last = value_[i];
     return;
   }
@@ -100,15 +100,7 @@ bool ParallelPorts::OutRun(const uint16_t* ports, int nports, const uint8_t* val
 std::vector<PcmChunk> ParallelPorts::TakeStereo() {
   std::vector<PcmChunk> l = out_[0].Take(), r = out_[1].Take(), out;
   auto same_runs = [](const PcmChunk& a, const PcmChunk& b) {
-    if (a.frames() != b.frames() || a.runs.size() != b.runs.size() || !(a.format == b.format))
-      return false;
-    for (size_t k = 0; k < a.runs.size(); ++k) {
-      const FrameClock &x = a.runs[k].clock, &y = b.runs[k].clock;
-      if (a.runs[k].first != b.runs[k].first || x.origin != y.origin || x.k != y.k ||
-          x.step != y.step || x.num != y.num || x.den != y.den)
-        return false;
-    }
-    return true;
+    return a.frames() == b.frames() && a.format == b.format && a.runs == b.runs;
   };
   bool aligned = l.size() == r.size();
   for (size_t k = 0; aligned && k < l.size(); ++k) aligned = same_runs(l[k], r[k]);

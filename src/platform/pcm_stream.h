@@ -66,11 +66,15 @@ struct FrameClock {
   bool SameClock(const FrameClock& o) const {
     return origin == o.origin && step == o.step && num == o.num && den == o.den && den != 0;
   }
+  bool operator==(const FrameClock&) const = default;
 };
 
 struct TimeRun {
   size_t first;  // index of the run's first frame in its chunk
   FrameClock clock;
+  // The clock's edge number of frame i of the chunk (i at or after first).
+  uint64_t EdgeOf(size_t i) const { return clock.k + clock.step * (i - first); }
+  bool operator==(const TimeRun&) const = default;
 };
 
 // Frames of one format in a row.
@@ -109,7 +113,7 @@ class PcmStream {
     bool extends = false;
     if (!ch.runs.empty()) {
       const TimeRun& r = ch.runs.back();
-      extends = r.clock.SameClock(c) && r.clock.k + r.clock.step * (have - r.first) == c.k;
+      extends = r.clock.SameClock(c) && r.EdgeOf(have) == c.k;
     }
     if (!extends) ch.runs.push_back({have, c});
     ch.data.insert(ch.data.end(), frames, frames + n * f.FrameBytes());
@@ -117,28 +121,18 @@ class PcmStream {
     held_ += n;
     if (held_ > capacity_) Trim();
   }
-  // The last frame appended if it fell at edge c.k of clock c. On the clock of the last run
-  // that is a comparison of edge numbers; otherwise of times.
+  // The last frame appended if it fell at edge c.k of clock c, for a device that folds
+  // writes at one moment into one frame. On the clock of the last run that is a comparison
+  // of edge numbers; otherwise of times.
   uint8_t* LastFrameAt(const FrameClock& c) {
     if (chunks_.empty()) return nullptr;
     PcmChunk& ch = chunks_.back();
     size_t n = ch.frames();
     if (n == 0) return nullptr;
     const TimeRun& r = ch.runs.back();
-    if (r.clock.SameClock(c) && c.den != 0) {
-      if (r.clock.k + r.clock.step * (n - 1 - r.first) != c.k) return nullptr;
-      return ch.data.data() + (n - 1) * ch.format.FrameBytes();
-    }
-    return LastFrame(c.Edge(0));
-  }
-  // The last frame appended if it fell at time t, for a device that folds writes at one
-  // moment into one frame.
-  uint8_t* LastFrame(Time t) {
-    if (chunks_.empty()) return nullptr;
-    PcmChunk& c = chunks_.back();
-    size_t n = c.frames();
-    if (n == 0 || c.time(n - 1) != t) return nullptr;
-    return c.data.data() + (n - 1) * c.format.FrameBytes();
+    bool at =
+        r.clock.SameClock(c) ? r.EdgeOf(n - 1) == c.k : r.clock.Edge(n - 1 - r.first) == c.Edge(0);
+    return at ? ch.data.data() + (n - 1) * ch.format.FrameBytes() : nullptr;
   }
   // Everything appended since the last Take, oldest first.
   std::vector<PcmChunk> Take() {
@@ -180,7 +174,7 @@ class PcmStream {
           if (end <= n) continue;
           TimeRun r = c.runs[i];
           if (r.first < n) {
-            r.clock.k += r.clock.step * (n - r.first);
+            r.clock.k = r.EdgeOf(n);
             r.first = n;
           }
           r.first -= n;

@@ -208,12 +208,8 @@ void SoundCard::Emit(const uint8_t* frame, const FrameClock& at) {
   uint32_t bytes = pend_bytes_;
   uint8_t* d = pend_buf_ + pend_n_ * bytes;
   for (uint32_t b = 0; b < bytes; ++b) d[b] = frame[b];
-  if (++pend_n_ == kPendFrames) {
-    FrameClock next = pend_clock_;
-    next.k = pend_next_k_;
-    Flush();
-    pend_clock_ = next;
-  }
+  // A full buffer goes out; the stream joins the next frames to the same run.
+  if (++pend_n_ == kPendFrames) Flush();
 }
 
 void SoundCard::Flush() {
@@ -378,6 +374,10 @@ void SoundCard::Command(uint8_t v) {
 }
 
 void SoundCard::Execute() {
+  // A length parameter: low byte first, one less than the count it stands for.
+  auto length = [this](int at) {
+    return (static_cast<uint32_t>(params_[at]) | static_cast<uint32_t>(params_[at + 1]) << 8) + 1;
+  };
   switch (cmd_) {
     case 0x40:
       tc_ = params_[0];
@@ -389,12 +389,10 @@ void SoundCard::Execute() {
       if (mode_ == Mode::kAuto16) Reclock();
       break;
     case 0x48:
-      block8_ = (static_cast<uint32_t>(params_[0]) | static_cast<uint32_t>(params_[1]) << 8) + 1;
+      block8_ = length(0);
       break;
     case 0x14:
-      StartTransfer(
-          Mode::kSingle,
-          (static_cast<uint32_t>(params_[0]) | static_cast<uint32_t>(params_[1]) << 8) + 1);
+      StartTransfer(Mode::kSingle, length(0));
       break;
     case 0x91:
       StartTransfer(Mode::kHighSpeed, block8_);
@@ -409,9 +407,7 @@ void SoundCard::Execute() {
     case 0xB7: {
       signed16_ = (params_[0] & 0x10) != 0;
       stereo16_ = (params_[0] & 0x20) != 0;
-      uint32_t len =
-          (static_cast<uint32_t>(params_[1]) | static_cast<uint32_t>(params_[2]) << 8) + 1;
-      StartTransfer(Mode::kAuto16, len);
+      StartTransfer(Mode::kAuto16, length(1));
       exit_auto_ = (cmd_ & 0x04) == 0;  // without auto-initialise: one block only
       break;
     }

@@ -103,26 +103,19 @@ void Vga::Retime() {
   if (next_retrace_ <= now) next_retrace_ = LineTime(timing_.total_lines + timing_.retrace_start);
 }
 
-void Vga::TouchTiming(bool timing_register) {
-  if (timing_register) Retime();
-}
-
 Time Vga::NextEventTime() const {
   return next_retrace_;
 }
 
 void Vga::OnEvent(Time now) {
-  ++frames_;
   // The frame just displayed ends here; it began at the start address latched at the
   // retrace before, which is what ScanOut reads.
   if (scan_out_) {
-    ScanInto(frame_);
     frame_.retrace = m_.retrace_count() + 1;
+    ScanInto(frame_, frame_.retrace);
     frame_.time = now;
   }
-  // The CRT controller latches the start address at the start of the vertical retrace; the
-  // display period that follows begins there.
-  latched_start_ = static_cast<uint16_t>((crtc_[0x0C] << 8) | crtc_[0x0D]);
+  LatchStart();
   int64_t line = LineAt(now);
   int64_t frame = line / timing_.total_lines;
   next_retrace_ = LineTime((frame + 1) * timing_.total_lines + timing_.retrace_start);
@@ -142,8 +135,7 @@ void Vga::PassRetraces(Time t) {
   const int64_t total = timing_.total_lines;
   int64_t first = LineAt(next_retrace_) / total;
   int64_t last = (LineAt(t) - timing_.retrace_start) / total;
-  latched_start_ = static_cast<uint16_t>((crtc_[0x0C] << 8) | crtc_[0x0D]);
-  frames_ += static_cast<uint64_t>(last - first + 1);
+  LatchStart();
   next_retrace_ = LineTime((last + 1) * total + timing_.retrace_start);
   for (int64_t f = first; f <= last; ++f) m_.NotifyRetrace();
 }
@@ -223,7 +215,7 @@ void Vga::Out(uint16_t port, uint8_t value) {
     case 0x3C2:
       if (misc_ != value) {
         misc_ = value;
-        TouchTiming(true);
+        Retime();
       }
       break;
     case 0x3C4:
@@ -233,7 +225,7 @@ void Vga::Out(uint16_t port, uint8_t value) {
       if (seq_index_ <= 4) {
         bool timing = seq_index_ == 1 && ((seq_[1] ^ value) & 0x09);
         seq_[seq_index_] = value;
-        TouchTiming(timing);
+        if (timing) Retime();
       }
       break;
     case 0x3C6:
@@ -288,7 +280,7 @@ void Vga::WriteCrtc(uint8_t index, uint8_t value) {
   bool timing = crtc_[index] != value && (index == 0x00 || index == 0x06 || index == 0x07 ||
                                           index == 0x10 || index == 0x11 || index == 0x12);
   crtc_[index] = value;
-  TouchTiming(timing);
+  if (timing) Retime();
 }
 
 // ---------------------------------------------------------------------------------------

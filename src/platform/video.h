@@ -106,15 +106,19 @@ class Vga : public PortDevice, public EventSource, public MemoryWindow {
   int64_t LineAt(Time t) const;
   Time NextStatusChange(Time t) const;
   void Retime();
-  void TouchTiming(bool timing_register);
+  // The CRT controller latches the start address at the start of the vertical retrace; the
+  // display period that follows begins there.
+  void LatchStart() { latched_start_ = static_cast<uint16_t>((crtc_[0x0C] << 8) | crtc_[0x0D]); }
 
   uint32_t WindowOffset(uint32_t phys, bool* mapped) const;
   void WritePlanes(uint32_t offset, uint8_t value);
   uint8_t ReadPlanes(uint32_t offset);
   void WriteCrtc(uint8_t index, uint8_t value);
 
-  void ScanInto(Frame& f) const;  // reuses the frame's pixel buffer
-  void ScanText(Frame& f) const;
+  // The picture as of retrace number `retrace`, which sets the text mode's blink phase;
+  // reuses the frame's pixel buffer.
+  void ScanInto(Frame& f, uint64_t retrace) const;
+  void ScanText(Frame& f, uint64_t retrace) const;
   void ScanGraphics(Frame& f) const;
   uint32_t DacColour(uint8_t index) const;
 
@@ -153,7 +157,6 @@ class Vga : public PortDevice, public EventSource, public MemoryWindow {
   Time next_retrace_ = 0;
   // Latched at every retrace start: where the next display period begins in memory.
   uint16_t latched_start_ = 0;
-  uint64_t frames_ = 0;
   // Poll detection for 0x3DA.
   Time last_status_read_ = -1;
   bool poll_armed_ = false;

@@ -23,15 +23,15 @@ uint32_t Vga::DacColour(uint8_t index) const {
 
 Frame Vga::ScanOut() const {
   Frame f;
-  ScanInto(f);
+  ScanInto(f, m_.retrace_count());
   return f;
 }
 
-void Vga::ScanInto(Frame& f) const {
+void Vga::ScanInto(Frame& f, uint64_t retrace) const {
   if (attr_[0x10] & 0x01)
     ScanGraphics(f);
   else
-    ScanText(f);
+    ScanText(f, retrace);
   // With the palette address source bit clear, or the screen turned off in the sequencer,
   // the monitor sees only the overscan colour.
   if (!palette_source_ || (seq_[1] & 0x20)) {
@@ -101,7 +101,7 @@ void Vga::ScanGraphics(Frame& f) const {
   }
 }
 
-void Vga::ScanText(Frame& f) const {
+void Vga::ScanText(Frame& f, uint64_t retrace) const {
   const auto& font = TextFont();
   const int cols = crtc_[0x01] + 1;
   const int dots = (seq_[1] & 1) ? 8 : 9;
@@ -112,8 +112,8 @@ void Vga::ScanText(Frame& f) const {
   const bool blink = (attr_[0x10] & 0x08) != 0;
   const bool line_graphics = (attr_[0x10] & 0x04) != 0;
   // Characters blink at a 32-frame period, the cursor at 16.
-  const bool blink_on = ((frames_ >> 4) & 1) == 0;
-  const bool cursor_on = ((frames_ >> 3) & 1) == 0 && !(crtc_[0x0A] & 0x20);
+  const bool blink_on = ((retrace >> 4) & 1) == 0;
+  const bool cursor_on = ((retrace >> 3) & 1) == 0 && !(crtc_[0x0A] & 0x20);
   const uint16_t cursor = static_cast<uint16_t>((crtc_[0x0E] << 8) | crtc_[0x0F]);
   const int cursor_start = crtc_[0x0A] & 0x1F, cursor_end = crtc_[0x0B] & 0x1F;
   f.width = cols * dots;

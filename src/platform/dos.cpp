@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 #include <system_error>
 
 #include "platform/machine.h"
@@ -18,13 +19,21 @@ struct Dos::OpenFile {
   int fd = -1;
   uint32_t pos = 0;
   uint32_t size = 0;
+  OpenFile() = default;
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
+  }
 };
 
 namespace {
 constexpr uint16_t kPspSize = 0x10;  // paragraphs
 
+// The punctuation a DOS file name may hold besides letters and digits.
+constexpr std::string_view kNamePunctuation = "!#$%&'()-@^_`{}~";
+
 bool FitsDos83(const std::string& name) {
-  static const std::string kAllowed = "!#$%&'()-@^_`{}~";
   if (name.empty() || name == "." || name == "..") return false;
   size_t dot = name.find('.');
   if (dot != std::string::npos && name.find('.', dot + 1) != std::string::npos) return false;
@@ -34,7 +43,7 @@ bool FitsDos83(const std::string& name) {
   for (char c : name) {
     if (c == '.') continue;
     unsigned char u = static_cast<unsigned char>(c);
-    if (!std::isalnum(u) && kAllowed.find(c) == std::string::npos) return false;
+    if (!std::isalnum(u) && kNamePunctuation.find(c) == std::string_view::npos) return false;
   }
   return true;
 }
@@ -47,11 +56,10 @@ std::string Upper(std::string s) {
 // Characters a short name may keep; everything else (spaces, '+', ',', ';', '=', '[', ']', a
 // second dot, non-ASCII) is left out, as the short-name generator does.
 std::string Usable(const std::string& s) {
-  static const std::string kAllowed = "!#$%&'()-@^_`{}~";
   std::string out;
   for (char c : s) {
     unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x80 && (std::isalnum(u) || kAllowed.find(c) != std::string::npos))
+    if (u < 0x80 && (std::isalnum(u) || kNamePunctuation.find(c) != std::string_view::npos))
       out.push_back(static_cast<char>(std::toupper(u)));
   }
   return out;
@@ -94,7 +102,7 @@ std::string Dos::DosPathFor(const fs::path& exe_dir) {
   return out;
 }
 
-Dos::Dos(Machine& m) : m_(m), files_(kMaxHandles, nullptr) {
+Dos::Dos(Machine& m) : m_(m), files_(kMaxHandles) {
   std::error_code ec;
   data_dir_ = fs::weakly_canonical(fs::absolute(m.config().data_dir, ec), ec);
   path_ = DosPathFor(m.config().exe_dir);
@@ -103,14 +111,7 @@ Dos::Dos(Machine& m) : m_(m), files_(kMaxHandles, nullptr) {
   WriteMcb(kFirstMcb, 'Z', 0, static_cast<uint16_t>(kMemoryTop - kFirstMcb - 1));
 }
 
-Dos::~Dos() {
-  for (OpenFile* f : files_) {
-    if (f) {
-      ::close(f->fd);
-      delete f;
-    }
-  }
-}
+Dos::~Dos() = default;
 
 void Dos::WriteMcb(uint16_t seg, char type, uint16_t owner, uint16_t size) {
   auto& mem = m_.mem();
@@ -188,12 +189,10 @@ ProgramImage Dos::LoadProgram() {
   uint16_t psp = static_cast<uint16_t>(psp_mcb + 1);
   WriteMcb(env_mcb, 'M', psp, env_paras);
   WriteMcb(psp_mcb, 'Z', psp, static_cast<uint16_t>(kMemoryTop - psp));
-  for (int i = 0; i < 8; ++i) {
-    static const char kEnvName[] = "QUAVEL\0\0";
-    static const char kPspName[] = "QUAVEL\0\0";
-    mem.Write8(env_mcb, static_cast<uint16_t>(8 + i), static_cast<uint8_t>(kEnvName[i]));
-    mem.Write8(psp_mcb, static_cast<uint16_t>(8 + i), static_cast<uint8_t>(kPspName[i]));
-  }
+  // Both blocks carry the owner's name in the MCB's last eight bytes.
+  static constexpr uint8_t kOwnerName[8] = {'Q', 'U', 'A', 'V', 'E', 'L', 0, 0};
+  mem.CopyIn(env_mcb, 8, kOwnerName, 8);
+  mem.CopyIn(psp_mcb, 8, kOwnerName, 8);
   mem.Fill(env_seg, 0, 0, env_paras * 16u);
   mem.CopyIn(env_seg, 0, reinterpret_cast<const uint8_t*>(env.data()), env.size());
 
@@ -217,7 +216,8 @@ ProgramImage Dos::LoadProgram() {
 }
 
 int Dos::open_files() const {
-  return static_cast<int>(std::count_if(files_.begin(), files_.end(), [](auto* f) { return f; }));
+  return static_cast<int>(
+      std::count_if(files_.begin(), files_.end(), [](const auto& f) { return f != nullptr; }));
 }
 
 void Dos::Service(Regs& r) {
@@ -395,16 +395,16 @@ void Dos::Open(Regs& r) {
   if (fd < 0) return fail(kAccessDenied);
   struct stat st {};
   ::fstat(fd, &st);
-  auto* f = new OpenFile;
+  auto f = std::make_unique<OpenFile>();
   f->fd = fd;
   f->size =
       static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), 0xFFFFFFFFu));
-  files_[slot] = f;
+  files_[slot] = std::move(f);
   r.ax = static_cast<uint16_t>(slot);
 }
 
 Dos::OpenFile* Dos::Handle(uint16_t h) {
-  return h < kMaxHandles ? files_[h] : nullptr;
+  return h < kMaxHandles ? files_[h].get() : nullptr;
 }
 
 void Dos::Read(Regs& r) {
@@ -456,9 +456,7 @@ void Dos::Close(Regs& r) {
     r.cf = true;
     return;
   }
-  ::close(f->fd);
-  delete f;
-  files_[r.bx] = nullptr;
+  files_[r.bx].reset();
 }
 
 void Dos::Print(Regs& r) {
@@ -476,13 +474,7 @@ void Dos::Print(Regs& r) {
 
 void Dos::Terminate(Regs& r) {
   // Files the program left open are closed and its memory goes back to the free pool.
-  for (auto& f : files_) {
-    if (f) {
-      ::close(f->fd);
-      delete f;
-      f = nullptr;
-    }
-  }
+  for (auto& f : files_) f.reset();
   for (const Mcb& b : Chain())
     if (b.owner == image_.psp && image_.psp != 0) m_.mem().Write16(b.seg, 1, 0);
   throw ProgramExit{r.al()};

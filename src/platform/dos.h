@@ -5,6 +5,7 @@
 // environment block and PSP, laid out as DOS's EXEC leaves them.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -91,8 +92,8 @@ class Dos {
   std::string path_;
   std::string printed_;
   std::filesystem::path data_dir_;
-  std::vector<OpenFile*> files_;
-  uint16_t current_psp_ = 0x0060;  // DOS itself owns what it allocates before EXEC
+  std::vector<std::unique_ptr<OpenFile>> files_;  // by handle; empty slots are null
+  uint16_t current_psp_ = 0x0060;                 // DOS itself owns what it allocates before EXEC
 };
 
 }  // namespace quavel::platform

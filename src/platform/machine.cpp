@@ -1,8 +1,6 @@
 #include "platform/machine.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <new>
 
 #include "platform/bios.h"
 #include "platform/dos.h"
@@ -38,14 +36,8 @@ class HandlerFrame {
 };
 }  // namespace
 
-void Machine::FreePorts::operator()(PortDevice** p) const {
-  std::free(p);
-}
-
 Machine::Machine(MachineConfig config)
-    : config_(std::move(config)),
-      ports_(static_cast<PortDevice**>(std::calloc(0x10000, sizeof(PortDevice*)))) {
-  if (!ports_) throw std::bad_alloc();
+    : config_(std::move(config)), ports_(MakeZeroed<PortDevice*>(0x10000)) {
   entries_.reserve(64);
   pic_ = std::make_unique<Pic>(*this);
   pic_->Reset(config_.pic_master_mask, config_.pic_slave_mask);

@@ -239,11 +239,8 @@ class Machine {
   bool quit_requested_ = false;
   std::function<void(Time)> pacer_;
 
-  struct FreePorts {
-    void operator()(PortDevice** p) const;
-  };
   // 64K entries, zeroed by calloc: only the pages that hold a mapped port are ever touched.
-  std::unique_ptr<PortDevice*[], FreePorts> ports_;
+  ZeroedArray<PortDevice*> ports_;
   std::vector<EventSource*> sources_;
   std::vector<std::function<void(uint64_t)>> retrace_listeners_;
   std::vector<Entry> entries_;

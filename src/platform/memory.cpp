@@ -1,20 +1,10 @@
 #include "platform/memory.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
 namespace quavel::platform {
 
-// Zeroed by calloc: fresh pages from the system are zero already, so power-on costs nothing
-// for the memory the program never touches.
-Memory::Memory() : ram_(static_cast<uint8_t*>(std::calloc(kSize, 1))) {
-  if (!ram_) throw std::bad_alloc();
-}
-
-void Memory::Free::operator()(uint8_t* p) const {
-  std::free(p);
-}
+Memory::Memory() : ram_(MakeZeroed<uint8_t>(kSize)) {}
 
 namespace {
 // True when [seg:off, seg:off+n) is one run of plain RAM: no offset wrap, no video window,

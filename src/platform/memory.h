@@ -6,9 +6,26 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
 
 namespace quavel::platform {
+
+// An array of n zero elements from calloc: fresh pages from the system are zero already, so
+// power-on costs nothing for the parts of a large table (the RAM, the port table) that the
+// program never touches.
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+template <class T>
+using ZeroedArray = std::unique_ptr<T[], FreeDeleter>;
+template <class T>
+ZeroedArray<T> MakeZeroed(size_t n) {
+  ZeroedArray<T> p(static_cast<T*>(std::calloc(n, sizeof(T))));
+  if (!p) throw std::bad_alloc();
+  return p;
+}
 
 // A device that answers a range of physical addresses instead of plain RAM.
 class MemoryWindow {
@@ -77,10 +94,7 @@ class Memory {
   void SetWindow(MemoryWindow* w) { window_ = w; }
 
  private:
-  struct Free {
-    void operator()(uint8_t* p) const;
-  };
-  std::unique_ptr<uint8_t[], Free> ram_;
+  ZeroedArray<uint8_t> ram_;
   MemoryWindow* window_ = nullptr;
 };
 

@@ -32,6 +32,25 @@ TEST(Memory, SegmentOffsetAndWrap) {
   EXPECT_EQ(mem.Read8(0x3000, 0x0000), 3);
 }
 
+MachineConfig MasterMask(uint8_t mask) {
+  MachineConfig cfg;
+  cfg.pic_master_mask = mask;
+  return cfg;
+}
+
+void StartTimer(Machine& m, uint16_t divisor) {
+  m.Out(0x43, 0x36);
+  m.Out(0x40, static_cast<uint8_t>(divisor));
+  m.Out(0x40, static_cast<uint8_t>(divisor >> 8));
+}
+
+// A machine without a picture, as quavel-play runs it: retraces are passive.
+MachineConfig Quiet() {
+  MachineConfig cfg;
+  cfg.scan_out = false;
+  return cfg;
+}
+
 // A handler that records which vector ran, registered on a few IRQ vectors.
 struct Recorder {
   Machine& m;
@@ -45,9 +64,7 @@ struct Recorder {
 };
 
 TEST(Interrupts, PendingRequestsWaitForTheFlagAndGoByPriority) {
-  MachineConfig cfg;
-  cfg.pic_master_mask = 0x00;
-  Machine m(cfg);
+  Machine m(MasterMask(0x00));
   Recorder rec{m, {}};
   rec.Hook(0x08, true);
   rec.Hook(0x09, true);
@@ -61,9 +78,7 @@ TEST(Interrupts, PendingRequestsWaitForTheFlagAndGoByPriority) {
 }
 
 TEST(Interrupts, InServiceLineBlocksUntilEndOfInterrupt) {
-  MachineConfig cfg;
-  cfg.pic_master_mask = 0x00;
-  Machine m(cfg);
+  Machine m(MasterMask(0x00));
   Recorder rec{m, {}};
   rec.Hook(0x08, false);  // a handler that never acknowledges
   rec.Hook(0x09, true);
@@ -78,9 +93,7 @@ TEST(Interrupts, InServiceLineBlocksUntilEndOfInterrupt) {
 }
 
 TEST(Interrupts, MaskedLineWaitsInTheRequestRegister) {
-  MachineConfig cfg;
-  cfg.pic_master_mask = 0x02;
-  Machine m(cfg);
+  Machine m(MasterMask(0x02));
   Recorder rec{m, {}};
   rec.Hook(0x09, true);
   m.RaiseIrq(1);
@@ -121,9 +134,7 @@ TEST_P(TimerRate, InterruptsAtTheProgrammedRate) {
     ++count;
     m.Out(0x20, 0x20);
   }));
-  m.Out(0x43, 0x36);
-  m.Out(0x40, GetParam().divisor & 0xFF);
-  m.Out(0x40, GetParam().divisor >> 8);
+  StartTimer(m, GetParam().divisor);
   m.AdvanceTo(m.Now() + kPicosPerSecond);
   EXPECT_EQ(count, GetParam().per_second);
 }
@@ -147,9 +158,7 @@ TEST(Timer, BulkRunGivesTheSameCountAsSingleInterrupts) {
                             bulked += n;
                             return n;
                           }));
-    m.Out(0x43, 0x36);
-    m.Out(0x40, 26);
-    m.Out(0x40, 0);
+    StartTimer(m, 26);
     // A key in the middle splits the run; its IRQ must still come in order.
     m.keyboard().SendByte(0x1C, kPicosPerSecond / 3);
     m.AdvanceTo(kPicosPerSecond);
@@ -195,19 +204,6 @@ struct Ticker {
   }
   bool Cleared() const { return m.mem().Read8(0x60, 0) == 0; }
 };
-
-void StartTimer(Machine& m, uint16_t divisor) {
-  m.Out(0x43, 0x36);
-  m.Out(0x40, static_cast<uint8_t>(divisor));
-  m.Out(0x40, static_cast<uint8_t>(divisor >> 8));
-}
-
-// A machine without a picture, as quavel-play runs it: retraces are passive.
-MachineConfig Quiet() {
-  MachineConfig cfg;
-  cfg.scan_out = false;
-  return cfg;
-}
 
 TEST(StopRule, EndsWhereFixedStepsWouldHaveEnded) {
   const Time step = kPicosPerSecond / 100;
@@ -286,9 +282,7 @@ TEST(StopRule, NeverHoldingLetsTimeRunToTheEnd) {
 // after it at their own times: the count and the next retrace are as the single path has them.
 TEST(Retrace, PassiveRetracesDoNotCutBulkRuns) {
   auto run = [](uint8_t mode, bool bulk, bool listen) {
-    MachineConfig cfg;
-    cfg.scan_out = false;
-    Machine m(cfg);
+    Machine m(Quiet());
     m.SetBulkTimer(bulk);
     Regs r;
     r.ax = mode;

@@ -90,7 +90,7 @@ void Graphics::NextFrame(uint16_t animation) {
     mem.Write32(animation, AnimationBlock::kReadPosition, kPictureBytes);
     mem.Write16(animation, AnimationBlock::kNextFrame, 1);
     xms_.MoveOutOfStore(handle, 0, kPictureBytes);
-    for (uint16_t i = 0; i < kPictureBytes; ++i) mem.Write8(kScreenSegment, i, mem.Read8(tb, i));
+    ShowPicture(tb);
     return;
   }
   uint16_t len = mem.Read16(animation, static_cast<uint16_t>(AnimationBlock::kChunkSizes + n * 2));

@@ -115,6 +115,11 @@ class Graphics {
 
  private:
   void SelectPlane(int plane);
+  // A copy of a palette in a new scratch block, for the fades that keep the palette as it is.
+  uint16_t ScratchPalette(uint16_t palette);
+  // One fade step: n bytes at seg:off move one toward 63 (up) or 0 and go to the DAC from
+  // entry 0 right after the retrace.
+  void FadeStep(uint16_t seg, uint16_t off, uint16_t n, bool up);
   uint16_t Alloc(uint16_t paragraphs, const std::string& what);
   void VideoMode(uint8_t mode);
 

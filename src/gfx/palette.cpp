@@ -20,22 +20,31 @@ namespace {
 constexpr uint16_t kScratchParagraphs = 48;
 }
 
-void Graphics::FadeToWhite(uint16_t palette) {
-  auto& m = p_.machine();
+uint16_t Graphics::ScratchPalette(uint16_t palette) {
   auto& mem = p_.mem();
   uint16_t s = Alloc(kScratchParagraphs, "palette fade");
   for (uint16_t i = 0; i < 768; ++i) mem.Write8(s, i, mem.Read8(palette, i));
-  for (int step = 0; step < 64; ++step) {
-    // The bytes are ready before the wait, so that nothing stands between the retrace and
-    // the burst of DAC writes.
-    for (uint16_t i = 0; i < 768; ++i) {
-      uint8_t v = mem.Read8(s, i);
-      if (v <= 62) mem.Write8(s, i, static_cast<uint8_t>(v + 1));
-    }
-    m.Out(0x3C8, 0);
-    WaitRetrace();
-    for (uint16_t i = 0; i < 768; ++i) m.Out(0x3C9, mem.Read8(s, i));
+  return s;
+}
+
+void Graphics::FadeStep(uint16_t seg, uint16_t off, uint16_t n, bool up) {
+  auto& m = p_.machine();
+  auto& mem = p_.mem();
+  // The bytes are ready before the wait, so that nothing stands between the retrace and the
+  // burst of DAC writes.
+  for (uint16_t i = 0; i < n; ++i) {
+    auto a = static_cast<uint16_t>(off + i);
+    uint8_t v = mem.Read8(seg, a);
+    if (up ? v <= 62 : v != 0) mem.Write8(seg, a, static_cast<uint8_t>(up ? v + 1 : v - 1));
   }
+  m.Out(0x3C8, 0);
+  WaitRetrace();
+  for (uint16_t i = 0; i < n; ++i) m.Out(0x3C9, mem.Read8(seg, static_cast<uint16_t>(off + i)));
+}
+
+void Graphics::FadeToWhite(uint16_t palette) {
+  uint16_t s = ScratchPalette(palette);
+  for (int step = 0; step < 64; ++step) FadeStep(s, 0, 768, true);
   files_.FreeBlock(s);
 }
 
@@ -60,33 +69,13 @@ void Graphics::FadeInFromBlack(uint16_t palette, uint16_t n) {
 }
 
 void Graphics::FadeOutToBlack(uint16_t palette) {
-  auto& m = p_.machine();
-  auto& mem = p_.mem();
-  uint16_t s = Alloc(kScratchParagraphs, "palette fade");
-  for (uint16_t i = 0; i < 768; ++i) mem.Write8(s, i, mem.Read8(palette, i));
-  for (int step = 0; step < 64; ++step) {
-    for (uint16_t i = 0; i < 768; ++i) {
-      uint8_t v = mem.Read8(s, i);
-      if (v != 0) mem.Write8(s, i, static_cast<uint8_t>(v - 1));
-    }
-    m.Out(0x3C8, 0);
-    WaitRetrace();
-    for (uint16_t i = 0; i < 768; ++i) m.Out(0x3C9, mem.Read8(s, i));
-  }
+  uint16_t s = ScratchPalette(palette);
+  for (int step = 0; step < 64; ++step) FadeStepToBlack(s, 0, 768);
   files_.FreeBlock(s);
 }
 
 void Graphics::FadeStepToBlack(uint16_t seg, uint16_t off, uint16_t n) {
-  auto& m = p_.machine();
-  auto& mem = p_.mem();
-  for (uint16_t i = 0; i < n; ++i) {
-    auto a = static_cast<uint16_t>(off + i);
-    uint8_t v = mem.Read8(seg, a);
-    if (v != 0) mem.Write8(seg, a, static_cast<uint8_t>(v - 1));
-  }
-  m.Out(0x3C8, 0);
-  WaitRetrace();
-  for (uint16_t i = 0; i < n; ++i) m.Out(0x3C9, mem.Read8(seg, static_cast<uint16_t>(off + i)));
+  FadeStep(seg, off, n, false);
 }
 
 void Graphics::RotatePalette(uint16_t palette, uint8_t first, uint16_t count) {

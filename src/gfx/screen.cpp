@@ -7,9 +7,9 @@ using platform::Regs;
 
 namespace {
 // Code page 437 character codes to glyph numbers: letters share glyphs across cases, the
-// accented letters of the credits share 27..29 with the digits 1..3.
+// accented letters of the credits share 27..29 with the digits 1..3. Every other code
+// stays glyph 0, the space, as the table comes zeroed from the data segment.
 void FillGlyphTable(sys::VarArray<uint8_t, 256>& t) {
-  for (int c = 0; c < 256; ++c) t.set(c, 0);
   for (int c = 0; c < 26; ++c) {
     t.set('A' + c, static_cast<uint8_t>(1 + c));
     t.set('a' + c, static_cast<uint8_t>(1 + c));

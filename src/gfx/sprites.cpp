@@ -5,11 +5,15 @@
 
 namespace quavel::gfx {
 
+namespace {
 // A frame cannot be longer than its 64 KB block; a frame without its end mark stops there.
 constexpr uint32_t kMaxFrameBytes = 0x10000;
 
-void Graphics::DrawSprite(uint16_t bank, uint16_t frame, uint16_t p, uint16_t row_skip) {
-  auto& mem = p_.mem();
+// Walks frame f's codes from screen offset p; draw(p, o, k) puts the run of k pixels that
+// starts at bank offset o and gives the screen offset after it.
+template <class Draw>
+void ForEachRun(platform::Memory& mem, uint16_t bank, uint16_t frame, uint16_t p, uint16_t row_skip,
+                Draw draw) {
   uint16_t o = mem.Read16(bank, static_cast<uint16_t>(8 + frame * 2));
   for (uint32_t read = 0; read < kMaxFrameBytes;) {
     uint8_t k = mem.Read8(bank, o++);
@@ -19,30 +23,34 @@ void Graphics::DrawSprite(uint16_t bank, uint16_t frame, uint16_t p, uint16_t ro
       p = static_cast<uint16_t>(p + row_skip);
       continue;
     }
-    for (uint8_t j = 0; j < k; ++j) mem.Write8(kScreenSegment, p++, mem.Read8(bank, o++));
+    p = draw(p, o, k);
+    o = static_cast<uint16_t>(o + k);
     read += k;
   }
+}
+}  // namespace
+
+void Graphics::DrawSprite(uint16_t bank, uint16_t frame, uint16_t p, uint16_t row_skip) {
+  auto& mem = p_.mem();
+  ForEachRun(mem, bank, frame, p, row_skip, [&](uint16_t at, uint16_t o, uint8_t k) {
+    for (uint8_t j = 0; j < k; ++j)
+      mem.Write8(kScreenSegment, static_cast<uint16_t>(at + j),
+                 mem.Read8(bank, static_cast<uint16_t>(o + j)));
+    return static_cast<uint16_t>(at + k);
+  });
 }
 
 void Graphics::DrawSpritePlanar(uint16_t bank, uint16_t frame, uint16_t p, uint16_t row_skip) {
   auto& mem = p_.mem();
-  uint16_t o = mem.Read16(bank, static_cast<uint16_t>(8 + frame * 2));
-  for (uint32_t read = 0; read < kMaxFrameBytes;) {
-    uint8_t k = mem.Read8(bank, o++);
-    ++read;
-    if (k == 0xFF) return;
-    if (k == 0xFE) {
-      p = static_cast<uint16_t>(p + row_skip);
-      continue;
-    }
+  ForEachRun(mem, bank, frame, p, row_skip, [&](uint16_t at, uint16_t o, uint8_t k) {
     // Pixel j of the run goes to plane j mod 4 at byte p + j / 4, starting at plane 0.
     for (uint8_t j = 0; j < k; ++j) {
       SelectPlane(j % 4);
-      mem.Write8(kScreenSegment, static_cast<uint16_t>(p + j / 4), mem.Read8(bank, o++));
+      mem.Write8(kScreenSegment, static_cast<uint16_t>(at + j / 4),
+                 mem.Read8(bank, static_cast<uint16_t>(o + j)));
     }
-    p = static_cast<uint16_t>(p + k / 4);
-    read += k;
-  }
+    return static_cast<uint16_t>(at + k / 4);
+  });
 }
 
 }  // namespace quavel::gfx

@@ -75,14 +75,6 @@ std::string IntroScreen::NameText() {
   return s;
 }
 
-void IntroScreen::Print(uint16_t text) {
-  platform::Regs r;
-  r.ax = 0x0900;
-  r.ds = q_.program.ds();
-  r.dx = text;
-  q_.program.Dos(r);
-}
-
 void IntroScreen::Run() {
   auto& g = q_.gfx;
   auto& st = q_.state;
@@ -115,12 +107,12 @@ void IntroScreen::FakeExit() {
   auto& m = q_.program.machine();
   q_.sound.StopPlayback();
   g.SetTextMode();
-  Print(prompt_);
+  q_.program.Print(prompt_);
   for (uint16_t k = 0;; ++k) {
     // Any key types the next letter; the key after the last one ends the joke.
     while (q_.keyboard.ReadKey() == 0) m.Idle();
     if (q_.program.mem().Read8(q_.program.ds(), static_cast<uint16_t>(name_ + 2 * k)) == 0) break;
-    Print(static_cast<uint16_t>(name_ + 2 * k));
+    q_.program.Print(static_cast<uint16_t>(name_ + 2 * k));
   }
   g.BlackPalette();
   g.ClearScreen();

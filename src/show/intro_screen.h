@@ -33,7 +33,6 @@ class IntroScreen {
   std::string NameText();
 
  private:
-  void Print(uint16_t text);
   Quavel& q_;
   uint16_t prompt_, name_;
   uint16_t picture_file_, module_file_, font_file_;

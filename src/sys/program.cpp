@@ -42,6 +42,14 @@ platform::FarPtr Program::RegisterHandler(std::string name, platform::Handler fn
   return m_.RegisterHandler(image_.code, std::move(name), std::move(fn), std::move(bulk));
 }
 
+platform::Regs Program::Print(uint16_t text) {
+  platform::Regs r;
+  r.ax = 0x0900;
+  r.ds = ds();
+  r.dx = text;
+  return Dos(r);
+}
+
 void Program::OnFailure(std::string what, std::function<void()> restore) {
   restore_.emplace_back(std::move(what), std::move(restore));
 }
@@ -62,13 +70,9 @@ void Program::Fail(const std::string& message) {
   if (line.size() > 159) line = line.substr(0, 157) + "\r\n";
   std::memcpy(Ptr(message_), line.data(), line.size());
   *Ptr(static_cast<uint16_t>(message_ + line.size())) = '$';
-  platform::Regs r;
-  r.ax = 0x0900;
-  r.ds = ds();
-  r.dx = message_;
-  m_.Int(0x21, r);
+  platform::Regs r = Print(message_);
   r.ax = 0x4C01;
-  m_.Int(0x21, r);
+  Dos(r);
   std::abort();  // DOS 4Ch does not come back
 }
 

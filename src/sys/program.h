@@ -51,6 +51,9 @@ class Program {
     m_.Int(0x21, r);
     return r;
   }
+  // DOS 09h: prints the '$'-terminated string at a data-segment offset; gives the registers
+  // as DOS left them.
+  platform::Regs Print(uint16_t text);
 
   // The program's failure path. Layers that take over a piece of the machine register how to
   // give it back; Fail gives everything back (newest first), prints one line naming what is
@@ -71,9 +74,9 @@ class Program {
 template <class T>
 class Var {
  public:
-  explicit Var(Program& p, T init = T{}) : p_(p.Ptr(p.Reserve(sizeof(T), sizeof(T) > 1 ? 2 : 1))) {
+  explicit Var(Program& p, T init = T{})
+      : off_(p.Reserve(sizeof(T), sizeof(T) > 1 ? 2 : 1)), p_(p.Ptr(off_)) {
     set(init);
-    off_ = static_cast<uint16_t>(p_ - p.Ptr(0));
   }
   T get() const {
     T v;
@@ -89,8 +92,8 @@ class Var {
   uint16_t offset() const { return off_; }
 
  private:
+  uint16_t off_;
   uint8_t* p_;
-  uint16_t off_ = 0;
 };
 
 // N values of T in a row in the data segment.

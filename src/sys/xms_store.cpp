@@ -49,7 +49,8 @@ void XmsStore::Fill(uint32_t length, uint16_t src_handle, uint32_t src_offset, u
                     uint32_t dst_offset) {
   auto& mem = p_.mem();
   uint16_t ds = p_.ds();
-  mem.Write32(ds, record_, length);
+  // The driver refuses an odd length: the byte after an odd chunk travels with it.
+  mem.Write32(ds, record_, (length + 1) & ~1u);
   mem.Write16(ds, static_cast<uint16_t>(record_ + 4), src_handle);
   mem.Write32(ds, static_cast<uint16_t>(record_ + 6), src_offset);
   mem.Write16(ds, static_cast<uint16_t>(record_ + 10), dst_handle);
@@ -57,14 +58,12 @@ void XmsStore::Fill(uint32_t length, uint16_t src_handle, uint32_t src_offset, u
 }
 
 void XmsStore::MoveIntoStore(uint16_t handle, uint32_t store_offset, uint32_t length) {
-  uint32_t even = (length + 1) & ~1u;
-  Fill(even, 0, FarPtr{0, transfer_.get()}.Packed(), handle, store_offset);
+  Fill(length, 0, FarPtr{0, transfer_.get()}.Packed(), handle, store_offset);
   XmsMove();
 }
 
 void XmsStore::MoveOutOfStore(uint16_t handle, uint32_t store_offset, uint32_t length) {
-  uint32_t even = (length + 1) & ~1u;
-  Fill(even, handle, store_offset, 0, FarPtr{0, transfer_.get()}.Packed());
+  Fill(length, handle, store_offset, 0, FarPtr{0, transfer_.get()}.Packed());
   XmsMove();
 }
 

@@ -62,8 +62,7 @@ void EndCredits::Run() {
     g.WaitRetrace();
     UpdateWindow();
     // The row that has just left the window, before the wrap brings it back below.
-    for (uint16_t i = 0; i < 320; ++i)
-      mem.Write8(ring, static_cast<uint16_t>(ring_offset - 320 + i), 0);
+    mem.Fill(ring, static_cast<uint16_t>(ring_offset - 320), 0, 320);
     line_countdown = static_cast<uint16_t>(line_countdown - 1);
     if (line_countdown == 0) {
       line_countdown = kLineSpacing;

@@ -1,6 +1,6 @@
 #include "show/song_menu.h"
 
-#include <string>
+#include <cstdio>
 
 #include "show/quavel.h"
 
@@ -40,7 +40,8 @@ SongMenu::SongMenu(Quavel& q)
       walk_b_file_(q.program.String("quavel.027")) {
   // Songs 1 to 9 are quavel.004 to quavel.012.
   for (int n = 0; n < kSongs; ++n) {
-    std::string name = "quavel.0" + std::string(n + 4 < 10 ? "0" : "") + std::to_string(n + 4);
+    char name[20];
+    std::snprintf(name, sizeof name, "quavel.%03d", n + 4);
     song_table_.set(static_cast<size_t>(n), q.program.String(name));
   }
 }

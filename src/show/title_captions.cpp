@@ -44,34 +44,21 @@ void TitleCaptions::Run() {
   high_ = take();
   Clear(low_);
   Clear(high_);
-
-  DrawCaption(1, low_);
-  g.CombineNibbles(high_, low_);
-  SetGrey(kBothEntry, 63);
-  CrossFade(kHighEntry, kLowEntry);
-
-  DrawCaption(2, high_);
-  g.CombineNibbles(high_, low_);
-  SetGrey(kBothEntry, 63);
-  CrossFade(kLowEntry, kHighEntry);
-
-  Clear(low_);
-  DrawCaption(3, low_);
-  g.CombineNibbles(high_, low_);
-  SetGrey(kBothEntry, 63);
-  CrossFade(kHighEntry, kLowEntry);
-
-  Clear(high_);
-  DrawCaption(4, high_);
-  g.CombineNibbles(high_, low_);
-  SetGrey(kBothEntry, 63);
-  CrossFade(kLowEntry, kHighEntry);
-
-  // Caption 4 fades out and nothing fades in.
-  Clear(low_);
-  g.CombineNibbles(high_, low_);
-  SetGrey(kBothEntry, 63);
-  CrossFade(kHighEntry, kLowEntry);
+  // Caption n goes onto layer L when n is odd and H when it is even, replacing caption
+  // n - 2, and fades in while the other layer fades out; a fifth round with nothing drawn
+  // fades caption 4 out.
+  for (int n = 1; n <= 5; ++n) {
+    const bool low = n % 2 == 1;
+    const uint16_t layer = low ? low_ : high_;
+    if (n > 2) Clear(layer);
+    if (n <= 4) DrawCaption(n, layer);
+    g.CombineNibbles(high_, low_);
+    SetGrey(kBothEntry, 63);
+    if (low)
+      CrossFade(kHighEntry, kLowEntry);
+    else
+      CrossFade(kLowEntry, kHighEntry);
+  }
 
   q_.files.FreeBlock(q_.state.caption_font);
   q_.files.FreeBlock(low_);

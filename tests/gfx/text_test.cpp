@@ -96,6 +96,18 @@ TEST(TextBlocks, ConvertToGlyphsInTheirFormats) {
   for (uint16_t b : blocks) x.g.ConvertText(b);
   const uint16_t ds = x.p.ds();
   auto at = [&](uint32_t off) { return x.mem().Read8(ds, static_cast<uint16_t>(off)); };
+  // A line of 1 to max_len glyph numbers at c; c moves past its end mark.
+  auto read_line = [&](uint32_t& c, int max_len) {
+    int len = 0;
+    while (at(c) != 0xFF) {
+      EXPECT_LE(at(c), 42);
+      ++c;
+      ++len;
+    }
+    EXPECT_GE(len, 1);
+    EXPECT_LE(len, max_len);
+    ++c;
+  };
   // Scroll text: one line, the block end and a zero byte.
   uint32_t i = tb.scroll_text();
   int chars = 0;
@@ -116,15 +128,7 @@ TEST(TextBlocks, ConvertToGlyphsInTheirFormats) {
       uint16_t pos = static_cast<uint16_t>(at(c + 1) | (at(c + 2) << 8));
       EXPECT_LT(pos, 64000);
       c += 3;
-      int len = 0;
-      while (at(c) != 0xFF) {
-        EXPECT_LE(at(c), 42);
-        ++c;
-        ++len;
-      }
-      EXPECT_GE(len, 1);
-      EXPECT_LE(len, 13);
-      ++c;
+      read_line(c, 13);
       ++lines;
     }
     EXPECT_GE(lines, 2);
@@ -134,15 +138,7 @@ TEST(TextBlocks, ConvertToGlyphsInTheirFormats) {
   uint32_t c = tb.credits();
   int lines = 0;
   while (at(c) != 0xFF) {
-    int len = 0;
-    while (at(c) != 0xFF) {
-      EXPECT_LE(at(c), 42);
-      ++c;
-      ++len;
-    }
-    EXPECT_GE(len, 1);
-    EXPECT_LE(len, 15);
-    ++c;
+    read_line(c, 15);
     ++lines;
   }
   EXPECT_EQ(lines, tb.credit_lines());

@@ -70,7 +70,7 @@ bool SdlAudio::Open() {
   want.freq = kRate;
   want.format = AUDIO_F32SYS;
   want.channels = 2;
-  want.samples = 1024;
+  want.samples = kBufferFrames;
   dev_ = api_->OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (!dev_) {
     error_ = std::string("no audio device: ") + api_->GetError();

@@ -19,6 +19,8 @@ struct SdlAudioApi;
 class SdlAudio {
  public:
   static constexpr int kRate = 48000;
+  // Frames in the device's own buffer, which plays out after the queue.
+  static constexpr int kBufferFrames = 1024;
   // The shared library that holds SDL2.
   static constexpr const char* kLibrary = "libSDL2-2.0.so.0";
 

@@ -32,7 +32,8 @@ LiveResult RunInWindow(const LiveOptions& options) {
   Speakers speakers;
   // A frame is shown when the sound made with it comes out of the speakers: after the audio
   // device's own buffer.
-  const Time latency = sound ? platform::kPicosPerSecond * 1024 / SdlAudio::kRate : 0;
+  const Time latency =
+      sound ? platform::kPicosPerSecond * SdlAudio::kBufferFrames / SdlAudio::kRate : 0;
 
   // Frames wait here until the wall clock reaches the moment they were made.
   std::deque<platform::Frame> pending;

@@ -19,8 +19,8 @@ namespace quavel::host {
 
 namespace {
 
-constexpr const char* kNames[7] = {"SbProMono", "SbProStereo", "DacLpt1",   "DacLpt2",
-                                   "DacStereo", "SbLowSpeed",  "Sb16Stereo"};
+constexpr const char* kNames[sound::kDeviceCount] = {
+    "SbProMono", "SbProStereo", "DacLpt1", "DacLpt2", "DacStereo", "SbLowSpeed", "Sb16Stereo"};
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -50,12 +50,12 @@ class FrameRecorder : public platform::RunSink {
 }  // namespace
 
 const char* DeviceName(int device) {
-  return device >= 0 && device < 7 ? kNames[device] : "?";
+  return device >= 0 && device < sound::kDeviceCount ? kNames[device] : "?";
 }
 
 std::optional<int> ParseDevice(const std::string& s) {
   if (s.size() == 1 && s[0] >= '0' && s[0] <= '6') return s[0] - '0';
-  for (int d = 0; d < 7; ++d)
+  for (int d = 0; d < sound::kDeviceCount; ++d)
     if (Lower(s) == Lower(kNames[d])) return d;
   return std::nullopt;
 }
@@ -73,7 +73,7 @@ PlayResult PlayModule(const PlayOptions& o) {
   PlayResult res;
   auto wall0 = std::chrono::steady_clock::now();
   std::error_code ec;
-  if (o.device < 0 || o.device > 6 || o.rate_level < 0 || o.rate_level > 7) {
+  if (o.device < 0 || o.device >= sound::kDeviceCount || o.rate_level < 0 || o.rate_level > 7) {
     res.error = "no such device or rate level";
     return res;
   }

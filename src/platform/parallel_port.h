@@ -25,7 +25,6 @@ class ParallelPorts : public PortDevice, public RunSink {
   std::vector<PcmChunk> TakeOutput(uint16_t port) { return out_[port == kLpt2 ? 1 : 0].Take(); }
   // The pair: 2 channels, 0x378 left, one frame per moment at which either was written.
   std::vector<PcmChunk> TakeStereo();
-  std::vector<PcmChunk> TakeOutput() { return TakeStereo(); }
   uint64_t writes() const { return writes_; }
 
   uint8_t In(uint16_t port) override;

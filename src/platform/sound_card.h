@@ -99,7 +99,6 @@ class SoundCard : public PortDevice, public EventSource, public RunSink, public 
 
   // What the card has played, at its conversion clock. Brings the card up to now first.
   std::vector<PcmChunk> TakeOutput();
-  PcmStream& output() { return out_; }
   // Conversions with a time before t are worked out (the card's clock is lazy).
   void CatchUp(Time t);
 

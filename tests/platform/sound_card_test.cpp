@@ -189,18 +189,17 @@ TEST(SoundCard, ProStereoInterleavesLeftThenRightAtHalfTheRate) {
     c.Run(0.01);
     auto chunks = c.Take();
     ASSERT_EQ(chunks.size(), 1u);
+    // The same bytes either way: as left-right frames, or as mono on the card without a mixer.
+    EXPECT_EQ(chunks[0].data,
+              (std::vector<uint8_t>{0x11, 0x22, 0x11, 0x22, 0x11, 0x22, 0x11, 0x22}));
     if (model == CardModel::kSb8) {
       // No mixer: register 0Eh does not exist and the card plays the bytes as mono.
       EXPECT_EQ(c.m.In(0x225), 0xFF);
       EXPECT_EQ(chunks[0].format.channels, 1);
-      EXPECT_EQ(chunks[0].data,
-                (std::vector<uint8_t>{0x11, 0x22, 0x11, 0x22, 0x11, 0x22, 0x11, 0x22}));
     } else {
       EXPECT_EQ(c.m.In(0x225), 0x22);
       EXPECT_EQ(chunks[0].format.channels, 2);
       EXPECT_EQ(chunks[0].format.rate_den, 32u) << "62500 / 2 frames per second";
-      EXPECT_EQ(chunks[0].data,
-                (std::vector<uint8_t>{0x11, 0x22, 0x11, 0x22, 0x11, 0x22, 0x11, 0x22}));
     }
   }
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "host/png.h"
 #include "platform/machine.h"
@@ -144,7 +145,6 @@ TEST(VgaBios, ModeSetsClearWhatTheirWritesReach) {
   m.mem().Write8(0xA000, 0x1235, 0x77);
   EXPECT_EQ(m.vga().plane(1, 0x1234), 0x77);
   EXPECT_EQ(m.mem().Read8(0xA000, 0x1235), 0x77);
-  for (int p = 0; p < 4; ++p) m.vga();  // (planes are read below)
   // A mode 13h clear leaves the bytes between those; a mode 12h clear reaches them.
   m.OutW(0x3C4, 0x0F02);
   m.Out(0x3C4, 0x04);
@@ -209,6 +209,35 @@ TEST(VgaText, DosPrintShowsOnTheTextScreenInTheFont) {
   auto dir = std::filesystem::path(QUAVEL_BINARY_DIR) / "test-frames";
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(host::WritePng(dir / "text_dos_print.png", fr, &error)) << error;
+}
+
+TEST(VgaText, CursorAndBlinkingCharactersFollowTheRetraceCount) {
+  Machine m;
+  SetMode(m, 0x03);
+  // The cursor stands on cell 0 (lines 13 and 14 of the cell); cell 1 holds a blinking 'A'.
+  m.mem().Write8(0xB800, 2, 'A');
+  m.mem().Write8(0xB800, 3, 0x87);
+  struct Seen {
+    uint64_t retrace;
+    bool cursor, glyph;
+  };
+  std::vector<Seen> seen;
+  m.vga().SetFrameListener([&](const Frame& f) {
+    bool glyph = false;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 9; x < 18; ++x) glyph |= f.At(x, y) != 0;
+    seen.push_back({f.retrace, f.At(0, 13) != 0, glyph});
+  });
+  m.AdvanceTo(m.Now() + 40 * m.vga().frame_period());
+  ASSERT_GE(seen.size(), 39u);
+  for (size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Seen& s = seen[i];
+    EXPECT_EQ(s.retrace, i + 1) << "frames are numbered by their retrace from 1";
+    // Both start visible: the cursor for 8 frames of each 16, the character 16 of each 32.
+    EXPECT_EQ(s.cursor, (s.retrace & 8) == 0) << s.retrace;
+    EXPECT_EQ(s.glyph, (s.retrace & 16) == 0) << s.retrace;
+  }
 }
 
 TEST(VgaScanOut, OffBuildsNoFramesButKeepsTheRetrace) {

@@ -43,7 +43,7 @@ void Graphics::DrawSprite(uint16_t bank, uint16_t frame, uint16_t p, uint16_t ro
 void Graphics::DrawSpritePlanar(uint16_t bank, uint16_t frame, uint16_t p, uint16_t row_skip) {
   auto& mem = p_.mem();
   ForEachRun(mem, bank, frame, p, row_skip, [&](uint16_t at, uint16_t o, uint8_t k) {
-    // Pixel j of the run goes to plane j mod 4 at byte p + j / 4, starting at plane 0.
+    // Pixel j of the run goes to plane j mod 4 at byte at + j / 4, starting at plane 0.
     for (uint8_t j = 0; j < k; ++j) {
       SelectPlane(j % 4);
       mem.Write8(kScreenSegment, static_cast<uint16_t>(at + j / 4),

@@ -116,10 +116,9 @@ void Vga::OnEvent(Time now) {
     frame_.time = now;
   }
   LatchStart();
-  int64_t line = LineAt(now);
-  int64_t frame = line / timing_.total_lines;
+  // The next frame's retrace: its start line lies past LineAt(now), so its time past now.
+  int64_t frame = LineAt(now) / timing_.total_lines;
   next_retrace_ = LineTime((frame + 1) * timing_.total_lines + timing_.retrace_start);
-  if (next_retrace_ <= now) next_retrace_ = LineTime((frame + 2) * timing_.total_lines);
   m_.NotifyRetrace();
   if (scan_out_ && listener_) listener_(frame_);
 }

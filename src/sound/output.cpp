@@ -151,25 +151,12 @@ void SoundOutput::SetTimerRate(uint16_t rate) {
 }
 
 void SoundOutput::HookTimer() {
-  Regs r;
-  r.ax = 0x3508;
-  r = p_.Dos(r);
-  saved_timer_ = FarPtr{r.bx, r.es}.Packed();
-  FarPtr entry = FarPtr::FromPacked(bound_);
-  r = {};
-  r.ax = 0x2508;
-  r.ds = entry.seg;
-  r.dx = entry.off;
-  p_.Dos(r);
+  saved_timer_ = p_.GetVector(0x08).Packed();
+  p_.SetVector(0x08, FarPtr::FromPacked(bound_));
 }
 
 void SoundOutput::UnhookTimer() {
-  FarPtr old = FarPtr::FromPacked(saved_timer_);
-  Regs r;
-  r.ax = 0x2508;
-  r.ds = old.seg;
-  r.dx = old.off;
-  p_.Dos(r);
+  p_.SetVector(0x08, FarPtr::FromPacked(saved_timer_));
 }
 
 // --- The sample handlers.

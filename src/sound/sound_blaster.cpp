@@ -5,7 +5,6 @@
 namespace quavel::sound {
 
 using platform::FarPtr;
-using platform::Regs;
 
 bool SoundOutput::SbDetect(uint16_t* base) {
   m_.Cli();
@@ -84,16 +83,10 @@ void SoundOutput::StartCard() {
     SendDsp(time_constant_);
   }
   // 2. The card's interrupt handler on vector 0Dh.
-  Regs r;
-  r.ax = 0x3500 | kCardVector;
-  r = p_.Dos(r);
-  saved_card_ = FarPtr{r.bx, r.es}.Packed();
-  FarPtr h = dev == kSb16Stereo ? irq16_ : dev == kSbLowSpeed ? irq8_low_ : irq8_high_;
-  r = {};
-  r.ax = 0x2500 | kCardVector;
-  r.ds = h.seg;
-  r.dx = h.off;
-  p_.Dos(r);
+  saved_card_ = p_.GetVector(kCardVector).Packed();
+  p_.SetVector(kCardVector, dev == kSb16Stereo   ? irq16_
+                            : dev == kSbLowSpeed ? irq8_low_
+                                                 : irq8_high_);
   // 3. Only the timer, the keyboard and the card reach the processor.
   m_.Out(0x21, static_cast<uint8_t>(0xFF & ~(0x01 | 0x02 | (1u << kCardIrq))));
   m_.Out(0xA1, 0xFF);
@@ -147,12 +140,7 @@ void SoundOutput::HaltCard() {
 
 void SoundOutput::RemoveCardHandler() {
   m_.Cli();
-  FarPtr old = FarPtr::FromPacked(saved_card_);
-  Regs r;
-  r.ax = 0x2500 | kCardVector;
-  r.ds = old.seg;
-  r.dx = old.off;
-  p_.Dos(r);
+  p_.SetVector(kCardVector, FarPtr::FromPacked(saved_card_));
   m_.Sti();
 }
 

@@ -52,27 +52,15 @@ uint8_t Keyboard::EscapeFlag() {
 void Keyboard::InstallKeyboard() {
   auto& m = p_.machine();
   m.Cli();
-  Regs r;
-  r.ax = 0x3509;
-  r = p_.Dos(r);
-  saved_ = FarPtr{r.bx, r.es}.Packed();
-  r = {};
-  r.ax = 0x2509;
-  r.ds = handler_.seg;
-  r.dx = handler_.off;
-  p_.Dos(r);
+  saved_ = p_.GetVector(0x09).Packed();
+  p_.SetVector(0x09, handler_);
   m.Sti();
 }
 
 void Keyboard::RemoveKeyboard() {
   auto& m = p_.machine();
   m.Cli();
-  FarPtr old = FarPtr::FromPacked(saved_);
-  Regs r;
-  r.ax = 0x2509;
-  r.ds = old.seg;
-  r.dx = old.off;
-  p_.Dos(r);
+  p_.SetVector(0x09, FarPtr::FromPacked(saved_));
   saved_ = 0;
   m.Sti();
 }

@@ -51,6 +51,20 @@ class Program {
     m_.Int(0x21, r);
     return r;
   }
+  // DOS 35h and 25h: the far address in interrupt vector n, and setting it.
+  platform::FarPtr GetVector(uint8_t n) {
+    platform::Regs r;
+    r.ax = static_cast<uint16_t>(0x3500 | n);
+    r = Dos(r);
+    return {r.bx, r.es};
+  }
+  void SetVector(uint8_t n, platform::FarPtr handler) {
+    platform::Regs r;
+    r.ax = static_cast<uint16_t>(0x2500 | n);
+    r.ds = handler.seg;
+    r.dx = handler.off;
+    Dos(r);
+  }
   // DOS 09h: prints the '$'-terminated string at a data-segment offset; gives the registers
   // as DOS left them.
   platform::Regs Print(uint16_t text);

@@ -30,6 +30,12 @@ struct Dos::OpenFile {
 namespace {
 constexpr uint16_t kPspSize = 0x10;  // paragraphs
 
+// A failed service: the carry flag set and the error code in AX.
+void Fail(Regs& r, uint16_t code) {
+  r.ax = code;
+  r.cf = true;
+}
+
 // The punctuation a DOS file name may hold besides letters and digits.
 constexpr std::string_view kNamePunctuation = "!#$%&'()-@^_`{}~";
 
@@ -260,8 +266,7 @@ void Dos::Service(Regs& r) {
       Terminate(r);
       break;
     default:
-      r.ax = kInvalidFunction;
-      r.cf = true;
+      Fail(r, kInvalidFunction);
       break;
   }
 }
@@ -292,9 +297,8 @@ void Dos::Alloc(Regs& r) {
     if (type == 'Z') break;
     seg += 1u + mem.Read16(mcb, 3);
   }
-  r.ax = kNoMemory;
+  Fail(r, kNoMemory);
   r.bx = LargestFree();
-  r.cf = true;
 }
 
 // A block that DOS handed out: its MCB is one of the chain's and has an owner.
@@ -307,22 +311,14 @@ bool Dos::IsTakenBlock(uint16_t mcb) {
 void Dos::Free(Regs& r) {
   auto& mem = m_.mem();
   uint16_t mcb = static_cast<uint16_t>(r.es - 1);
-  if (!IsTakenBlock(mcb)) {
-    r.ax = kInvalidBlock;
-    r.cf = true;
-    return;
-  }
+  if (!IsTakenBlock(mcb)) return Fail(r, kInvalidBlock);
   mem.Write16(mcb, 1, 0);
 }
 
 void Dos::Resize(Regs& r) {
   auto& mem = m_.mem();
   uint16_t mcb = static_cast<uint16_t>(r.es - 1);
-  if (!IsTakenBlock(mcb)) {
-    r.ax = kInvalidBlock;
-    r.cf = true;
-    return;
-  }
+  if (!IsTakenBlock(mcb)) return Fail(r, kInvalidBlock);
   uint16_t before = mem.Read16(mcb, 3);
   Merge(mcb);  // the free blocks that follow count towards the new size
   char type = static_cast<char>(mem.Read8(mcb, 0));
@@ -332,9 +328,8 @@ void Dos::Resize(Regs& r) {
   if (want > size) {
     // Too large: the block keeps its size and DOS names the most it could have.
     want = before;
-    r.ax = kNoMemory;
+    Fail(r, kNoMemory);
     r.bx = size;
-    r.cf = true;
   }
   if (want < size) {
     auto rest = static_cast<uint16_t>(mcb + 1 + want);
@@ -355,16 +350,12 @@ std::string Dos::ReadName(uint16_t seg, uint16_t off) {
 }
 
 void Dos::Open(Regs& r) {
-  auto fail = [&r](uint16_t code) {
-    r.ax = code;
-    r.cf = true;
-  };
-  if ((r.al() & 0x07) != 0) return fail(kAccessDenied);  // the data folder is read-only
+  if ((r.al() & 0x07) != 0) return Fail(r, kAccessDenied);  // the data folder is read-only
   std::string name = ReadName(r.ds, r.dx);
   // Only plain names inside the data folder: no folder part, no drive, no way up.
   if (name.empty() || name.find_first_of("/\\:") != std::string::npos ||
       name.find("..") != std::string::npos)
-    return fail(kFileNotFound);
+    return Fail(r, kFileNotFound);
   std::error_code ec;
   fs::path found = data_dir_ / name;
   if (!fs::exists(fs::symlink_status(found, ec))) {
@@ -377,12 +368,12 @@ void Dos::Open(Regs& r) {
         break;
       }
     }
-    if (found.empty()) return fail(kFileNotFound);
+    if (found.empty()) return Fail(r, kFileNotFound);
   }
   fs::path real = fs::canonical(found, ec);
-  if (ec || real.parent_path() != data_dir_) return fail(kFileNotFound);
-  if (fs::is_directory(real, ec)) return fail(kAccessDenied);
-  if (!fs::is_regular_file(real, ec)) return fail(kFileNotFound);
+  if (ec || real.parent_path() != data_dir_) return Fail(r, kFileNotFound);
+  if (fs::is_directory(real, ec)) return Fail(r, kAccessDenied);
+  if (!fs::is_regular_file(real, ec)) return Fail(r, kFileNotFound);
   int slot = -1;
   for (int h = 5; h < kMaxHandles; ++h) {
     if (!files_[h]) {
@@ -390,9 +381,9 @@ void Dos::Open(Regs& r) {
       break;
     }
   }
-  if (slot < 0) return fail(kTooManyFiles);
+  if (slot < 0) return Fail(r, kTooManyFiles);
   int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(kAccessDenied);
+  if (fd < 0) return Fail(r, kAccessDenied);
   struct stat st {};
   ::fstat(fd, &st);
   auto f = std::make_unique<OpenFile>();
@@ -409,21 +400,13 @@ Dos::OpenFile* Dos::Handle(uint16_t h) {
 
 void Dos::Read(Regs& r) {
   OpenFile* f = Handle(r.bx);
-  if (!f) {
-    r.ax = kInvalidHandle;
-    r.cf = true;
-    return;
-  }
+  if (!f) return Fail(r, kInvalidHandle);
   uint32_t want = r.cx;
   uint32_t avail = f->pos < f->size ? f->size - f->pos : 0;
   uint32_t n = std::min(want, avail);
   std::vector<uint8_t> buf(n);
   ssize_t got = n ? ::pread(f->fd, buf.data(), n, static_cast<off_t>(f->pos)) : 0;
-  if (got < 0) {
-    r.ax = kAccessDenied;
-    r.cf = true;
-    return;
-  }
+  if (got < 0) return Fail(r, kAccessDenied);
   m_.mem().CopyIn(r.ds, r.dx, buf.data(), static_cast<size_t>(got));
   f->pos += static_cast<uint32_t>(got);
   r.ax = static_cast<uint16_t>(got);
@@ -431,16 +414,8 @@ void Dos::Read(Regs& r) {
 
 void Dos::Seek(Regs& r) {
   OpenFile* f = Handle(r.bx);
-  if (!f) {
-    r.ax = kInvalidHandle;
-    r.cf = true;
-    return;
-  }
-  if (r.al() > 2) {
-    r.ax = kInvalidFunction;
-    r.cf = true;
-    return;
-  }
+  if (!f) return Fail(r, kInvalidHandle);
+  if (r.al() > 2) return Fail(r, kInvalidFunction);
   // The distance is CX:DX, signed; the position is a 32-bit count that simply wraps.
   int32_t dist = static_cast<int32_t>((static_cast<uint32_t>(r.cx) << 16) | r.dx);
   uint32_t origin = r.al() == 0 ? 0 : r.al() == 1 ? f->pos : f->size;
@@ -451,11 +426,7 @@ void Dos::Seek(Regs& r) {
 
 void Dos::Close(Regs& r) {
   OpenFile* f = Handle(r.bx);
-  if (!f) {
-    r.ax = kInvalidHandle;
-    r.cf = true;
-    return;
-  }
+  if (!f) return Fail(r, kInvalidHandle);
   files_[r.bx].reset();
 }
 

@@ -35,8 +35,8 @@ class Pic8259 {
 
 class Pic : public PortDevice {
  public:
-  explicit Pic(Machine& m);
-  void Reset(uint8_t master_mask, uint8_t slave_mask);
+  // Power-on: the BIOS's vector bases (08h, 70h) and the given masks.
+  Pic(Machine& m, uint8_t master_mask, uint8_t slave_mask);
 
   // Edge on an IRQ line (0..15): the request waits in the IRR until it is acknowledged.
   void Raise(int irq);

@@ -39,8 +39,7 @@ class HandlerFrame {
 Machine::Machine(MachineConfig config)
     : config_(std::move(config)), ports_(MakeZeroed<PortDevice*>(0x10000)) {
   entries_.reserve(64);
-  pic_ = std::make_unique<Pic>(*this);
-  pic_->Reset(config_.pic_master_mask, config_.pic_slave_mask);
+  pic_ = std::make_unique<Pic>(*this, config_.pic_master_mask, config_.pic_slave_mask);
   pit_ = std::make_unique<Pit>(*this);
   keyboard_ = std::make_unique<KeyboardController>(*this);
   bios_ = std::make_unique<Bios>(*this);

@@ -4,6 +4,14 @@
 
 namespace quavel::platform {
 
+namespace {
+// A failed call: AX 0 and the error code in BL.
+void Fail(Regs& r, uint8_t code) {
+  r.ax = 0;
+  r.set_bl(code);
+}
+}  // namespace
+
 Xms::Xms(Machine& m) : m_(m), free_kb_(m.config().xms_free_kb) {
   entry_ = m.RegisterHandler(kSegment, "xms driver", [this](Regs& r) { Call(r); });
   auto mux = m.RegisterHandler(kSegment, "multiplex", [this](Regs& r) { Multiplex(r); });
@@ -26,10 +34,6 @@ void Xms::Multiplex(Regs& r) {
 }
 
 void Xms::Call(Regs& r) {
-  auto fail = [&r](uint8_t code) {
-    r.ax = 0;
-    r.set_bl(code);
-  };
   switch (r.ah()) {
     case 0x00:  // version: XMS 3.0, driver 3.95, HMA present
       r.ax = 0x0300;
@@ -43,8 +47,8 @@ void Xms::Call(Regs& r) {
       return;
     }
     case 0x09: {  // allocate DX kilobytes
-      if (r.dx > free_kb_) return fail(kOutOfMemory);
-      if (blocks_.size() >= 32) return fail(kNoHandles);
+      if (r.dx > free_kb_) return Fail(r, kOutOfMemory);
+      if (blocks_.size() >= 32) return Fail(r, kNoHandles);
       uint16_t h = next_handle_++;
       blocks_[h].assign(static_cast<size_t>(r.dx) * 1024, 0);
       free_kb_ -= r.dx;
@@ -54,7 +58,7 @@ void Xms::Call(Regs& r) {
     }
     case 0x0A: {  // free a handle
       auto it = blocks_.find(r.dx);
-      if (it == blocks_.end()) return fail(kInvalidHandle);
+      if (it == blocks_.end()) return Fail(r, kInvalidHandle);
       free_kb_ += static_cast<uint32_t>(it->second.size() / 1024);
       blocks_.erase(it);
       r.ax = 1;
@@ -64,7 +68,7 @@ void Xms::Call(Regs& r) {
       Move(r);
       return;
     default:
-      fail(kNotImplemented);
+      Fail(r, kNotImplemented);
   }
 }
 
@@ -73,29 +77,25 @@ void Xms::Call(Regs& r) {
 // conventional memory and its offset a real-mode segment:offset.
 void Xms::Move(Regs& r) {
   auto& mem = m_.mem();
-  auto fail = [&r](uint8_t code) {
-    r.ax = 0;
-    r.set_bl(code);
-  };
   uint32_t len = mem.Read32(r.ds, r.si);
   uint16_t sh = mem.Read16(r.ds, static_cast<uint16_t>(r.si + 4));
   uint32_t so = mem.Read32(r.ds, static_cast<uint16_t>(r.si + 6));
   uint16_t dh = mem.Read16(r.ds, static_cast<uint16_t>(r.si + 10));
   uint32_t doff = mem.Read32(r.ds, static_cast<uint16_t>(r.si + 12));
-  if (len & 1) return fail(kInvalidLength);
+  if (len & 1) return Fail(r, kInvalidLength);
   std::vector<uint8_t>* src = nullptr;
   std::vector<uint8_t>* dst = nullptr;
   if (sh) {
     auto it = blocks_.find(sh);
-    if (it == blocks_.end()) return fail(kInvalidSourceHandle);
+    if (it == blocks_.end()) return Fail(r, kInvalidSourceHandle);
     src = &it->second;
-    if (static_cast<uint64_t>(so) + len > src->size()) return fail(kInvalidLength);
+    if (static_cast<uint64_t>(so) + len > src->size()) return Fail(r, kInvalidLength);
   }
   if (dh) {
     auto it = blocks_.find(dh);
-    if (it == blocks_.end()) return fail(kInvalidDestHandle);
+    if (it == blocks_.end()) return Fail(r, kInvalidDestHandle);
     dst = &it->second;
-    if (static_cast<uint64_t>(doff) + len > dst->size()) return fail(kInvalidLength);
+    if (static_cast<uint64_t>(doff) + len > dst->size()) return Fail(r, kInvalidLength);
   }
   uint32_t slin = FarPtr::FromPacked(so).Linear();
   uint32_t dlin = FarPtr::FromPacked(doff).Linear();

@@ -15,7 +15,8 @@ void SetDacEntry(Quavel& q, uint8_t entry, uint8_t r, uint8_t g, uint8_t b) {
 uint16_t LoadModuleOrFail(Quavel& q, uint16_t name) {
   // The show passes no defined value for the loop cut; it plays every module as written.
   auto module = q.player.LoadModule(name, false);
-  if (!module) q.program.Fail(q.files.NameAt(name) + ": missing, or not a module that can be played");
+  if (!module)
+    q.program.Fail(q.files.NameAt(name) + ": missing, or not a module that can be played");
   return *module;
 }
 

@@ -4,12 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
 
 #include "host/audio_wav.h"
+#include "host/frame_trace.h"
 #include "host/png.h"
 #include "host/speakers.h"
 #include "platform/video.h"
@@ -74,23 +74,6 @@ bool RunProgram(const std::vector<std::string>& args, std::string* error) {
 
 }  // namespace
 
-uint32_t FrameCrc(const uint32_t* pixels, size_t n) {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < n; ++i) {
-    for (int shift : {16, 8, 0}) crc = table[(crc ^ (pixels[i] >> shift)) & 0xFF] ^ (crc >> 8);
-  }
-  return crc ^ 0xFFFFFFFFu;
-}
-
 struct Recorder::State {
   RecordOptions o;
   platform::Machine* m = nullptr;
@@ -99,6 +82,7 @@ struct Recorder::State {
   std::string wav_path;  // the WAV that is written (a temporary one for a video alone)
   bool wav_is_temp = false;
   FILE* trace = nullptr;
+  FrameTraceWriter trace_lines;
   Child video;
   std::string video_temp;
   std::vector<uint8_t> scaled;
@@ -120,9 +104,10 @@ struct Recorder::State {
         error = why;
     }
     if (trace) {
-      std::fprintf(trace, "retrace %llu time %.6f size %dx%d crc %08x\n",
-                   static_cast<unsigned long long>(f.retrace), static_cast<double>(f.time) / 1e12,
-                   f.width, f.height, FrameCrc(f.pixels.data(), f.pixels.size()));
+      std::string line = trace_lines.Line(f, *m);
+      line.push_back('\n');
+      if (std::fwrite(line.data(), 1, line.size(), trace) != line.size())
+        error = "cannot write " + o.frame_trace;
     }
     if (video.in && f.width > 0 && f.height > 0) {
       scaled.resize(static_cast<size_t>(kVideoWidth) * kVideoHeight * 3);

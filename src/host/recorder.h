@@ -17,7 +17,7 @@ struct RecordOptions {
   std::string wav;            // the sound, at the device's own rate ("" for none)
   int wav_rate = 0;           // or resampled to this rate
   std::string video;          // a video file, made by ffmpeg ("" for none)
-  std::string frame_trace;    // one line per retrace ("" for none)
+  std::string frame_trace;    // one line per retrace ("" for none; host/frame_trace.h)
 };
 
 class Recorder {
@@ -39,8 +39,5 @@ class Recorder {
   struct State;
   std::unique_ptr<State> s_;
 };
-
-// A 32-bit CRC of a frame's pixels (as R, G, B bytes), for traces and tests.
-uint32_t FrameCrc(const uint32_t* pixels, size_t n);
 
 }  // namespace quavel::host

@@ -391,6 +391,7 @@ void Dos::Open(Regs& r) {
   f->size =
       static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), 0xFFFFFFFFu));
   files_[slot] = std::move(f);
+  opened_.push_back(name);
   r.ax = static_cast<uint16_t>(slot);
 }
 

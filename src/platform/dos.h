@@ -58,6 +58,9 @@ class Dos {
 
   // Everything printed through service 09h since power-on.
   const std::string& printed() const { return printed_; }
+  // The names the program opened through service 3Dh since power-on, as it gave them, in
+  // order (only the opens that succeeded).
+  const std::vector<std::string>& opened() const { return opened_; }
 
   struct Mcb {
     uint16_t seg;  // of the MCB itself; the block starts one paragraph later
@@ -91,6 +94,7 @@ class Dos {
   ProgramImage image_;
   std::string path_;
   std::string printed_;
+  std::vector<std::string> opened_;
   std::filesystem::path data_dir_;
   std::vector<std::unique_ptr<OpenFile>> files_;  // by handle; empty slots are null
   uint16_t current_psp_ = 0x0060;                 // DOS itself owns what it allocates before EXEC

@@ -34,7 +34,10 @@ struct Frame {
   int width = 0;                 // 320 in the 256-colour modes, 640 in mode 12h, 720 in text mode
   int height = 0;                // 200, 480 or 400
   std::vector<uint32_t> pixels;  // 0x00RRGGBB, row after row
-  uint64_t retrace = 0;          // the retrace at whose start the frame was taken
+  // In the graphics modes the colour index of each pixel as it went into the DAC, row after
+  // row (0 where the sequencer blanked the screen); empty in text mode.
+  std::vector<uint8_t> indices;
+  uint64_t retrace = 0;  // the retrace at whose start the frame was taken
   Time time = 0;
   // Every VGA mode fills the whole 4:3 tube, whatever its pixel grid.
   static constexpr int kAspectWidth = 4, kAspectHeight = 3;
@@ -81,6 +84,11 @@ class Vga : public PortDevice, public EventSource, public MemoryWindow {
   std::array<uint8_t, 3> dac(int n) const {
     return {dac_[n * 3], dac_[n * 3 + 1], dac_[n * 3 + 2]};
   }
+  // The 768 DAC bytes, entry after entry, 6-bit values as stored.
+  const std::array<uint8_t, 768>& dac_bytes() const { return dac_; }
+  // The display start address the CRT controller latched at the newest retrace.
+  uint16_t latched_start() const { return latched_start_; }
+  // The BIOS video mode last set.
   uint8_t mode() const { return mode_; }
   // The display timing the registers give now.
   Time frame_period() const;

@@ -35,8 +35,10 @@ void Vga::ScanInto(Frame& f, uint64_t retrace) const {
   // With the palette address source bit clear, or the screen turned off in the sequencer,
   // the monitor sees only the overscan colour.
   if (!palette_source_ || (seq_[1] & 0x20)) {
-    uint32_t c = (seq_[1] & 0x20) ? 0 : DacColour(attr_[0x11]);
+    bool off = (seq_[1] & 0x20) != 0;
+    uint32_t c = off ? 0 : DacColour(attr_[0x11]);
     std::fill(f.pixels.begin(), f.pixels.end(), c);
+    std::fill(f.indices.begin(), f.indices.end(), off ? 0 : attr_[0x11]);
   }
 }
 
@@ -59,7 +61,9 @@ void Vga::ScanGraphics(Frame& f) const {
   f.width = colour256 ? chars * 4 : chars * 8;
   f.height = rows;
   f.pixels.resize(static_cast<size_t>(f.width) * f.height);
+  f.indices.resize(f.pixels.size());
   uint32_t* out = f.pixels.data();
+  uint8_t* index_out = f.indices.data();
   if (colour256) {
     std::array<uint32_t, 256> colour;
     for (int i = 0; i < 256; ++i) colour[i] = DacColour(static_cast<uint8_t>(i));
@@ -72,19 +76,22 @@ void Vga::ScanGraphics(Frame& f) const {
       for (int x = 0; x < f.width; ++x) {
         int v = x + shift_px;
         auto addr = static_cast<uint16_t>(static_cast<uint16_t>(row + (v >> 2)) << shift);
-        *out++ = colour[plane[v & 3][addr]];
+        uint8_t index = plane[v & 3][addr];
+        *index_out++ = index;
+        *out++ = colour[index];
       }
     }
     return;
   }
   // 16 colours: four bit planes through the palette registers to the DAC.
+  std::array<uint8_t, 16> dac_index;
   std::array<uint32_t, 16> colour;
   for (int i = 0; i < 16; ++i) {
     uint8_t pal = attr_[i] & 0x3F;
     uint8_t idx =
         (attr_[0x10] & 0x80) ? static_cast<uint8_t>((pal & 0x0F) | ((attr_[0x14] & 3) << 4)) : pal;
-    idx = static_cast<uint8_t>(idx | ((attr_[0x14] & 0x0C) << 4));
-    colour[i] = DacColour(idx);
+    dac_index[i] = static_cast<uint8_t>(idx | ((attr_[0x14] & 0x0C) << 4));
+    colour[i] = DacColour(dac_index[i]);
   }
   const uint8_t plane_enable = attr_[0x12] & 0x0F;
   const int shift_px = pan & 7;
@@ -96,6 +103,7 @@ void Vga::ScanGraphics(Frame& f) const {
       int bit = 7 - (v & 7);
       int idx = 0;
       for (int p = 0; p < 4; ++p) idx |= ((planes_[p][addr] >> bit) & 1) << p;
+      *index_out++ = dac_index[idx & plane_enable];
       *out++ = colour[idx & plane_enable];
     }
   }
@@ -119,6 +127,7 @@ void Vga::ScanText(Frame& f, uint64_t retrace) const {
   f.width = cols * dots;
   f.height = scanlines;
   f.pixels.resize(static_cast<size_t>(f.width) * f.height);
+  f.indices.clear();
   std::array<uint32_t, 16> colour;
   for (int i = 0; i < 16; ++i) colour[i] = DacColour(attr_[i] & 0x3F);
   // Cell by cell: each character and attribute is fetched once and drawn down its lines.

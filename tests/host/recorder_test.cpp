@@ -8,6 +8,7 @@
 
 #include "host/headless.h"
 #include "host/png.h"
+#include "host/frame_trace.h"
 #include "host/recorder.h"
 #include "platform/machine.h"
 #include "support/machine_fixture.h"

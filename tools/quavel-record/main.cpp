@@ -31,9 +31,24 @@ int main(int argc, char** argv) {
   app.add_option("--wav", rec.wav, "Write the sound to this WAV file");
   app.add_option("--wav-rate", rec.wav_rate, "Resample the WAV to this rate (Hz)");
   app.add_option("--video", rec.video, "Write a video file with sound (needs ffmpeg)");
-  app.add_option("--frame-trace", rec.frame_trace, "Write one line per frame to this file");
+  app.add_option("--frame-trace", rec.frame_trace,
+                 "Write one line per frame to this file (its fields are below)");
   app.add_flag("--trace", trace, "Print every port access");
   app.add_flag("--screen", screen, "Print the text screen at the end");
+  app.footer(
+      "Frame trace: one line per vertical retrace, as key-value pairs:\n"
+      "  retrace 123 time 1.754385 size 320x200 crc 1a2b3c4d mode 13 start 0 pan 0 dac "
+      "5e6f7a8b pix 9c0d1e2f open quavel.017\n"
+      "  retrace  the retrace's number since power-on      time  its virtual time (s)\n"
+      "  size     the frame's pixels                       crc   CRC-32 of its R, G, B bytes\n"
+      "  mode     the BIOS video mode last set (hex)\n"
+      "  start    the display start address latched at this retrace (decimal)\n"
+      "  pan      the attribute controller's horizontal panning register (decimal)\n"
+      "  dac      CRC-32 of the 768 DAC bytes (6-bit values as stored)\n"
+      "  pix      CRC-32 of the frame's colour indices before the DAC ('-' in text mode)\n"
+      "  open     the files the program opened through DOS since the line before,\n"
+      "           comma-separated (left out when none)\n"
+      "Every CRC-32 is zlib's crc32 of those bytes, in hex.");
   CLI11_PARSE(app, argc, argv);
   rec.png_at.insert(png_at.begin(), png_at.end());
   if (!rec.png_dir.empty() && rec.png_every == 0 && rec.png_at.empty()) rec.png_every = 70;

@@ -105,7 +105,7 @@ ShowView ShowFont(const std::filesystem::path& dir, int n, const Font& layout) {
       s.m.mem().Fill(*dest, 0, 0xAB, kPixels);  // glyphs replace their whole rectangle
       *s.p.Ptr(text) = static_cast<uint8_t>(g);
       *s.p.Ptr(static_cast<uint16_t>(text + 1)) = 0xFF;
-      s.g.DrawText(font, *dest, 0, text);
+      s.g.DrawText(font, *dest, 4001 * 16u, 0, text);
       int w = layout.glyphs[static_cast<size_t>(g)].width;
       std::vector<uint8_t> px;
       for (int y = 0; y < layout.height; ++y) {

@@ -51,7 +51,7 @@ struct ScrollerBlock {
 
 // Font file fields.
 struct FontFile {
-  static constexpr uint16_t kHeight = 7, kWidths = 8, kOffsets = 264;
+  static constexpr uint16_t kHeight = 7, kWidths = 8, kOffsets = 264, kHeaderBytes = 776;
 };
 
 class Graphics {
@@ -80,11 +80,17 @@ class Graphics {
   LoadedPicture LoadPicture(uint16_t name);
 
   // --- Fonts and text (text.cpp). Text offsets are in the data segment.
+  // A font file loaded whole (LoadFile) and checked against what drawing with it assumes:
+  // its 776-byte header, a glyph height of 1 to max_rows (the rows its user has room for),
+  // and every glyph's bitmap, height rows of its width (at least one byte), inside the file.
+  // A font that fails ends the program through its failure path, naming the file.
+  uint16_t LoadFont(uint16_t name, uint16_t max_rows);
   void ConvertText(uint16_t text);
   uint16_t CentreLine(uint16_t font, uint16_t line, uint16_t p);
-  // Draws up to the next line end into a 320-pixel-wide destination block; gives the text
-  // offset after that line end.
-  uint16_t DrawText(uint16_t font, uint16_t dest, uint16_t p, uint16_t text);
+  // Draws up to the next line end into a 320-pixel-wide destination block of dest_bytes
+  // bytes (65536 for a 64 KB ring, whose offsets all wrap inside it); gives the text offset
+  // after that line end. A pixel whose wrapped offset falls past the block is not drawn.
+  uint16_t DrawText(uint16_t font, uint16_t dest, uint32_t dest_bytes, uint16_t p, uint16_t text);
   uint16_t glyph_table() const { return glyph_table_.offset(); }
   TextBlocks& texts() { return texts_; }
 

@@ -1,5 +1,8 @@
 // Text blocks and proportional bitmap fonts: the conversion to glyph numbers, centring and
 // drawing with 16-bit destination offsets.
+#include <algorithm>
+#include <string>
+
 #include "gfx/graphics.h"
 
 namespace quavel::gfx {
@@ -38,7 +41,31 @@ uint16_t Graphics::CentreLine(uint16_t font, uint16_t line, uint16_t p) {
   return static_cast<uint16_t>(p - (sum & 0xFFFF) / 2);
 }
 
-uint16_t Graphics::DrawText(uint16_t font, uint16_t dest, uint16_t p, uint16_t text) {
+uint16_t Graphics::LoadFont(uint16_t name, uint16_t max_rows) {
+  auto& mem = p_.mem();
+  uint16_t size = 0;
+  const uint16_t font = files_.LoadFile(name, &size);
+  const std::string file = files_.NameAt(name);
+  if (size < FontFile::kHeaderBytes)
+    p_.Fail(file + ": not a font (" + std::to_string(size) + " bytes, shorter than its header)");
+  const uint8_t h = mem.Read8(font, FontFile::kHeight);
+  if (h == 0 || h > max_rows)
+    p_.Fail(file + ": glyph height " + std::to_string(h) + " does not fit (1 to " +
+            std::to_string(max_rows) + " rows)");
+  for (uint16_t g = 0; g < 256; ++g) {
+    const uint8_t w = mem.Read8(font, static_cast<uint16_t>(FontFile::kWidths + g));
+    const uint16_t at = mem.Read16(font, static_cast<uint16_t>(FontFile::kOffsets + g * 2));
+    // A zero-width glyph still gives the scroller its first byte.
+    const uint32_t bytes = std::max<uint32_t>(static_cast<uint32_t>(w) * h, 1);
+    if (at + bytes > size)
+      p_.Fail(file + ": the bitmap of glyph " + std::to_string(g) +
+              " runs past the end of the file");
+  }
+  return font;
+}
+
+uint16_t Graphics::DrawText(uint16_t font, uint16_t dest, uint32_t dest_bytes, uint16_t p,
+                            uint16_t text) {
   auto& mem = p_.mem();
   const uint16_t ds = p_.ds();
   const uint8_t h = mem.Read8(font, FontFile::kHeight);
@@ -54,11 +81,14 @@ uint16_t Graphics::DrawText(uint16_t font, uint16_t dest, uint16_t p, uint16_t t
     }
     const uint8_t w = mem.Read8(font, static_cast<uint16_t>(FontFile::kWidths + b));
     const uint16_t bitmap = mem.Read16(font, static_cast<uint16_t>(FontFile::kOffsets + b * 2));
-    // The glyph's whole rectangle replaces what was there, background zeros included.
+    // The glyph's whole rectangle replaces what was there, background zeros included; what
+    // would land past the end of the block is left out.
     for (uint16_t r = 0; r < h; ++r)
-      for (uint16_t c = 0; c < w; ++c)
-        mem.Write8(dest, static_cast<uint16_t>(p + r * 320 + c),
-                   mem.Read8(font, static_cast<uint16_t>(bitmap + r * w + c)));
+      for (uint16_t c = 0; c < w; ++c) {
+        const auto at = static_cast<uint16_t>(p + r * 320 + c);
+        if (at < dest_bytes)
+          mem.Write8(dest, at, mem.Read8(font, static_cast<uint16_t>(bitmap + r * w + c)));
+      }
     p = static_cast<uint16_t>(p + w);
   }
   return t;

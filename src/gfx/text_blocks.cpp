@@ -2,6 +2,7 @@
 // blocks only after start-up has converted them.
 #include "gfx/text_blocks.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace quavel::gfx {
@@ -190,7 +191,10 @@ TextBlocks::TextBlocks(sys::Program& p) {
   scroll.push_back(0x00);
   scroll_ = Place(p, scroll);
   scroll_chars_ = static_cast<int>(std::strlen(kScrollText));
-  for (int i = 0; i < 4; ++i) captions_[i] = Place(p, CaptionBlockBytes(kCaptions[i]));
+  for (int i = 0; i < 4; ++i) {
+    captions_[i] = Place(p, CaptionBlockBytes(kCaptions[i]));
+    for (const auto& l : kCaptions[i]) lowest_caption_row_ = std::max(lowest_caption_row_, l.y);
+  }
   credits_ = Place(p, LineBlockBytes(kCredits));
   credit_lines_ = static_cast<int>(kCredits.size());
 }

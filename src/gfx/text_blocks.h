@@ -34,6 +34,9 @@ class TextBlocks {
   uint16_t credits() const { return credits_; }
   int credit_lines() const { return credit_lines_; }
   int scroll_characters() const { return scroll_chars_; }
+  // The row on which the lowest caption line starts: the caption font's glyphs must end
+  // above the screen's last row from there.
+  uint16_t lowest_caption_row() const { return lowest_caption_row_; }
 
  private:
   uint16_t scroll_ = 0;
@@ -41,6 +44,7 @@ class TextBlocks {
   uint16_t credits_ = 0;
   int credit_lines_ = 0;
   int scroll_chars_ = 0;
+  uint16_t lowest_caption_row_ = 0;
 };
 
 }  // namespace quavel::gfx

@@ -49,7 +49,8 @@ void EndCredits::Run() {
   g.ShowPicture(st.picture);
   g.BlackPalette();
   g.FadeInFromBlack(st.palette, 765);  // entry 255 stays black
-  font_ = q_.files.LoadFile(font_file_);
+  // A line taller than the spacing would run into the next one.
+  font_ = g.LoadFont(font_file_, kLineSpacing);
   auto seg = q_.files.AllocBlock(kRingParagraphs);
   if (!seg) q_.program.Fail("end credits: not enough memory for the credits ring");
   ring = *seg;
@@ -69,7 +70,7 @@ void EndCredits::Run() {
       if (mem.Read8(ds, line_pointer) == 0xFF) line_pointer = first_line;
       auto d = static_cast<uint16_t>(ring_offset + kWindowBytes + 160);
       d = g.CentreLine(font_, line_pointer, d);
-      line_pointer = g.DrawText(font_, ring, d, line_pointer);
+      line_pointer = g.DrawText(font_, ring, 0x10000, d, line_pointer);
     }
     ring_offset = static_cast<uint16_t>(ring_offset + 320);
     if (leaving != 0) {

@@ -83,7 +83,9 @@ void IntroScreen::Run() {
   st.palette = pic.palette;
   st.module = LoadModuleOrFail(q_, module_file_);
   g.ClearScreen();
-  st.caption_font = q_.files.LoadFile(font_file_);
+  // The captions' lowest line must keep its glyphs inside the 200-row layer.
+  st.caption_font =
+      g.LoadFont(font_file_, static_cast<uint16_t>(200 - g.texts().lowest_caption_row()));
   g.ShowPicture(st.picture);
   q_.sound.StartPlayback(st.module);
   g.FadeInFromBlack(st.palette, 768);

@@ -58,9 +58,13 @@ void SongMenu::SetUp() {
   g.CopyPictureToPlanes(st.picture, 100);
   sync1_ = f.LoadFile(sync1_file_);
   sync2_ = f.LoadFile(sync2_file_);
-  font_ = f.LoadFile(font_file_);
-  texture_ = f.LoadFile(texture_file_);
-  foreground_ = f.LoadFile(foreground_file_);
+  // The scroller's box runs from its row to the foot of the picture; its texture and
+  // foreground fill the box.
+  font_ = g.LoadFont(font_file_, static_cast<uint16_t>(200 - kScrollerPosition / 320));
+  const uint32_t box =
+      static_cast<uint32_t>(kScrollerWidth) * q_.program.mem().Read8(font_, gfx::FontFile::kHeight);
+  texture_ = LoadBoxImage(texture_file_, box);
+  foreground_ = LoadBoxImage(foreground_file_, box);
   song = 1;
   st.module = LoadModuleOrFail(q_, song_table_.get(0));
   auto left = g.LoadPicture(left_picture_file_);
@@ -81,6 +85,15 @@ void SongMenu::SetUp() {
   g.SetPalette(st.palette, 0);
   scroller_ =
       g.CreateScroller(font_, kScrollerPosition, kScrollerWidth, g.texts().scroll_text(), texture_);
+}
+
+uint16_t SongMenu::LoadBoxImage(uint16_t name, uint32_t box) {
+  uint16_t bytes = 0;
+  uint16_t seg = q_.files.LoadFile(name, &bytes);
+  if (bytes < box)
+    q_.program.Fail(q_.files.NameAt(name) + ": " + std::to_string(bytes) +
+                    " bytes, too short for the scroller's " + std::to_string(box) + "-pixel box");
+  return seg;
 }
 
 void SongMenu::SyncStep() {

@@ -41,6 +41,8 @@ class SongMenu {
   void SyncStep();
   void Exit();
   void PlaySong(uint16_t n);
+  // The scroller's texture or foreground: a raw image that must fill the box.
+  uint16_t LoadBoxImage(uint16_t name, uint32_t box);
   Quavel& q_;
   sys::VarArray<uint16_t, kSongs> song_table_;  // the file names' offsets
   // quavel.028, .029, .022, .023, .024, .026, .027

@@ -30,7 +30,8 @@ void TitleCaptions::DrawCaption(int n, uint16_t layer) {
   auto& mem = q_.program.mem();
   const uint16_t ds = q_.program.ds();
   uint16_t t = q_.gfx.texts().caption(n);
-  while (mem.Read8(ds, t) != 0xFF) t = q_.gfx.DrawText(q_.state.caption_font, layer, 0, t);
+  while (mem.Read8(ds, t) != 0xFF)
+    t = q_.gfx.DrawText(q_.state.caption_font, layer, kLayerBytes, 0, t);
 }
 
 void TitleCaptions::Run() {

@@ -13,6 +13,8 @@ class Quavel;
 class TitleCaptions {
  public:
   static constexpr uint16_t kLayerParagraphs = 4001;
+  // What DOS grants for a layer: the paragraphs asked for and one more.
+  static constexpr uint32_t kLayerBytes = (kLayerParagraphs + 1) * 16u;
   // Entry 1 shows layer L alone, 16 layer H alone, 17 both.
   static constexpr uint8_t kLowEntry = 1, kHighEntry = 16, kBothEntry = 17;
 

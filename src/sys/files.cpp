@@ -80,7 +80,7 @@ std::string Files::NameAt(uint16_t name) {
   return s;
 }
 
-uint16_t Files::LoadFile(uint16_t name) {
+uint16_t Files::LoadFile(uint16_t name, uint16_t* bytes) {
   auto f = OpenFile(name);
   if (!f) p_.Fail(NameAt(name) + ": file not found");
   if (f->size >= 0x10000) {
@@ -97,6 +97,7 @@ uint16_t Files::LoadFile(uint16_t name) {
   auto got = ReadFile(f->handle, *block, 0, s);
   CloseFile(f->handle);
   if (!got || *got != s) p_.Fail(NameAt(name) + ": read error");
+  if (bytes) *bytes = s;
   return *block;
 }
 

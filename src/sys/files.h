@@ -34,8 +34,9 @@ class Files {
   bool CloseFile(uint16_t handle);
   // The whole file (smaller than 64 KB) into a new block of size / 16 + 2 paragraphs.
   // It has no failure result: a missing or oversized file, or memory that runs out, ends the
-  // program through its failure path with a message that names the file.
-  uint16_t LoadFile(uint16_t name);
+  // program through its failure path with a message that names the file. `bytes`, when
+  // given, receives the file's size: what of the block the file's data fills.
+  uint16_t LoadFile(uint16_t name, uint16_t* bytes = nullptr);
 
   // The zero-terminated name at a data-segment offset, for messages.
   std::string NameAt(uint16_t name);

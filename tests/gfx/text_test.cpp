@@ -2,6 +2,8 @@
 // program's own six text blocks.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "gfx/gfx_fixture.h"
 
 namespace quavel::gfx::testing {
@@ -76,16 +78,89 @@ TEST(DrawText, PositionRecordsRectanglesAndOffsetsThatWrap) {
   x.mem().Fill(dest, 0, 0x55, 0x10000);
   // 0xFE 0x32 0x00: the glyphs start at offset 50.
   uint16_t t = PutText(x, {0xFE, 0x32, 0x00, 2, 1, 0xFF, 3, 0xFF});
-  uint16_t next = x.g.DrawText(font, dest, 7, t);
+  uint16_t next = x.g.DrawText(font, dest, 0x10000, 7, t);
   EXPECT_EQ(next, t + 6) << "just after the line end";
   EXPECT_EQ(x.Read(dest, 49, 7), (Bytes{0x55, 0, 8, 8, 0, 4, 0x55}))
       << "glyph 2 (3 wide) then glyph 1 (2 wide); its zeros replace the background";
   EXPECT_EQ(x.Read(dest, 50 + 320, 5), (Bytes{0, 9, 9, 0, 5}));
   // Near the end of the block the later rows continue at its start.
   uint16_t w = PutText(x, {3, 0xFF});
-  x.g.DrawText(font, dest, 65536 - 100, w);
+  x.g.DrawText(font, dest, 0x10000, 65536 - 100, w);
   EXPECT_EQ(x.Read(dest, 65436, 4), (Bytes{0, 12, 12, 12}));
   EXPECT_EQ(x.Read(dest, 220, 4), (Bytes{0, 13, 13, 13})) << "(65436 + 320) mod 65536";
+}
+
+TEST(DrawText, LeavesOutWhatWouldPassTheEndOfItsBlock) {
+  // A font whose height byte says 255 rows, drawn without the load-time check: the glyph's
+  // rows beyond a small block must not reach the DOS memory control block behind it.
+  GfxFixture x;
+  Bytes tall = TestFont();
+  tall[7] = 255;
+  uint16_t font = x.Block(tall, 4095);
+  uint16_t dest = *x.files.AllocBlock(99);  // 100 paragraphs: 1600 bytes, 5 rows
+  uint16_t behind = *x.files.AllocBlock(10);
+  x.mem().Fill(dest, 0, 0x55, 1600);
+  x.mem().Fill(behind, 0, 0x77, 176);
+  auto chain = x.m().dos().Chain();
+  uint16_t t = PutText(x, {2, 42, 0xFF});
+  x.g.DrawText(font, dest, 1600, 300, t);
+  EXPECT_EQ(x.Read(dest, 300, 3), (Bytes{0, 8, 8})) << "rows inside the block are drawn";
+  EXPECT_EQ(x.Read(dest, 620, 3), (Bytes{0, 9, 9}));
+  EXPECT_NE(x.Read(dest, 1580, 20), Bytes(20, 0x55)) << "so is row 4, the block's last";
+  EXPECT_EQ(x.Read(behind, 0, 176), Bytes(176, 0x77)) << "the next block is untouched";
+  auto after = x.m().dos().Chain();
+  ASSERT_EQ(after.size(), chain.size());
+  for (size_t i = 0; i < chain.size(); ++i) {
+    EXPECT_EQ(after[i].seg, chain[i].seg);
+    EXPECT_EQ(after[i].type, chain[i].type);
+    EXPECT_EQ(after[i].size, chain[i].size);
+  }
+}
+
+TEST(LoadFont, RefusesAFontItsUserCannotDraw) {
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&)> spoil;
+    const char* message;  // "" when the font loads
+  } cases[] = {
+      {"as written", [](Bytes&) {}, ""},
+      {"one row more than its user has", [](Bytes& f) { f[7] = 3; },
+       "font.bin: glyph height 3 does not fit (1 to 2 rows)"},
+      {"height 255", [](Bytes& f) { f[7] = 255; }, "font.bin: glyph height 255 does not fit"},
+      {"height 0", [](Bytes& f) { f[7] = 0; }, "font.bin: glyph height 0 does not fit"},
+      {"cut in its header", [](Bytes& f) { f.resize(700); }, "font.bin: not a font (700 bytes"},
+      {"empty", [](Bytes& f) { f.clear(); }, "font.bin: not a font (0 bytes"},
+      {"a bitmap past the end",
+       [](Bytes& f) {
+         f[264 + 2 * 42] = static_cast<uint8_t>((f.size() - 10) & 0xFF);
+         f[265 + 2 * 42] = static_cast<uint8_t>((f.size() - 10) >> 8);
+       },
+       "font.bin: the bitmap of glyph 42 runs past the end of the file"},
+      {"a zero-width glyph pointing at the end",
+       [](Bytes& f) {
+         f[8 + 200] = 0;
+         f[264 + 400] = static_cast<uint8_t>(f.size() & 0xFF);
+         f[265 + 400] = static_cast<uint8_t>(f.size() >> 8);
+       },
+       "font.bin: the bitmap of glyph 200 runs past"},
+      {"a wide glyph", [](Bytes& f) { f[8 + 42] = 255; }, "font.bin: the bitmap of glyph 42 runs"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GfxFixture x;
+    Bytes font = TestFont();
+    c.spoil(font);
+    uint16_t name = x.File("font.bin", font);
+    uint16_t seg = 0;
+    int code = x.Run([&] { seg = x.g.LoadFont(name, 2); });  // the test font's own height
+    if (*c.message == 0) {
+      EXPECT_EQ(code, -1);
+      EXPECT_EQ(x.Read(seg, 0, font.size()), font);
+    } else {
+      EXPECT_EQ(code, 1);
+      EXPECT_EQ(x.printed().rfind(c.message, 0), 0u) << x.printed();
+    }
+  }
 }
 
 TEST(TextBlocks, ConvertToGlyphsInTheirFormats) {

@@ -2,6 +2,8 @@
 // naming the file, whichever scene needs it, and the machine is given back.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,8 @@ TEST(BadData, EndsTheShowWithAMessageNamingTheFile) {
       {"quavel.001", false, junk, "quavel.001: "},                          // animation
       {"quavel.004", true, {}, "quavel.004: missing, or not a module"},     // song 1 in the set-up
       {"quavel.021", false, {'F', 'O', 'R', 'M'}, "quavel.021: "},          // credits picture
+      {"quavel.023", false, std::vector<uint8_t>(100, 1),
+       "quavel.023: 100 bytes, too short for the scroller's"},  // scroller texture
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -47,6 +51,27 @@ TEST(BadData, EndsTheShowWithAMessageNamingTheFile) {
     EXPECT_EQ(rig.m().Vector(0x09), keyboard);
     EXPECT_EQ(rig.m().Vector(0x08), timer) << "the timer is given back if music was playing";
   }
+}
+
+// The caption font with its height byte at 255 would have drawn its rows far past the 64 KB
+// caption layers; it is refused where it is loaded and nothing of it is drawn.
+TEST(BadData, ACaptionFontTooTallForItsLayersEndsTheShowNamingIt) {
+  DataFolder data;
+  std::ifstream in(data.path() / "quavel.025", std::ios::binary);
+  std::vector<uint8_t> font((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(font.size(), 776u);
+  font[7] = 0xFF;
+  data.Replace("quavel.025", font);
+  ShowRig rig("1.5s Enter\n4s 5\n", 60, data.path());
+  EXPECT_EQ(rig.RunShow(), 1);
+  EXPECT_EQ(rig.m().dos().printed().rfind("quavel.025: glyph height 255 does not fit", 0), 0u)
+      << rig.m().dos().printed();
+  EXPECT_EQ(rig.m().vga().mode(), 0x03);
+  // The chain of memory control blocks still runs from the first to the top of memory.
+  auto chain = rig.m().dos().Chain();
+  ASSERT_FALSE(chain.empty());
+  EXPECT_EQ(chain.back().type, 'Z');
+  EXPECT_EQ(chain.back().seg + 1u + chain.back().size, platform::Dos::kMemoryTop);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ std::vector<uint8_t> BusyModule() {
 // A machine with the program, its memory handed back to DOS, and the player at 43478 Hz
 // (device 0, rate level 7) playing the busy module over and over.
 struct Rig {
-  Rig() {
+  explicit Rig(player::MixerForm form = player::MixerForm::kFastest) {
     dir = std::filesystem::temp_directory_path() / ("quavel-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     auto bytes = BusyModule();
@@ -69,16 +69,10 @@ struct Rig {
     config.data_dir = dir;
     config.scan_out = false;
     m = std::make_unique<platform::Machine>(config);
-    m->dos().LoadProgram();
-    program = std::make_unique<sys::Program>(*m);
-    const auto& img = program->image();
-    platform::Regs r;
-    r.ax = 0x4A00;
-    r.es = img.psp;
-    r.bx = static_cast<uint16_t>((img.stack - img.psp) + img.stack_bytes / 15);
-    program->Dos(r);
+    program = std::make_unique<sys::Program>(*m, m->dos().LoadProgram());
+    program->ShrinkMemory();
     files = std::make_unique<sys::Files>(*program);
-    player = std::make_unique<player::Player>(*program, *files);
+    player = std::make_unique<player::Player>(*program, *files, form);
     auto& p = *player;
     p.mix_rate = 43478;
     p.base_samples_per_tick = 869;
@@ -147,28 +141,24 @@ void BM_MixStereoSingle(benchmark::State& state) {
 
 // range(0): 1 with the vector unit where the CPU has one, 0 one sample at a time.
 void BM_MixBlockMono(benchmark::State& state) {
-  Rig rig;
-  bool was = player::Player::UseVectorMixer(state.range(0) != 0);
+  Rig rig(state.range(0) != 0 ? player::MixerForm::kFastest : player::MixerForm::kPlain);
   std::vector<uint16_t> out(kBlock);
   for (auto _ : state) {
     rig.player->MixBlockMono(out.data(), kBlock);
     benchmark::DoNotOptimize(out.data());
     rig.KeepPlaying();
   }
-  player::Player::UseVectorMixer(was);
   PerSampleCounters(state);
 }
 
 void BM_MixBlockStereo(benchmark::State& state) {
-  Rig rig;
-  bool was = player::Player::UseVectorMixer(state.range(0) != 0);
+  Rig rig(state.range(0) != 0 ? player::MixerForm::kFastest : player::MixerForm::kPlain);
   std::vector<player::StereoSums> out(kBlock);
   for (auto _ : state) {
     rig.player->MixBlockStereo(out.data(), kBlock);
     benchmark::DoNotOptimize(out.data());
     rig.KeepPlaying();
   }
-  player::Player::UseVectorMixer(was);
   PerSampleCounters(state);
 }
 

@@ -129,8 +129,8 @@ MemoryResult ReplayMenuMemory(const std::filesystem::path& dir) {
   config.data_dir = fs::absolute(dir, ec);
   config.scan_out = false;
   platform::Machine m(config);
-  m.dos().LoadProgram();
-  sys::Program program(m);
+  const platform::EntryRegs entry = m.dos().LoadProgram();
+  sys::Program program(m, entry);
   program.ShrinkMemory();
   sys::Files files(program);
   player::Player player(program, files);

@@ -4,14 +4,14 @@
 namespace quavel::gfx {
 
 void Graphics::SetPalette(uint16_t seg, uint16_t off) {
-  auto& m = p_.machine();
+  auto& m = p_.pc();
   m.Out(0x3C8, 0);
   for (uint16_t i = 0; i < 768; ++i)
     m.Out(0x3C9, p_.mem().Read8(seg, static_cast<uint16_t>(off + i)));
 }
 
 void Graphics::BlackPalette() {
-  auto& m = p_.machine();
+  auto& m = p_.pc();
   m.Out(0x3C8, 0);
   for (int i = 0; i < 768; ++i) m.Out(0x3C9, 0);
 }
@@ -28,7 +28,7 @@ uint16_t Graphics::ScratchPalette(uint16_t palette) {
 }
 
 void Graphics::FadeStep(uint16_t seg, uint16_t off, uint16_t n, bool up) {
-  auto& m = p_.machine();
+  auto& m = p_.pc();
   auto& mem = p_.mem();
   // The bytes are ready before the wait, so that nothing stands between the retrace and the
   // burst of DAC writes.
@@ -49,7 +49,7 @@ void Graphics::FadeToWhite(uint16_t palette) {
 }
 
 void Graphics::FadeInFromBlack(uint16_t palette, uint16_t n) {
-  auto& m = p_.machine();
+  auto& m = p_.pc();
   auto& mem = p_.mem();
   if (n > 768) n = 768;
   uint16_t s = Alloc(kScratchParagraphs, "palette fade");
@@ -80,7 +80,7 @@ void Graphics::FadeStepToBlack(uint16_t seg, uint16_t off, uint16_t n) {
 
 void Graphics::RotatePalette(uint16_t palette, uint8_t first, uint16_t count) {
   if (count == 0) return;
-  auto& m = p_.machine();
+  auto& m = p_.pc();
   auto& mem = p_.mem();
   auto at = [first](uint16_t entry, int c) {
     return static_cast<uint16_t>((first + entry) * 3 + c);

@@ -46,7 +46,7 @@ uint16_t Graphics::Alloc(uint16_t paragraphs, const std::string& what) {
 void Graphics::VideoMode(uint8_t mode) {
   Regs r;
   r.ax = mode;  // AH = 00h: set video mode
-  p_.machine().Int(0x10, r);
+  p_.pc().Int(0x10, r);
 }
 
 void Graphics::SetGraphicsMode() {
@@ -58,7 +58,7 @@ void Graphics::SetTextMode() {
 }
 
 void Graphics::WaitRetrace() {
-  auto& m = p_.machine();
+  auto& m = p_.pc();
   while (!(m.In(0x3DA) & 0x08)) {
   }
   while (m.In(0x3DA) & 0x08) {
@@ -68,11 +68,11 @@ void Graphics::WaitRetrace() {
 void Graphics::SelectPlane(int plane) {
   // Sequencer register 2, the map mask: 11h, 22h, 44h, 88h (only the low nibble counts).
   auto mask = static_cast<uint16_t>((0x11 << plane) & 0xFF);
-  p_.machine().OutW(0x3C4, static_cast<uint16_t>((mask << 8) | 0x02));
+  p_.pc().OutW(0x3C4, static_cast<uint16_t>((mask << 8) | 0x02));
 }
 
 void Graphics::SetUnchainedWideMode() {
-  auto& m = p_.machine();
+  auto& m = p_.pc();
   // Mode 12h first: its planar clear reaches all of every plane, which the chained clear of
   // mode 13h does not.
   VideoMode(0x12);
@@ -90,7 +90,7 @@ void Graphics::SetUnchainedWideMode() {
 }
 
 void Graphics::SetDisplayStart(uint16_t x) {
-  auto& m = p_.machine();
+  auto& m = p_.pc();
   uint16_t a = x / 4;
   uint8_t pan = static_cast<uint8_t>((x % 4) * 2);
   WaitRetrace();

@@ -33,7 +33,7 @@ RunResult RunHeadless(const RunOptions& options) {
   RunResult result;
   platform::Machine m(options.machine);
   m.trace().Enable(options.trace);
-  m.dos().LoadProgram();
+  const platform::EntryRegs entry = m.dos().LoadProgram();
   QueueKeys(m, options.keys);
   platform::Time limit = options.time_limit;
   m.SetPacer([&m, limit](platform::Time now) {
@@ -42,9 +42,9 @@ RunResult RunHeadless(const RunOptions& options) {
   if (options.on_start) options.on_start(m);
   try {
     if (options.program)
-      options.program(m);
+      options.program(m, entry);
     else
-      show::ProgramMain(m);
+      show::ProgramMain(m, entry);
   } catch (const platform::ProgramExit& e) {
     result.exit_code = e.code;
   } catch (const platform::HostQuit&) {

@@ -22,8 +22,9 @@ struct RunOptions {
   std::function<void(platform::Machine&)> on_start;
   // Called when the program has ended, while the machine still exists (recorders finish here).
   std::function<void(platform::Machine&)> on_end;
-  // The program to run; the show's entry unless a test gives another.
-  std::function<void(platform::Machine&)> program;
+  // The program to run, entered with the registers DOS's loader gave it; the show's entry
+  // unless a tool or a test gives another.
+  std::function<void(platform::Machine&, const platform::EntryRegs&)> program;
 };
 
 struct RunResult {

@@ -22,7 +22,7 @@ LiveResult RunInWindow(const LiveOptions& options) {
   if (!window.Open(&result.error)) return result;
 
   platform::Machine m(options.machine);
-  m.dos().LoadProgram();
+  const platform::EntryRegs entry = m.dos().LoadProgram();
 
   // The speakers: whatever the card or the DACs play. Without an audio device the show
   // still runs, silently.
@@ -83,7 +83,7 @@ LiveResult RunInWindow(const LiveOptions& options) {
   });
 
   try {
-    show::ProgramMain(m);
+    show::ProgramMain(m, entry);
   } catch (const platform::ProgramExit& e) {
     result.exit_code = e.code;
   } catch (const platform::HostQuit&) {

@@ -28,17 +28,17 @@ std::string Lower(std::string s) {
 }
 
 // Every frame the output step stores for the card, as it is stored (the card devices'
-// --frames record; the DAC devices' frames are their latch writes).
-class FrameRecorder : public platform::RunSink {
+// --frames record; the DAC devices' frames are their latch writes). The card reports each
+// store into the memory its DMA reads.
+class FrameRecorder {
  public:
   explicit FrameRecorder(std::FILE* f) : f_(f) {}
-  bool OutRun(const uint16_t*, int, const uint8_t*, size_t, const platform::TimerRun&) override {
-    return false;
-  }
-  void StoreRun(uint32_t, uint32_t bytes, const uint8_t* frames, size_t n,
-                const platform::TimerRun&) override {
-    if (f_) std::fwrite(frames, bytes, n, f_);
-    count_ += n;
+  void Attach(platform::SoundCard& card) {
+    card.SetStoreTap(
+        [this](const uint8_t* frames, uint32_t bytes, size_t n, const platform::BatchTimes&) {
+          if (f_) std::fwrite(frames, bytes, n, f_);
+          count_ += n;
+        });
   }
   uint64_t count() const { return count_; }
 
@@ -87,7 +87,7 @@ PlayResult PlayModule(const PlayOptions& o) {
   config.card = o.card;
   config.card_base = o.card_base;
   platform::Machine m(config);
-  m.dos().LoadProgram();
+  const platform::EntryRegs entry = m.dos().LoadProgram();
 
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> raw(nullptr, &std::fclose);
   if (!o.frames.empty()) {
@@ -106,10 +106,10 @@ PlayResult PlayModule(const PlayOptions& o) {
   }
   const bool card_device = sound::IsCardDevice(static_cast<uint16_t>(o.device));
   FrameRecorder recorder(card_device ? raw.get() : nullptr);
-  m.AddRunSink(&recorder);
+  recorder.Attach(m.sound_card());
 
   try {
-    sys::Program program(m);
+    sys::Program program(m, entry);
     program.ShrinkMemory();  // the memory behind the stack goes back to DOS, as at start-up
     sys::Files files(program);
     player::Player player(program, files);

@@ -19,10 +19,10 @@ bool InRange(int device, int rate_level) {
 
 // A machine with the program loaded as DOS loads it.
 struct LoadedMachine {
-  explicit LoadedMachine(const platform::MachineConfig& config) : m(config) {
-    m.dos().LoadProgram();
-  }
+  explicit LoadedMachine(const platform::MachineConfig& config)
+      : m(config), entry(m.dos().LoadProgram()) {}
   platform::Machine m;
+  platform::EntryRegs entry;
 };
 
 // The program with its memory handed back to DOS as start-up does, its player and its sound
@@ -32,7 +32,7 @@ struct LoadedMachine {
 struct Selection : LoadedMachine {
   Selection(const platform::MachineConfig& config, int device, int rate_level)
       : LoadedMachine(config),
-        program(m),
+        program(m, entry),
         files(program),
         player(program, files),
         output(program, player) {

@@ -174,7 +174,7 @@ uint16_t Dos::LargestFree() {
   return best;
 }
 
-ProgramImage Dos::LoadProgram() {
+EntryRegs Dos::LoadProgram() {
   auto& mem = m_.mem();
   // The environment: strings, an empty string, the word 1, then the program's path.
   std::string env;
@@ -218,7 +218,17 @@ ProgramImage Dos::LoadProgram() {
   image_.stack = static_cast<uint16_t>(image_.data + kDataParas);
   image_.stack_bytes = 256;
   current_psp_ = psp;
-  return image_;
+  return entry();
+}
+
+EntryRegs Dos::entry() const {
+  EntryRegs r;
+  r.es = image_.psp;
+  r.cs = image_.code;
+  r.ds = image_.data;
+  r.ss = image_.stack;
+  r.sp = image_.stack_bytes;
+  return r;
 }
 
 int Dos::open_files() const {

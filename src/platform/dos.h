@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc.h"
 #include "platform/types.h"
 
 namespace quavel::platform {
@@ -43,9 +44,12 @@ class Dos {
   ~Dos();
 
   // EXEC's work: an environment block holding the program's DOS path, then a PSP and a
-  // memory block that takes all the rest of conventional memory.
-  ProgramImage LoadProgram();
+  // memory block that takes all the rest of conventional memory. Gives the registers the
+  // program starts with: that is all a program learns of where it was loaded.
+  EntryRegs LoadProgram();
+  // Where the last program was loaded (for tools and tests), and the registers it got.
   const ProgramImage& image() const { return image_; }
+  EntryRegs entry() const;
 
   // The program's full DOS path: C:, backslashes, upper-case 8.3 names of the folders that
   // hold the quavel executables, and QUAVEL.EXE.

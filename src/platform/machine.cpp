@@ -1,6 +1,7 @@
 #include "platform/machine.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/bios.h"
 #include "platform/dos.h"
@@ -96,13 +97,14 @@ void Machine::MapPorts(uint16_t first, uint16_t last, PortDevice* device) {
   for (uint32_t p = first; p <= last; ++p) ports_[p] = device;
 }
 
-FarPtr Machine::RegisterHandler(uint16_t segment, std::string name, Handler fn, BulkHandler bulk) {
+FarPtr Machine::RegisterHandler(uint16_t segment, std::string name, Handler fn,
+                                BatchHandler batch) {
   uint16_t& next = next_offset_[segment];
   if (next == 0) next = 0x0100;
   FarPtr p{next, segment};
   next = static_cast<uint16_t>(next + 0x10);
   by_address_[p.Packed()] = entries_.size();
-  entries_.push_back({std::move(name), std::move(fn), std::move(bulk)});
+  entries_.push_back({std::move(name), std::move(fn), std::move(batch)});
   return p;
 }
 
@@ -204,11 +206,11 @@ void Machine::ClearStopRule() {
   stopped_ = false;
 }
 
-bool Machine::TryBulkTimer(Time limit) {
-  if (!bulk_allowed_ || trace_.enabled() || !if_ || depth_ > 0) return false;
+bool Machine::TryTimerBatch(Time limit) {
+  if (!batches_allowed_ || trace_.enabled() || !if_ || depth_ > 0) return false;
   if (pic_->master_isr() != 0 || pic_->master_irr() != 0 || (pic_->master_mask() & 1)) return false;
   const Entry* e = Lookup(Vector(0x08));
-  if (!e || !e->bulk) return false;
+  if (!e || !e->batch) return false;
   // Only interrupts that come strictly before every other device's next event are taken; a
   // passive retrace is no such event.
   const bool passive = RetracePassive();
@@ -217,8 +219,8 @@ bool Machine::TryBulkTimer(Time limit) {
     if (s != pit_.get() && !(passive && s == vga_.get()))
       other = std::min(other, s->NextEventTime());
   Time until = std::min(limit, other == kNever ? kNever : other - 1);
-  // A rule that already holds ends the run at the boundary due next (checkpoints only see
-  // changes made inside the run).
+  // A rule that already holds ends the batch at the boundary due next (checkpoints only see
+  // changes made inside the batch).
   if (stop_ && stop_()) until = std::min(until, stop_next_);
   uint64_t n = pit_->InterruptsUntil(until);
   if (n < 2) return false;
@@ -227,59 +229,48 @@ bool Machine::TryBulkTimer(Time limit) {
   uint64_t done = 0;
   {
     HandlerFrame frame(depth_, if_);
-    bulk_run_ = {pit_->origin(), pit_->delivered() + 1, pit_->divisor()};
-    bulk_limit_ = n;
-    struct Leave {
-      bool& b;
-      ~Leave() { b = false; }
-    } leave{in_bulk_};
-    in_bulk_ = true;
-    done = std::min(e->bulk(n), n);
+    batch_.times = {pit_->origin(), pit_->delivered() + 1, pit_->divisor()};
+    batch_.limit_ = n;
+    done = std::min(e->batch(batch_), n);
   }
-  bulk_count_ += done;
+  batched_ += done;
   pit_->Skip(done);
   now_ = std::max(before, pit_->InterruptTime(0));
-  // Boundaries the run went past were tested at its checkpoints; the next one is still due.
+  // Boundaries the batch went past were tested at its checkpoints; the next one is still due.
   if (stop_ && stop_next_ < now_) stop_next_ = BoundaryAtOrAfter(now_);
-  // The retraces the run went past, each at its own time.
+  // The retraces the batch went past, each at its own time.
   if (passive) vga_->PassRetraces(now_);
   return true;
 }
 
-uint64_t Machine::BulkCheckpoint(uint64_t done) {
-  if (!in_bulk_ || done >= bulk_limit_) return 0;
-  if (stop_ && done > 0 && stop_()) {
+uint64_t Machine::Batch::Checkpoint(uint64_t done) {
+  if (done >= limit_) return 0;
+  if (m_.stop_ && done > 0 && m_.stop_()) {
     // The state changed at the interrupt just taken: the fixed steps would have ended at the
-    // first boundary at or after it, so the run takes the interrupts up to there.
-    Time b = BoundaryAtOrAfter(bulk_run_.At(done - 1));
-    uint64_t upto = pit_->InterruptsUntil(b);  // the PIT counts the run only when it ends
-    bulk_limit_ = std::clamp(upto, done, bulk_limit_);
+    // first boundary at or after it, so the batch takes the interrupts up to there.
+    Time b = m_.BoundaryAtOrAfter(times.At(done - 1));
+    uint64_t upto = m_.pit_->InterruptsUntil(b);  // the PIT counts the batch only when it ends
+    limit_ = std::clamp(upto, done, limit_);
   }
-  return bulk_limit_ - done;
+  return limit_ - done;
 }
 
-void Machine::OutRun(const uint16_t* ports, int nports, const uint8_t* values, size_t first,
-                     size_t n) {
-  TimerRun run = bulk_run_;
-  run.first += first;
-  for (RunSink* s : run_sinks_)
-    if (s->OutRun(ports, nports, values, n, run)) return;
+void Machine::Batch::Out(const uint16_t* ports, int nports, const uint8_t* values, size_t first,
+                         size_t n) {
+  for (BatchSink* s : m_.batch_sinks_)
+    if (s->OutBatch(ports, nports, values, n, From(first))) return;
   for (size_t i = 0; i < n; ++i)
-    for (int j = 0; j < nports; ++j) Out(ports[j], values[i * static_cast<size_t>(nports) + j]);
+    for (int j = 0; j < nports; ++j) m_.Out(ports[j], values[i * static_cast<size_t>(nports) + j]);
 }
 
-void Machine::StoreRun(uint16_t seg, uint16_t off, uint32_t bytes, const uint8_t* frames,
-                       size_t first, size_t n) {
+void Machine::Batch::Store(uint16_t seg, uint16_t off, uint32_t bytes, const uint8_t* frames,
+                           size_t first, size_t n) {
   if (n == 0) return;
-  TimerRun run = bulk_run_;
-  run.first += first;
-  if (!in_bulk_) {
-    run = {now_, 0, 1};
-    n = 1;
-  }
   uint32_t phys = Memory::Phys(seg, off);
-  for (RunSink* s : run_sinks_) s->StoreRun(phys, bytes, frames, n, run);
-  mem_.CopyIn(seg, off, frames + (n - 1) * bytes, bytes);
+  for (BatchSink* s : m_.batch_sinks_) s->StoreBatch(phys, bytes, frames, n, From(first));
+  // The sinks have seen every frame at its time; memory keeps the last, past the watch that
+  // single stores go through.
+  std::memcpy(m_.mem_.Ram() + phys, frames + (n - 1) * bytes, bytes);
 }
 
 void Machine::AdvanceTo(Time t) {
@@ -311,7 +302,7 @@ void Machine::AdvanceTo(Time t) {
       continue;
     }
     if (!next || when > t) break;
-    if (next == pit_.get() && TryBulkTimer(t)) continue;
+    if (next == pit_.get() && TryTimerBatch(t)) continue;
     now_ = std::max(now_, when);
     next->OnEvent(now_);
     Sync();

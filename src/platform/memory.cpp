@@ -19,6 +19,7 @@ bool PlainRun(uint16_t seg, uint16_t off, size_t n) {
 
 void Memory::CopyIn(uint16_t seg, uint16_t off, const uint8_t* src, size_t n) {
   if (PlainRun(seg, off, n)) {
+    BeforeWrite(Phys(seg, off), src, n);
     std::memcpy(ram_.get() + Phys(seg, off), src, n);
     return;
   }
@@ -35,6 +36,7 @@ void Memory::CopyOut(uint16_t seg, uint16_t off, uint8_t* dst, size_t n) {
 
 void Memory::Fill(uint16_t seg, uint16_t off, uint8_t value, size_t n) {
   if (PlainRun(seg, off, n)) {
+    BeforeWrite(Phys(seg, off), nullptr, n);
     std::memset(ram_.get() + Phys(seg, off), value, n);
     return;
   }

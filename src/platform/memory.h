@@ -35,6 +35,17 @@ class MemoryWindow {
   virtual void WriteMem(uint32_t phys, uint8_t value) = 0;
 };
 
+// A device that reads memory on a clock of its own and must see what a range held before
+// each write into it: the sound card, whose DMA reads its frame buffer at conversion times
+// that are worked out lazily.
+class MemoryWatcher {
+ public:
+  virtual ~MemoryWatcher() = default;
+  // Bytes are about to land at [phys, phys + n), which meets the watched range; `bytes` is
+  // what will be written there (nullptr for a fill).
+  virtual void BeforeMemoryWrite(uint32_t phys, const uint8_t* bytes, size_t n) = 0;
+};
+
 class Memory {
  public:
   static constexpr uint32_t kSize = 0x100000;
@@ -74,6 +85,7 @@ class Memory {
   }
   void WritePhys(uint32_t phys, uint8_t v) {
     phys &= kSize - 1;
+    if (phys - watch_start_ < watch_bytes_) watcher_->BeforeMemoryWrite(phys, &v, 1);
     if (phys >= kWindowStart && phys < kWindowEnd && window_) {
       window_->WriteMem(phys, v);
       return;
@@ -92,10 +104,24 @@ class Memory {
   const uint8_t* Ram() const { return ram_.get(); }
 
   void SetWindow(MemoryWindow* w) { window_ = w; }
+  // Writes into [phys, phys + bytes) through this object (not through Ram()) tell the
+  // watcher first. One watch at a time; bytes 0 ends it.
+  void Watch(MemoryWatcher* w, uint32_t phys, uint32_t bytes) {
+    watcher_ = w;
+    watch_start_ = phys;
+    watch_bytes_ = w ? bytes : 0;
+  }
 
  private:
+  // A copy (or a fill: bytes nullptr) of n plain bytes at phys is about to be written.
+  void BeforeWrite(uint32_t phys, const uint8_t* bytes, size_t n) {
+    if (watch_bytes_ && phys < watch_start_ + watch_bytes_ && phys + n > watch_start_)
+      watcher_->BeforeMemoryWrite(phys, bytes, n);
+  }
   ZeroedArray<uint8_t> ram_;
   MemoryWindow* window_ = nullptr;
+  MemoryWatcher* watcher_ = nullptr;
+  uint32_t watch_start_ = 0, watch_bytes_ = 0;
 };
 
 }  // namespace quavel::platform

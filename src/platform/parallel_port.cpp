@@ -10,7 +10,7 @@ namespace quavel::platform {
 ParallelPorts::ParallelPorts(Machine& m) : m_(m) {
   m.MapPorts(kLpt1, kLpt1 + 2, this);
   m.MapPorts(kLpt2, kLpt2 + 2, this);
-  m.AddRunSink(this);
+  m.AddBatchSink(this);
 }
 
 PcmFormat ParallelPorts::Format() const {
@@ -61,8 +61,8 @@ void ParallelPorts::Out(uint16_t port, uint8_t value) {
     Record(i, FrameClock::At(now));
 }
 
-bool ParallelPorts::OutRun(const uint16_t* ports, int nports, const uint8_t* values, size_t n,
-                           const TimerRun& run) {
+bool ParallelPorts::OutBatch(const uint16_t* ports, int nports, const uint8_t* values, size_t n,
+                             const BatchTimes& times) {
   for (int j = 0; j < nports; ++j)
     if (ports[j] != kLpt1 && ports[j] != kLpt2) return false;
   if (n == 0) return true;
@@ -75,7 +75,7 @@ bool ParallelPorts::OutRun(const uint16_t* ports, int nports, const uint8_t* val
     for (int k = j + 1; k < nports; ++k)
       if (ports[k] == ports[j]) last_for_latch = false;
     if (!last_for_latch) continue;
-    FrameClock c{run.origin, run.first, 1, kPitClockHz, run.divisor};
+    FrameClock c{times.origin, times.first, 1, kPitClockHz, times.divisor};
     const uint8_t* src = values + j;
     size_t first = 0;
     value_[i] = src[0];

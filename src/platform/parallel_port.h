@@ -13,7 +13,7 @@
 
 namespace quavel::platform {
 
-class ParallelPorts : public PortDevice, public RunSink {
+class ParallelPorts : public PortDevice, public BatchSink {
  public:
   static constexpr uint16_t kLpt1 = 0x378;
   static constexpr uint16_t kLpt2 = 0x278;
@@ -29,9 +29,9 @@ class ParallelPorts : public PortDevice, public RunSink {
 
   uint8_t In(uint16_t port) override;
   void Out(uint16_t port, uint8_t value) override;
-  bool OutRun(const uint16_t* ports, int nports, const uint8_t* values, size_t n,
-              const TimerRun& run) override;
-  void StoreRun(uint32_t, uint32_t, const uint8_t*, size_t, const TimerRun&) override {}
+  bool OutBatch(const uint16_t* ports, int nports, const uint8_t* values, size_t n,
+                const BatchTimes& times) override;
+  void StoreBatch(uint32_t, uint32_t, const uint8_t*, size_t, const BatchTimes&) override {}
 
  private:
   PcmFormat Format() const;

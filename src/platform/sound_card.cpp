@@ -92,6 +92,10 @@ uint8_t Dma8237::In(uint16_t port) {
 
 void Dma8237::Out(uint16_t port, uint8_t value) {
   Change();
+  struct After {
+    Dma8237& d;
+    ~After() { d.Changed(); }
+  } after{*this};
   if (port < 0x10) {
     WriteRegister(0, port, value);
   } else if (port >= 0xC0) {
@@ -110,7 +114,7 @@ SoundCard::SoundCard(Machine& m)
   if (!present()) return;
   m.MapPorts(base_, static_cast<uint16_t>(base_ + 0x0F), this);
   m.AddEventSource(this);
-  m.AddRunSink(this);
+  m.AddBatchSink(this);
   dma_.SetClient(this);
 }
 
@@ -141,10 +145,11 @@ void SoundCard::CatchUp(Time t) {
   Convert(t, 0, 0, nullptr);
 }
 
-void SoundCard::StoreRun(uint32_t phys, uint32_t bytes, const uint8_t* frames, size_t n,
-                         const TimerRun& run) {
+void SoundCard::StoreBatch(uint32_t phys, uint32_t bytes, const uint8_t* frames, size_t n,
+                           const BatchTimes& times) {
+  if (tap_) tap_(frames, bytes, n, times);
   if (!Begin()) return;
-  ClockSeq ts(run.origin, run.first, kPitClockHz, run.divisor);
+  ClockSeq ts(times.origin, times.first, kPitClockHz, times.divisor);
   const uint8_t* overlay = nullptr;
   for (size_t i = 0; i < n; ++i) {
     if (clock_.now() < ts.now()) ConvertUntil(ts.now(), phys, overlay ? bytes : 0, overlay);
@@ -152,6 +157,38 @@ void SoundCard::StoreRun(uint32_t phys, uint32_t bytes, const uint8_t* frames, s
     ts.Next();
   }
   Flush();
+}
+
+void SoundCard::BeforeMemoryWrite(uint32_t, const uint8_t* bytes, size_t n) {
+  CatchUp(m_.Now());
+  if (tap_ && bytes) tap_(bytes, static_cast<uint32_t>(n), 1, BatchTimes{m_.Now(), 0, 1});
+}
+
+void SoundCard::WatchDmaBuffer() {
+  // The block each ready channel of the card's would read, from its base address and count;
+  // a block that counts down or wraps within its page is watched over the whole page.
+  uint32_t lo = Memory::kSize, hi = 0;
+  for (int n : {kDma8, kDma16}) {
+    if (!dma_.Ready(n)) continue;
+    const Dma8237::Channel& c = dma_.channel(n);
+    const bool words = n >= 4;
+    const uint32_t page =
+        words ? static_cast<uint32_t>(c.page & 0xFE) << 16 : static_cast<uint32_t>(c.page) << 16;
+    const uint32_t page_bytes = words ? 0x20000 : 0x10000;
+    uint32_t start = words ? static_cast<uint32_t>(c.base_address) << 1 : c.base_address;
+    uint32_t bytes = (static_cast<uint32_t>(c.base_count) + 1) << (words ? 1 : 0);
+    if ((c.mode & 0x20) || start + bytes > page_bytes) {
+      start = 0;
+      bytes = page_bytes;
+    }
+    lo = std::min(lo, (page + start) & (Memory::kSize - 1));
+    hi = std::max(
+        hi, std::min<uint32_t>(((page + start) & (Memory::kSize - 1)) + bytes, Memory::kSize));
+  }
+  if (hi > lo)
+    m_.mem().Watch(this, lo, hi - lo);
+  else
+    m_.mem().Watch(nullptr, 0, 0);
 }
 
 bool SoundCard::Stereo8() const {

@@ -4,11 +4,12 @@
 // The card converts on a clock of its own (the time constant's rate, or the 16-bit rate) and
 // takes one DMA transfer per conversion (two words per stereo frame in 16-bit mode). It runs
 // lazily: conversions are worked out when something could change what they read (a store to
-// memory through Machine::StoreRun, an access to the card's or the DMA's ports, the host
-// draining the output) and at the end of each DSP block, the card's only event, where it
-// raises IRQ 5.
+// the card's frame buffer (memory it watches, or a timer batch's stores), an access to the card's
+// or the DMA's ports, the host draining the output) and at the end of each DSP block, the card's
+// only event, where it raises IRQ 5.
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "platform/io.h"
 #include "platform/machine.h"
@@ -39,6 +40,8 @@ class Dma8237 : public PortDevice {
    public:
     virtual ~Client() = default;
     virtual void BeforeDmaChange() = 0;
+    // The write has been made: the device may look at the new programming.
+    virtual void AfterDmaChange() = 0;
   };
 
   explicit Dma8237(Machine& m);
@@ -77,6 +80,9 @@ class Dma8237 : public PortDevice {
   void Change() {
     if (client_) client_->BeforeDmaChange();
   }
+  void Changed() {
+    if (client_) client_->AfterDmaChange();
+  }
   void WriteRegister(int controller, int reg, uint8_t value);
   uint8_t ReadRegister(int controller, int reg);
   std::array<Channel, 8> ch_{};
@@ -85,7 +91,11 @@ class Dma8237 : public PortDevice {
   Client* client_ = nullptr;
 };
 
-class SoundCard : public PortDevice, public EventSource, public RunSink, public Dma8237::Client {
+class SoundCard : public PortDevice,
+                  public EventSource,
+                  public BatchSink,
+                  public MemoryWatcher,
+                  public Dma8237::Client {
  public:
   static constexpr int kIrq = 5;
   static constexpr int kDma8 = 1;
@@ -121,17 +131,26 @@ class SoundCard : public PortDevice, public EventSource, public RunSink, public 
   // EventSource: the end of the DSP block.
   Time NextEventTime() const override;
   void OnEvent(Time now) override;
-  // RunSink: frames stored while the card reads memory by DMA.
-  bool OutRun(const uint16_t*, int, const uint8_t*, size_t, const TimerRun&) override {
+  // BatchSink: frames stored while the card reads memory by DMA.
+  bool OutBatch(const uint16_t*, int, const uint8_t*, size_t, const BatchTimes&) override {
     return false;
   }
-  void StoreRun(uint32_t phys, uint32_t bytes, const uint8_t* frames, size_t n,
-                const TimerRun& run) override;
+  void StoreBatch(uint32_t phys, uint32_t bytes, const uint8_t* frames, size_t n,
+                  const BatchTimes& times) override;
+  // MemoryWatcher: the program writes the memory the card's DMA reads.
+  void BeforeMemoryWrite(uint32_t phys, const uint8_t* bytes, size_t n) override;
+  // A tool's view of every store into the blocks the card's DMA reads (quavel-play's frame
+  // record), in the order they are made: n frames of `bytes` each, frame i stored at
+  // times.At(i) (a single store is one frame, at the present).
+  using StoreTap =
+      std::function<void(const uint8_t* frames, uint32_t bytes, size_t n, const BatchTimes& times)>;
+  void SetStoreTap(StoreTap tap) { tap_ = std::move(tap); }
   // Dma8237::Client
   void BeforeDmaChange() override {
     CatchUp(m_.Now());
     end_dirty_ = true;  // a mask or a new count moves the block's end
   }
+  void AfterDmaChange() override { WatchDmaBuffer(); }
 
  private:
   enum class Mode : uint8_t {
@@ -146,7 +165,7 @@ class SoundCard : public PortDevice, public EventSource, public RunSink, public 
   void StartTransfer(Mode mode, uint32_t transfers);
   void Reclock();
   // Conversions with a time before t, reading memory, or `overlay` where it covers the
-  // address (a frame that is in memory at that moment of a bulk run).
+  // address (a frame that is in memory at that moment of a timer batch).
   void Convert(Time t, uint32_t ov_phys, uint32_t ov_bytes, const uint8_t* overlay);
   void ConvertOne(uint64_t k, uint32_t ov_phys, uint32_t ov_bytes, const uint8_t* overlay);
   void BlockEnd();
@@ -159,12 +178,15 @@ class SoundCard : public PortDevice, public EventSource, public RunSink, public 
   bool Stereo8() const;
   PcmFormat Format() const;
   bool SpeakerGate() const { return speaker_ || model_ == CardModel::kSb16; }
+  // Asks memory to report writes into the blocks the card's DMA channels would read.
+  void WatchDmaBuffer();
 
   Machine& m_;
   Dma8237& dma_;
   CardModel model_;
   uint16_t base_;
   PcmStream out_;
+  StoreTap tap_;
 
   // DSP command interface.
   bool in_reset_ = false;

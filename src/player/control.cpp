@@ -14,7 +14,7 @@ T* Place(sys::Program& p, uint32_t bytes) {
 }
 }  // namespace
 
-Player::Player(sys::Program& p, sys::Files& files)
+Player::Player(sys::Program& p, sys::Files& files, MixerForm form)
     : mix_rate(p),
       base_samples_per_tick(p),
       samples_per_tick(p),
@@ -28,7 +28,8 @@ Player::Player(sys::Program& p, sys::Files& files)
       vibrato_table_(Place<uint8_t>(p, sizeof kVibratoTable)),
       voices_(Place<Voice>(p, 4 * sizeof(Voice))),
       enabled_(Place<uint8_t>(p, 4)),
-      seq_(Place<Sequencer>(p, sizeof(Sequencer))) {
+      seq_(Place<Sequencer>(p, sizeof(Sequencer))),
+      vector_mixer_(form == MixerForm::kFastest && VectorMixerAvailable()) {
   std::memcpy(period_table_, kPeriodTable, sizeof kPeriodTable);
   std::memcpy(vibrato_table_, kVibratoTable, sizeof kVibratoTable);
 }
@@ -84,14 +85,14 @@ void Player::StartSong(uint16_t module) {
 }
 
 bool Player::IsSongRunning() {
-  p_.machine().Sync();
+  p_.pc().Sync();
   return seq_->song_running != 0;
 }
 
 uint16_t Player::TakeSyncValue() {
   // The sample interrupt is held off between the read and the clear, so a sync effect of
   // the handler lands either before the take (and is taken) or after it (and survives).
-  auto& m = p_.machine();
+  auto& m = p_.pc();
   m.Sync();
   uint16_t flags = m.SaveFlags();
   m.Cli();

@@ -401,8 +401,6 @@ bool CpuHasAvx2() {
 }
 #endif
 
-bool g_vector_mixer = CpuHasAvx2();
-
 }  // namespace
 
 void Player::BuildVolumeTable() {
@@ -462,7 +460,7 @@ void Player::MixBlock(Out* out, uint32_t n) {
       uint32_t piece = static_cast<uint64_t>(fastest) * left <= kReach ? left : kReach / fastest;
       // The vector form reads every lane through its own pointer, the plain one through
       // the lane buffers' start.
-      const bool vector = g_vector_mixer && fastest <= 256;
+      const bool vector = vector_mixer_ && fastest <= 256;
       LaneView views[4];
       for (int i = 0; i < 4; ++i)
         lanes[i].Fill(ram, buffers + i * kLaneStride, piece, table, vector, views[i]);
@@ -482,14 +480,9 @@ void Player::MixBlock(Out* out, uint32_t n) {
   }
 }
 
-bool Player::UseVectorMixer(bool on) {
-  bool was = g_vector_mixer;
-  g_vector_mixer = on && CpuHasAvx2();
-  return was;
-}
-
 bool Player::VectorMixerAvailable() {
-  return CpuHasAvx2();
+  static const bool available = CpuHasAvx2();
+  return available;
 }
 
 void Player::MixBlockMono(uint16_t* out, uint32_t n) {

@@ -25,9 +25,14 @@ struct StereoSums {
   uint16_t b;
 };
 
+// How the block forms mix: with the CPU's vector unit (AVX2) where it has one, or one sample
+// at a time. Both give the same bytes; the choice is made once, when the player is built
+// (tests and benchmarks build one of each).
+enum class MixerForm : uint8_t { kFastest, kPlain };
+
 class Player {
  public:
-  Player(sys::Program& p, sys::Files& files);
+  Player(sys::Program& p, sys::Files& files, MixerForm form = MixerForm::kFastest);
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
 
@@ -45,9 +50,7 @@ class Player {
   // (TickCountdown decremented, PlayerTick when it reaches 0) would give them.
   void MixBlockMono(uint16_t* out, uint32_t n);
   void MixBlockStereo(StereoSums* out, uint32_t n);
-  // The block forms use the CPU's vector unit (AVX2) where it has one; off, they mix one
-  // sample at a time. Gives the previous setting; for tests that check both give the same.
-  static bool UseVectorMixer(bool on);
+  // The host's CPU has the vector unit the fastest form uses.
   static bool VectorMixerAvailable();
   // The step for a period in 108..907: floor(RateConstant * 256 / period); any other period
   // leaves the step as it is.
@@ -120,6 +123,7 @@ class Player {
   // The block forms' copies of the sample bytes a run reads (host memory, like registers:
   // emulated memory stays the truth).
   std::vector<uint8_t> mix_buffers_;
+  const bool vector_mixer_;  // the block forms use the vector unit
 };
 
 }  // namespace quavel::player

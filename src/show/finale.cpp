@@ -27,7 +27,7 @@ void Finale::Run() {
   }
   q_.files.FreeBlock(st.palette);
   // No key is read: the finale lasts as long as its module.
-  auto& m = q_.program.machine();
+  auto& m = q_.program.pc();
   while (q_.player.IsSongRunning()) m.Idle();
   q_.sound.StopPlayback();
   q_.player.FreeModule(st.module);

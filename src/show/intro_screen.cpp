@@ -106,7 +106,7 @@ void IntroScreen::Run() {
 void IntroScreen::FakeExit() {
   auto& g = q_.gfx;
   auto& st = q_.state;
-  auto& m = q_.program.machine();
+  auto& m = q_.program.pc();
   q_.sound.StopPlayback();
   g.SetTextMode();
   q_.program.Print(prompt_);

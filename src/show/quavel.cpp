@@ -4,8 +4,8 @@ namespace quavel::show {
 
 using platform::Regs;
 
-Quavel::Quavel(platform::Machine& m)
-    : program(m),
+Quavel::Quavel(platform::Pc& pc, const platform::EntryRegs& entry)
+    : program(pc, entry),
       files(program),
       xms(program, files),
       keyboard(program),
@@ -25,7 +25,7 @@ void Quavel::FindProgramPath() {
   // DOS keeps the program's path behind the environment strings: the first string's zero
   // followed by a second zero, then the word 1, then the path.
   auto& mem = program.mem();
-  uint16_t env = mem.Read16(program.image().psp, 0x2C);
+  uint16_t env = mem.Read16(program.psp(), 0x2C);
   uint16_t i = 0;
   for (; i < 0x7FF0; ++i) {
     if (mem.Read8(env, i) == 0 && mem.Read8(env, static_cast<uint16_t>(i + 1)) == 0 &&
@@ -80,8 +80,8 @@ void Quavel::Shutdown() {
   std::abort();
 }
 
-void ProgramMain(platform::Machine& m) {
-  Quavel q(m);
+void ProgramMain(platform::Pc& pc, const platform::EntryRegs& entry) {
+  Quavel q(pc, entry);
   q.Run();
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "gfx/graphics.h"
-#include "platform/machine.h"
+#include "platform/pc.h"
 #include "player/player.h"
 #include "show/scene_script.h"
 #include "show/setup_screen.h"
@@ -20,7 +20,7 @@ namespace quavel::show {
 
 class Quavel {
  public:
-  explicit Quavel(platform::Machine& m);
+  Quavel(platform::Pc& pc, const platform::EntryRegs& entry);
 
   // Start-up, the show, the shutdown. Never returns: the program ends in DOS service 4Ch.
   [[noreturn]] void Run();
@@ -51,7 +51,7 @@ class Quavel {
   uint16_t path_;  // 128 bytes
 };
 
-// The program's entry, as DOS would jump to it: the machine's DOS has loaded it already.
-[[noreturn]] void ProgramMain(platform::Machine& m);
+// The program's entry, as DOS jumps to it once it has loaded it.
+[[noreturn]] void ProgramMain(platform::Pc& pc, const platform::EntryRegs& entry);
 
 }  // namespace quavel::show

@@ -5,7 +5,7 @@
 namespace quavel::show {
 
 void SetDacEntry(Quavel& q, uint8_t entry, uint8_t r, uint8_t g, uint8_t b) {
-  auto& m = q.program.machine();
+  auto& m = q.program.pc();
   m.Out(0x3C8, entry);
   m.Out(0x3C9, r);
   m.Out(0x3C9, g);

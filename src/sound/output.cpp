@@ -66,7 +66,7 @@ constexpr std::array<uint16_t, FrameBytes(D)> DacPorts() {
 
 SoundOutput::SoundOutput(sys::Program& p, player::Player& player)
     : p_(p),
-      m_(p.machine()),
+      m_(p.pc()),
       player_(player),
       rate_table_(p),
       column_offset_(p),
@@ -107,7 +107,7 @@ void SoundOutput::RegisterVariant() {
       "SampleHandler Sb16Stereo"};
   handlers_[D] = p_.RegisterHandler(
       kNames[D], [this](Regs&) { SampleHandler<D>(); },
-      [this](uint64_t count) { return BulkSampleHandler<D>(count); });
+      [this](platform::TimerBatch& batch) { return BatchSampleHandler<D>(batch); });
 }
 
 uint16_t SoundOutput::RequestedRate(uint16_t device, uint8_t level) {
@@ -179,7 +179,8 @@ void SoundOutput::SampleHandler() {
     static constexpr auto kPorts = DacPorts<D>();
     for (int i = 0; i < FrameBytes(D); ++i) m.Out(kPorts[i], f[i]);
   } else {
-    m.StoreRun(p_.ds(), frame_off_, FrameBytes(D), f, 0, 1);
+    // The frame buffer the card replays by DMA: the card sees the store as it happens.
+    p_.mem().CopyIn(p_.ds(), frame_off_, f, FrameBytes(D));
   }
   uint16_t left = static_cast<uint16_t>(player_.tick_countdown - 1);
   player_.tick_countdown = left;
@@ -192,17 +193,17 @@ void SoundOutput::SampleHandler() {
 }
 
 template <uint16_t D>
-uint64_t SoundOutput::BulkSampleHandler(uint64_t count) {
-  // The machine gives a run only while no interrupt is in service or waiting, so the
+uint64_t SoundOutput::BatchSampleHandler(platform::TimerBatch& batch) {
+  // The machine gives a batch only while no interrupt is in service or waiting, so the
   // end-of-interrupt and the interrupt flag of the single handlers change nothing here.
   uint8_t* f = frames_.data();
   // With checkpoints asked for, a piece ends at each tick (where the player's state beyond
   // the voices changes) and the machine is told; it may end the run there.
-  const bool checkpoints = m_.bulk_checkpoints();
-  uint64_t limit = count;
+  const bool checkpoints = batch.checkpoints();
+  uint64_t limit = batch.size();
   uint64_t done = 0;
   while (done < limit) {
-    uint64_t piece = std::min<uint64_t>(limit - done, kBulkChunk);
+    uint64_t piece = std::min<uint64_t>(limit - done, kBatchChunk);
     if (checkpoints) {
       // TickCountdown 0 wraps: the tick comes after 65536 more samples.
       uint32_t countdown = player_.tick_countdown.get();
@@ -218,12 +219,12 @@ uint64_t SoundOutput::BulkSampleHandler(uint64_t count) {
     }
     if constexpr (IsDacDevice(D)) {
       static constexpr auto kPorts = DacPorts<D>();
-      m_.OutRun(kPorts.data(), FrameBytes(D), f, done, n);
+      batch.Out(kPorts.data(), FrameBytes(D), f, done, n);
     } else {
-      m_.StoreRun(p_.ds(), frame_off_, FrameBytes(D), f, done, n);
+      batch.Store(p_.ds(), frame_off_, FrameBytes(D), f, done, n);
     }
     done += n;
-    if (checkpoints) limit = done + m_.BulkCheckpoint(done);
+    if (checkpoints) limit = done + batch.Checkpoint(done);
   }
   return done;
 }

@@ -9,14 +9,14 @@
 // one's address as the bound entry that the timer vector gets. The per-sample path tests
 // nothing.
 //
-// Each handler also has a bulk form that the machine may hand a run of due timer interrupts
-// to: it mixes the run in blocks (the player's block mixer, ticks included) and delivers one
-// frame per interrupt through the machine's timed writes, so every frame and every device
-// write comes out as the single interrupts would make them.
+// Each handler also has a batch form that the machine may hand a row of due timer interrupts
+// to (platform/timer_batch.h): it mixes the batch in blocks (the player's block mixer, ticks
+// included) and delivers one frame per interrupt through the batch's timed writes, so every
+// frame and every device write comes out as the single interrupts would make them.
 #include <array>
 #include <cstdint>
 
-#include "platform/machine.h"
+#include "platform/pc.h"
 #include "player/player.h"
 #include "sound/rates.h"
 #include "sys/program.h"
@@ -102,7 +102,7 @@ class SoundOutput {
   template <uint16_t D>
   void SampleHandler();
   template <uint16_t D>
-  uint64_t BulkSampleHandler(uint64_t count);
+  uint64_t BatchSampleHandler(platform::TimerBatch& batch);
   template <uint16_t D>
   void RegisterVariant();
   void Sb16IrqHandler();
@@ -111,7 +111,7 @@ class SoundOutput {
   bool WaitDsp(uint32_t limit);
 
   sys::Program& p_;
-  platform::Machine& m_;
+  platform::Pc& m_;
   player::Player& player_;
 
   // Data segment.
@@ -134,11 +134,11 @@ class SoundOutput {
   std::array<platform::FarPtr, kDeviceCount> handlers_{};
   platform::FarPtr irq16_, irq8_high_, irq8_low_;
 
-  // Scratch of the bulk handlers: what the single handlers keep in registers.
-  static constexpr uint32_t kBulkChunk = 2048;
-  std::array<uint16_t, kBulkChunk> mono_{};
-  std::array<player::StereoSums, kBulkChunk> stereo_{};
-  std::array<uint8_t, kBulkChunk * 4> frames_{};
+  // Scratch of the batch forms: what the single handlers keep in registers.
+  static constexpr uint32_t kBatchChunk = 2048;
+  std::array<uint16_t, kBatchChunk> mono_{};
+  std::array<player::StereoSums, kBatchChunk> stereo_{};
+  std::array<uint8_t, kBatchChunk * 4> frames_{};
 };
 
 }  // namespace quavel::sound

@@ -10,7 +10,7 @@ Keyboard::Keyboard(Program& p) : p_(p), stack_(p), count_(p), escape_(p), saved_
 }
 
 void Keyboard::Handler() {
-  auto& m = p_.machine();
+  auto& m = p_.pc();
   uint16_t flags = m.SaveFlags();
   m.Sti();  // the rest of the handler may be interrupted by the timer
   uint8_t code = m.In(0x60);
@@ -30,7 +30,7 @@ void Keyboard::Handler() {
 }
 
 uint16_t Keyboard::ReadKey() {
-  auto& m = p_.machine();
+  auto& m = p_.pc();
   m.Sync();  // the stack is written by the handler: let due keys arrive first
   uint16_t flags = m.SaveFlags();
   m.Cli();  // taking the code and lowering the count is one step for the handler
@@ -45,12 +45,12 @@ uint16_t Keyboard::ReadKey() {
 }
 
 uint8_t Keyboard::EscapeFlag() {
-  p_.machine().Sync();
+  p_.pc().Sync();
   return escape_;
 }
 
 void Keyboard::InstallKeyboard() {
-  auto& m = p_.machine();
+  auto& m = p_.pc();
   m.Cli();
   saved_ = p_.GetVector(0x09).Packed();
   p_.SetVector(0x09, handler_);
@@ -58,7 +58,7 @@ void Keyboard::InstallKeyboard() {
 }
 
 void Keyboard::RemoveKeyboard() {
-  auto& m = p_.machine();
+  auto& m = p_.pc();
   m.Cli();
   p_.SetVector(0x09, FarPtr::FromPacked(saved_));
   saved_ = 0;

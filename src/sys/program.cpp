@@ -6,7 +6,8 @@
 
 namespace quavel::sys {
 
-Program::Program(platform::Machine& m) : m_(m), image_(m.dos().image()) {
+Program::Program(platform::Pc& pc, const platform::EntryRegs& entry)
+    : pc_(pc), mem_(pc.mem()), entry_(entry) {
   message_ = Reserve(160);
 }
 
@@ -26,8 +27,8 @@ uint16_t Program::Reserve(uint32_t bytes, uint16_t align) {
 void Program::ShrinkMemory() {
   platform::Regs r;
   r.ax = 0x4A00;
-  r.es = image_.psp;
-  r.bx = static_cast<uint16_t>((image_.stack - image_.psp) + image_.stack_bytes / 15);
+  r.es = psp();
+  r.bx = static_cast<uint16_t>((entry_.ss - psp()) + entry_.sp / 15);
   Dos(r);
 }
 
@@ -38,8 +39,8 @@ uint16_t Program::String(std::string_view s) {
 }
 
 platform::FarPtr Program::RegisterHandler(std::string name, platform::Handler fn,
-                                          platform::BulkHandler bulk) {
-  return m_.RegisterHandler(image_.code, std::move(name), std::move(fn), std::move(bulk));
+                                          platform::BatchHandler batch) {
+  return pc_.RegisterHandler(cs(), std::move(name), std::move(fn), std::move(batch));
 }
 
 platform::Regs Program::Print(uint16_t text) {

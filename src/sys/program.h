@@ -1,8 +1,8 @@
 #pragma once
-// The running program's own context: the machine it runs on, where DOS loaded it, and its
-// data segment. Every variable the program keeps lives in that data segment in emulated
-// memory, reserved here once at start and addressed by its 16-bit offset, so that interrupt
-// handlers and the main flow share bytes exactly as the DOS program did.
+// The running program's own context: the PC it runs on, where DOS loaded it (as the entry
+// registers told it), and its data segment. Every variable the program keeps lives in that data
+// segment in emulated memory, reserved here once at start and addressed by its 16-bit offset, so
+// that interrupt handlers and the main flow share bytes exactly as the DOS program did.
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -10,22 +10,22 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/machine.h"
+#include "platform/pc.h"
 
 namespace quavel::sys {
 
 class Program {
  public:
-  // The machine's DOS must have loaded the program (Dos::LoadProgram) already.
-  explicit Program(platform::Machine& m);
+  // DOS has loaded the program and jumped to its entry with these registers.
+  Program(platform::Pc& pc, const platform::EntryRegs& entry);
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
-  platform::Machine& machine() { return m_; }
-  platform::Memory& mem() { return m_.mem(); }
-  const platform::ProgramImage& image() const { return image_; }
-  uint16_t ds() const { return image_.data; }
+  platform::Pc& pc() { return pc_; }
+  platform::Memory& mem() { return mem_; }
+  uint16_t psp() const { return entry_.es; }
+  uint16_t cs() const { return entry_.cs; }
+  uint16_t ds() const { return entry_.ds; }
 
   // Reserves bytes in the data segment (zeroed) and gives their offset.
   uint16_t Reserve(uint32_t bytes, uint16_t align = 2);
@@ -33,11 +33,11 @@ class Program {
   uint16_t String(std::string_view s);
   uint16_t used() const { return static_cast<uint16_t>(next_); }
   // Host pointer to a data-segment byte; the data segment is plain RAM.
-  uint8_t* Ptr(uint16_t off) { return m_.mem().Ram() + platform::Memory::Phys(image_.data, off); }
+  uint8_t* Ptr(uint16_t off) { return mem_.Ram() + platform::Memory::Phys(ds(), off); }
 
   // A far address in the program's code segment for one of its interrupt handlers.
   platform::FarPtr RegisterHandler(std::string name, platform::Handler fn,
-                                   platform::BulkHandler bulk = {});
+                                   platform::BatchHandler batch = {});
 
   // Gives DOS back all memory above the program's stack (DOS 4Ah on the block at the PSP):
   // the paragraphs from the PSP to the stack segment, plus the stack's bytes divided by 15,
@@ -48,7 +48,7 @@ class Program {
 
   // DOS services as the program calls them.
   platform::Regs Dos(platform::Regs r) {
-    m_.Int(0x21, r);
+    pc_.Int(0x21, r);
     return r;
   }
   // DOS 35h and 25h: the far address in interrupt vector n, and setting it.
@@ -77,8 +77,9 @@ class Program {
   [[noreturn]] void Fail(const std::string& message);
 
  private:
-  platform::Machine& m_;
-  platform::ProgramImage image_;
+  platform::Pc& pc_;
+  platform::Memory& mem_;
+  platform::EntryRegs entry_;
   uint32_t next_ = 0x0010;  // DS:0000 stays unused, as a C runtime leaves its null area
   uint16_t message_ = 0;
   std::vector<std::pair<std::string, std::function<void()>>> restore_;

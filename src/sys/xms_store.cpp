@@ -9,7 +9,7 @@ XmsStore::XmsStore(Program& p, Files& files)
     : p_(p), files_(files), entry_(p), transfer_(p), record_(p.Reserve(16)) {}
 
 bool XmsStore::DetectXms() {
-  auto& m = p_.machine();
+  auto& m = p_.pc();
   Regs r;
   r.ax = 0x4300;
   m.Int(0x2F, r);
@@ -25,7 +25,7 @@ std::optional<uint16_t> XmsStore::XmsAlloc(uint16_t kilobytes) {
   Regs r;
   r.ax = 0x0900;
   r.dx = kilobytes;
-  p_.machine().CallFar(FarPtr::FromPacked(entry_), r);
+  p_.pc().CallFar(FarPtr::FromPacked(entry_), r);
   if (r.ax == 0) return std::nullopt;
   return r.dx;
 }
@@ -34,7 +34,7 @@ void XmsStore::XmsFree(uint16_t handle) {
   Regs r;
   r.ax = 0x0A00;
   r.dx = handle;
-  p_.machine().CallFar(FarPtr::FromPacked(entry_), r);
+  p_.pc().CallFar(FarPtr::FromPacked(entry_), r);
 }
 
 void XmsStore::XmsMove() {
@@ -42,7 +42,7 @@ void XmsStore::XmsMove() {
   r.ax = 0x0B00;
   r.ds = p_.ds();
   r.si = record_;
-  p_.machine().CallFar(FarPtr::FromPacked(entry_), r);
+  p_.pc().CallFar(FarPtr::FromPacked(entry_), r);
 }
 
 void XmsStore::Fill(uint32_t length, uint16_t src_handle, uint32_t src_offset, uint16_t dst_handle,

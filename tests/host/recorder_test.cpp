@@ -20,7 +20,7 @@ using platform::Regs;
 
 // A tiny program: mode 13h, a diagonal in colour 15, ten retraces, a byte a retrace to the
 // DAC on LPT1, then DOS 4Ch.
-void Program(platform::Machine& m) {
+void Program(platform::Machine& m, const platform::EntryRegs&) {
   Regs r;
   r.ax = 0x0013;
   m.Int(0x10, r);
@@ -82,7 +82,7 @@ TEST(Recorder, WritesFramesTraceAndSound) {
 
 // A DAC played by the timer at 11931 Hz from 1 s to 1.5 s and from 2.5 s to 3 s, silent in
 // between and before: the recording keeps the silences, so it lasts the whole 3 s.
-void TwoBursts(platform::Machine& m) {
+void TwoBursts(platform::Machine& m, const platform::EntryRegs&) {
   Regs r;
   r.ax = 0x0013;
   m.Int(0x10, r);

@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Divisors, TimerRate,
 TEST(Timer, BulkRunGivesTheSameCountAsSingleInterrupts) {
   auto run = [](bool bulk_allowed) {
     Machine m;
-    m.SetBulkTimer(bulk_allowed);
+    m.SetTimerBatches(bulk_allowed);
     uint64_t singles = 0, bulked = 0;
     m.SetVector(0x08, m.RegisterHandler(
                           0x5000, "count",
@@ -154,7 +154,8 @@ TEST(Timer, BulkRunGivesTheSameCountAsSingleInterrupts) {
                             ++singles;
                             m.Out(0x20, 0x20);
                           },
-                          [&](uint64_t n) {
+                          [&](platform::TimerBatch& b) {
+                            uint64_t n = b.size();
                             bulked += n;
                             return n;
                           }));
@@ -178,6 +179,7 @@ struct Ticker {
   Machine& m;
   uint64_t tick, clear_at;
   uint64_t count = 0, bulk_calls = 0;
+  bool last_checkpoints = false;  // what the latest batch said of checkpoints
   Ticker(Machine& machine, uint64_t t, uint64_t c) : m(machine), tick(t), clear_at(c) {
     m.mem().Write8(0x60, 0, 1);
     m.SetVector(0x08, m.RegisterHandler(
@@ -186,14 +188,15 @@ struct Ticker {
                             Advance(1);
                             m.Out(0x20, 0x20);
                           },
-                          [this](uint64_t n) {
+                          [this](platform::TimerBatch& b) {
                             ++bulk_calls;
-                            uint64_t limit = n, done = 0;
+                            last_checkpoints = b.checkpoints();
+                            uint64_t limit = b.size(), done = 0;
                             while (done < limit) {
                               uint64_t piece = std::min(limit - done, tick - count % tick);
                               Advance(piece);
                               done += piece;
-                              if (m.bulk_checkpoints()) limit = done + m.BulkCheckpoint(done);
+                              if (b.checkpoints()) limit = done + b.Checkpoint(done);
                             }
                             return done;
                           }));
@@ -243,7 +246,7 @@ TEST(StopRule, EndsWhereFixedStepsWouldHaveEnded) {
     for (bool bulk : {true, false}) {
       SCOPED_TRACE(bulk);
       Machine m(Quiet());
-      m.SetBulkTimer(bulk);
+      m.SetTimerBatches(bulk);
       Ticker t(m, c.tick, c.clear_at);
       if (c.cleared_before) m.mem().Write8(0x60, 0, 0);
       StartTimer(m, c.divisor);
@@ -275,7 +278,8 @@ TEST(StopRule, NeverHoldingLetsTimeRunToTheEnd) {
   EXPECT_EQ(t.count, m.pit().delivered());
   EXPECT_LT(t.bulk_calls, 10u);
   m.ClearStopRule();
-  EXPECT_FALSE(m.bulk_checkpoints());
+  m.AdvanceTo(4 * kPicosPerSecond);
+  EXPECT_FALSE(t.last_checkpoints);
 }
 
 // With scan-out off and nobody watching, a bulk run goes past retraces, which are counted
@@ -283,7 +287,7 @@ TEST(StopRule, NeverHoldingLetsTimeRunToTheEnd) {
 TEST(Retrace, PassiveRetracesDoNotCutBulkRuns) {
   auto run = [](uint8_t mode, bool bulk, bool listen) {
     Machine m(Quiet());
-    m.SetBulkTimer(bulk);
+    m.SetTimerBatches(bulk);
     Regs r;
     r.ax = mode;
     m.Int(0x10, r);

@@ -40,10 +40,10 @@ TEST(ParallelPorts, RunOfWritesIsStampedWithTheTimersInterrupts) {
   m.Out(0x43, 0x36);
   m.Out(0x40, 26);
   m.Out(0x40, 0);
-  TimerRun run{m.pit().origin(), m.pit().delivered() + 1, m.pit().divisor()};
+  BatchTimes run{m.pit().origin(), m.pit().delivered() + 1, m.pit().divisor()};
   const uint16_t ports[2] = {0x278, 0x378};
   const uint8_t values[6] = {1, 2, 3, 4, 5, 6};
-  ASSERT_TRUE(m.parallel_ports().OutRun(ports, 2, values, 3, run));
+  ASSERT_TRUE(m.parallel_ports().OutBatch(ports, 2, values, 3, run));
   auto chunks = m.parallel_ports().TakeStereo();
   ASSERT_EQ(chunks.size(), 1u);
   EXPECT_EQ(chunks[0].data, (std::vector<uint8_t>{2, 1, 4, 3, 6, 5}));
@@ -51,7 +51,7 @@ TEST(ParallelPorts, RunOfWritesIsStampedWithTheTimersInterrupts) {
   EXPECT_EQ(chunks[0].format.rate_den, 26u);
   EXPECT_EQ(m.parallel_ports().latch(0x378), 6);
   const uint16_t other[1] = {0x3F8};
-  EXPECT_FALSE(m.parallel_ports().OutRun(other, 1, values, 1, run));
+  EXPECT_FALSE(m.parallel_ports().OutBatch(other, 1, values, 1, run));
 }
 
 }  // namespace

@@ -245,7 +245,7 @@ TEST(SoundCard, ProKnowsNoSixteenBitCommands) {
 }
 
 TEST(SoundCard, PlaysWhateverFrameWasStoredLast) {
-  // The card reads at 10 kHz; stores come at 25 kHz through the machine's timed stores, so
+  // The card reads at 10 kHz; stores come at 25 kHz as plain writes to its buffer, so
   // some frames are never read, and with stores at 4 kHz frames are read more than once.
   for (double store_hz : {25000.0, 4000.0}) {
     Card c(CardModel::kSb16);
@@ -259,7 +259,7 @@ TEST(SoundCard, PlaysWhateverFrameWasStoredLast) {
       Time t = start + static_cast<Time>(i * 1e12 / store_hz) + 7;
       c.m.AdvanceTo(t);
       uint8_t v = static_cast<uint8_t>(i);
-      c.m.StoreRun(static_cast<uint16_t>(kFrame >> 4), kFrame & 15, 1, &v, 0, 1);
+      c.m.mem().Write8(static_cast<uint16_t>(kFrame >> 4), kFrame & 15, v);
       store_at.push_back(t);
     }
     auto chunks = c.Take();

@@ -171,7 +171,7 @@ TEST(VgaBios, ModeSetsClearWhatTheirWritesReach) {
 TEST(VgaText, DosPrintShowsOnTheTextScreenInTheFont) {
   testing::MachineFixture f;
   Machine& m = f.m();
-  sys::Program p(m);
+  sys::Program p(m, f.entry());
   SetMode(m, 0x03);
   uint16_t s = p.String("C:\\>QUAVEL\r\nBad command or file name$");
   Regs r;

@@ -185,8 +185,8 @@ ModWriter BusySong() {
 }
 
 template <bool kStereo>
-void CompareBlockWithSingles(uint16_t rate, bool cut, uint32_t block) {
-  PlayerRig single(rate), blocked(rate);
+void CompareBlockWithSingles(uint16_t rate, bool cut, uint32_t block, player::MixerForm form) {
+  PlayerRig single(rate), blocked(rate, form);
   uint16_t m1 = single.LoadOrDie(BusySong(), cut);
   uint16_t m2 = blocked.LoadOrDie(BusySong(), cut);
   single.p().StartSong(m1);
@@ -235,14 +235,13 @@ TEST(Mixer, BlockFormsGiveWhatSingleSamplesGive) {
                {31250, false, 512}, {10000, true, 7}, {10000, false, 4096}};
   for (bool vector : {true, false}) {
     if (vector && !player::Player::VectorMixerAvailable()) continue;
-    bool was = player::Player::UseVectorMixer(vector);
     for (const Case& c : cases) {
       SCOPED_TRACE(::testing::Message() << "vector " << vector << ", " << c.rate << " Hz, cut "
                                         << c.cut << ", block " << c.block);
-      CompareBlockWithSingles<false>(c.rate, c.cut, c.block);
-      CompareBlockWithSingles<true>(c.rate, c.cut, c.block);
+      const auto form = vector ? player::MixerForm::kFastest : player::MixerForm::kPlain;
+      CompareBlockWithSingles<false>(c.rate, c.cut, c.block, form);
+      CompareBlockWithSingles<true>(c.rate, c.cut, c.block, form);
     }
-    player::Player::UseVectorMixer(was);
   }
 }
 

@@ -15,14 +15,15 @@ namespace quavel::testing {
 
 class PlayerRig {
  public:
-  explicit PlayerRig(uint16_t mix_rate = 20000) {
+  explicit PlayerRig(uint16_t mix_rate = 20000,
+                     player::MixerForm form = player::MixerForm::kFastest) {
     platform::MachineConfig config;
     config.scan_out = false;
     fx_ = std::make_unique<MachineFixture>(config);
-    program_ = std::make_unique<sys::Program>(fx_->m());
+    program_ = std::make_unique<sys::Program>(fx_->m(), fx_->entry());
     program_->ShrinkMemory();
     files_ = std::make_unique<sys::Files>(*program_);
-    player_ = std::make_unique<player::Player>(*program_, *files_);
+    player_ = std::make_unique<player::Player>(*program_, *files_, form);
     SetRate(mix_rate);
     player_->BuildVolumeTable();
   }

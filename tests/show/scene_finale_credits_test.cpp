@@ -55,8 +55,7 @@ TEST(EndCredits, EscapeFadesOverSixtyFourFramesAndEndsInTextMode) {
   int lines = 0;
   {
     platform::Machine m;
-    m.dos().LoadProgram();
-    sys::Program p(m);
+    sys::Program p(m, m.dos().LoadProgram());
     lines = gfx::TextBlocks(p).credit_lines();
   }
   double escape = lines * 30 / 70.09 + 3;

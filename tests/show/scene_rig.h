@@ -51,7 +51,7 @@ class ShowRig {
                    platform::MachineConfig config = {}) {
     config.data_dir = data;
     m_ = std::make_unique<platform::Machine>(config);
-    m_->dos().LoadProgram();
+    entry_ = m_->dos().LoadProgram();
     std::string error;
     auto presses = host::ParseKeyScript(keys, &error);
     EXPECT_TRUE(presses) << error;
@@ -66,12 +66,12 @@ class ShowRig {
 
   // The whole show from its entry.
   int RunShow() {
-    return Guard([this] { ProgramMain(*m_); });
+    return Guard([this] { ProgramMain(*m_, entry_); });
   }
   // Start-up, then the test's part of the show with the program's objects, then shutdown.
   int Run(const std::function<void(Quavel&)>& part) {
     return Guard([&] {
-      Quavel q(*m_);
+      Quavel q(*m_, entry_);
       q.Startup();
       part(q);
       q.Shutdown();
@@ -95,6 +95,7 @@ class ShowRig {
     return -1;
   }
   std::unique_ptr<platform::Machine> m_;
+  platform::EntryRegs entry_;
 };
 
 // Selects device 0 at rate level 0 as Enter at once on the setup screen would.

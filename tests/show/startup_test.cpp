@@ -30,8 +30,8 @@ std::vector<std::string> Calls(const std::vector<platform::TraceEntry>& trace) {
 
 // Start-up straight into the shutdown, without the show's scenes in between (the scene tests
 // run the whole show on the built data files).
-void StartupThenShutdown(platform::Machine& m) {
-  Quavel q(m);
+void StartupThenShutdown(platform::Machine& m, const platform::EntryRegs& entry) {
+  Quavel q(m, entry);
   q.Startup();
   q.Shutdown();
 }
@@ -67,7 +67,7 @@ TEST(Startup, StepsAndShutdownRunInOrder) {
 TEST(Startup, ShrinkGivesBackAllButImageAndStack) {
   testing::MachineFixture f;
   f.Run([&] {
-    Quavel q(f.m());
+    Quavel q(f.m(), f.entry());
     q.ShrinkMemory();
     const auto& img = f.m().dos().image();
     uint16_t paras = f.m().mem().Read16(static_cast<uint16_t>(img.psp - 1), 3);
@@ -80,7 +80,7 @@ TEST(Startup, ShrinkGivesBackAllButImageAndStack) {
 TEST(Startup, MachineAfterShutdownIsAsItWas) {
   testing::MachineFixture f;
   platform::FarPtr keyboard = f.m().Vector(0x09);
-  int code = f.Run([&] { StartupThenShutdown(f.m()); });
+  int code = f.Run([&] { StartupThenShutdown(f.m(), f.entry()); });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(f.m().vga().mode(), 0x03) << "back in the 80x25 colour text mode";
   EXPECT_EQ(f.m().Vector(0x09), keyboard);
@@ -97,7 +97,7 @@ TEST(Failure, MissingFileRestoresTheMachineAndNamesTheFile) {
   platform::FarPtr keyboard = f.m().Vector(0x09);
   f.m().trace().Enable();
   int code = f.Run([&] {
-    Quavel q(f.m());
+    Quavel q(f.m(), f.entry());
     q.Startup();
     q.files.LoadFile(q.program.String("quavel.017"));
   });

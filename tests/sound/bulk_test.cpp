@@ -10,16 +10,14 @@
 namespace quavel::testing {
 namespace {
 
-// Every frame stored for the card, as stored.
-class StoreRecorder : public platform::RunSink {
- public:
-  bool OutRun(const uint16_t*, int, const uint8_t*, size_t, const platform::TimerRun&) override {
-    return false;
-  }
-  void StoreRun(uint32_t, uint32_t bytes, const uint8_t* frames, size_t n,
-                const platform::TimerRun& run) override {
-    data.insert(data.end(), frames, frames + bytes * n);
-    for (size_t i = 0; i < n; ++i) times.push_back(run.At(i));
+// Every frame stored for the card, as stored, with the time of its store.
+struct StoreRecorder {
+  void Attach(platform::SoundCard& card) {
+    card.SetStoreTap(
+        [this](const uint8_t* frames, uint32_t bytes, size_t n, const platform::BatchTimes& t) {
+          data.insert(data.end(), frames, frames + bytes * n);
+          for (size_t i = 0; i < n; ++i) times.push_back(t.At(i));
+        });
   }
   std::vector<uint8_t> data;
   std::vector<platform::Time> times;
@@ -35,8 +33,8 @@ struct Render {
 Render Play(uint16_t device, bool bulk, const std::string& mod_file) {
   SoundRig rig;
   StoreRecorder rec;
-  rig.m().AddRunSink(&rec);
-  rig.m().SetBulkTimer(bulk);
+  rec.Attach(rig.card());
+  rig.m().SetTimerBatches(bulk);
   uint16_t mod;
   if (!mod_file.empty()) {
     std::vector<uint8_t> bytes;
@@ -73,7 +71,7 @@ Render Play(uint16_t device, bool bulk, const std::string& mod_file) {
   take();
   r.frames = rec.data;
   r.frame_times = rec.times;
-  r.bulk = rig.m().bulk_interrupts();
+  r.bulk = rig.m().batched_interrupts();
   r.order = rig.player().sequencer().current_order;
   return r;
 }

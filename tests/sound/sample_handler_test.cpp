@@ -31,7 +31,7 @@ void SetVoices(SoundRig& rig, int b) {
 std::vector<uint8_t> OneFrame(uint16_t device, int b) {
   SoundRig rig;
   rig.Select(device, 2);
-  rig.m().SetBulkTimer(false);
+  rig.m().SetTimerBatches(false);
   SetVoices(rig, b);
   rig.out().HookTimer();
   rig.out().SetTimerRate(rig.player().mix_rate);
@@ -79,7 +79,7 @@ TEST(OutputStep, StereoPairsGoToTheirSides) {
   for (uint16_t device : {sound::kSbProStereo, sound::kDacStereo}) {
     SoundRig rig;
     rig.Select(device, 2);
-    rig.m().SetBulkTimer(false);
+    rig.m().SetTimerBatches(false);
     SetVoices(rig, 0x7F);
     rig.player().voice_enabled(2) = 0;  // B = 128 + 255 = 383, A = 510
     rig.player().voice_enabled(3) = 0;  // B = 256
@@ -104,7 +104,7 @@ TEST(OutputStep, TickEverySamplesPerTickFramesWithNoFrameSkipped) {
   SoundRig rig;
   uint16_t mod = rig.LoadTones();
   rig.Select(sound::kDacLpt1, 0);
-  rig.m().SetBulkTimer(false);
+  rig.m().SetTimerBatches(false);
   rig.player().StartSong(mod);
   rig.player().samples_per_tick = 5;
   rig.player().tick_countdown = 5;
@@ -131,7 +131,7 @@ TEST(OutputStep, HandlerClassesEntryAndExit) {
   for (uint16_t device : {sound::kDacLpt2, sound::kSbLowSpeed}) {
     SoundRig rig;
     rig.Select(device, 2);
-    rig.m().SetBulkTimer(false);
+    rig.m().SetTimerBatches(false);
     rig.out().HookTimer();
     rig.out().SetTimerRate(rig.player().mix_rate);
     rig.m().trace().Enable();

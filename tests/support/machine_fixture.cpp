@@ -33,7 +33,7 @@ void TempDir::Write(const std::string& name, const std::string& text) const {
 MachineFixture::MachineFixture(platform::MachineConfig config) {
   config.data_dir = data_.path();
   machine_ = std::make_unique<platform::Machine>(config);
-  machine_->dos().LoadProgram();
+  entry_ = machine_->dos().LoadProgram();
 }
 
 int MachineFixture::Run(const std::function<void()>& program) {

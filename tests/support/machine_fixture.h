@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos.h"
 #include "platform/machine.h"
 
 namespace quavel::testing {
@@ -30,6 +31,8 @@ class MachineFixture {
  public:
   explicit MachineFixture(platform::MachineConfig config = {});
   platform::Machine& m() { return *machine_; }
+  // The registers DOS's loader gave the program.
+  const platform::EntryRegs& entry() const { return entry_; }
   const TempDir& data() const { return data_; }
   // Runs a program on the machine; gives its exit code, or -1 if it returned without
   // terminating through DOS.
@@ -38,6 +41,7 @@ class MachineFixture {
  private:
   TempDir data_;
   std::unique_ptr<platform::Machine> machine_;
+  platform::EntryRegs entry_;
 };
 
 // The trace lines (TraceEntry::ToString) that match a prefix, in order.

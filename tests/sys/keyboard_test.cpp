@@ -19,7 +19,7 @@ using platform::kPicosPerSecond;
 
 struct Fixture {
   testing::MachineFixture f;
-  Program p{f.m()};
+  Program p{f.m(), f.entry()};
   Keyboard kbd{p};
   // Installs the handler, plays a key script and lets a second of virtual time pass.
   void Play(const std::string& script) {

@@ -54,7 +54,7 @@ void WaitRetrace(platform::Machine& m) {
 
 // Text mode for a retrace, then mode 13h with a known picture, a DAC entry, a start address
 // and a panning value, and two files opened between two retraces.
-void Program(platform::Machine& m) {
+void Program(platform::Machine& m, const platform::EntryRegs&) {
   Regs r;
   WaitRetrace(m);  // line 1: the power-on text mode
   r.ax = 0x0013;

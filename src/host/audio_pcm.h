@@ -14,7 +14,7 @@
 namespace quavel::host {
 
 // What the device has put out since the last call: the card's stream for the card devices,
-// the latch written by a single DAC (one channel) or both latches (0x378 left) for the pair.
+// the latch written by a single DAC (one channel) or both latches (0x278 left) for the pair.
 std::vector<platform::PcmChunk> TakeDeviceOutput(platform::Machine& m, int device);
 
 // Interleaved samples of a chunk as floats in -1..1.

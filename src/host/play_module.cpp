@@ -134,17 +134,9 @@ PlayResult PlayModule(const PlayOptions& o) {
         if (!card_device) {
           res.frames_delivered += c.frames();
           if (raw) {
-            if (o.device == sound::kDacStereo) {
-              // As delivered: the byte for 0x278 first, then the one for 0x378.
-              std::vector<uint8_t> d(c.data.size());
-              for (size_t i = 0; i + 1 < d.size(); i += 2) {
-                d[i] = c.data[i + 1];
-                d[i + 1] = c.data[i];
-              }
-              std::fwrite(d.data(), 1, d.size(), raw.get());
-            } else {
-              std::fwrite(c.data.data(), 1, c.data.size(), raw.get());
-            }
+            // As delivered; on the pair the left channel is the byte for 0x278, written
+            // first.
+            std::fwrite(c.data.data(), 1, c.data.size(), raw.get());
           }
         }
       }

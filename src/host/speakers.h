@@ -1,7 +1,7 @@
 #pragma once
 // What a listener hears from the machine: the sound card's output and the DACs on the
 // parallel ports, whichever is playing. A single DAC (one latch written) is heard as one
-// channel; both latches as the stereo pair, 0x378 left.
+// channel; both latches as the stereo pair, 0x278 left.
 #include <vector>
 
 #include "platform/machine.h"

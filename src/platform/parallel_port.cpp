@@ -98,7 +98,9 @@ bool ParallelPorts::OutBatch(const uint16_t* ports, int nports, const uint8_t* v
 }
 
 std::vector<PcmChunk> ParallelPorts::TakeStereo() {
-  std::vector<PcmChunk> l = out_[0].Take(), r = out_[1].Take(), out;
+  auto index = [](uint16_t port) { return port == kLpt2 ? 1 : 0; };
+  std::vector<PcmChunk> l = out_[index(kLeftLatch)].Take(), r = out_[index(kRightLatch)].Take(),
+                        out;
   auto same_runs = [](const PcmChunk& a, const PcmChunk& b) {
     return a.frames() == b.frames() && a.format == b.format && a.runs == b.runs;
   };
@@ -128,20 +130,21 @@ std::vector<PcmChunk> ParallelPorts::TakeStereo() {
   // Otherwise one frame per moment at which either latch was written, both values in it.
   struct Ev {
     Time t;
-    int latch;
+    int channel;
     uint8_t v;
     PcmFormat f;
   };
   std::vector<Ev> ev;
-  for (int latch = 0; latch < 2; ++latch)
-    for (const PcmChunk& c : latch == 0 ? l : r)
-      for (size_t f = 0; f < c.frames(); ++f) ev.push_back({c.time(f), latch, c.data[f], c.format});
+  for (int channel = 0; channel < 2; ++channel)
+    for (const PcmChunk& c : channel == 0 ? l : r)
+      for (size_t f = 0; f < c.frames(); ++f)
+        ev.push_back({c.time(f), channel, c.data[f], c.format});
   std::stable_sort(ev.begin(), ev.end(), [](const Ev& a, const Ev& b) { return a.t < b.t; });
   PcmStream merged;
   for (size_t k = 0; k < ev.size();) {
     size_t e = k;
     while (e < ev.size() && ev[e].t == ev[k].t) {
-      taken_[ev[e].latch] = ev[e].v;
+      taken_[ev[e].channel] = ev[e].v;
       ++e;
     }
     PcmFormat f = ev[k].f;

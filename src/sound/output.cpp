@@ -32,8 +32,9 @@ inline void PutWord(uint8_t* f, uint16_t sum) {
 }
 
 // The output step: a device's frame (FrameBytes(D) bytes) from one mixed sample. The mono
-// devices take the sum of the four voices, the stereo ones voices 2 + 3 first (the card's
-// left, the DAC at 0x278) and 1 + 4 second.
+// devices take the sum of the four voices, the stereo ones voices 2 + 3 first and 1 + 4
+// second: the card's left and right halves, the DACs at 0x278 and 0x378 (which the machine
+// wires to the same sides, platform/parallel_port.h).
 template <uint16_t D>
 inline void OutputStep(uint8_t* f, uint16_t mono) {
   static_assert(!IsStereoDevice(D));

@@ -1,5 +1,5 @@
 // The parallel-port DAC latches: each holds its value until the next write; the pair's
-// stream has one frame per moment of writing, stamped with that moment, 0x378 left.
+// stream has one frame per moment of writing, stamped with that moment, 0x278 left.
 #include <gtest/gtest.h>
 
 #include "platform/interrupts.h"
@@ -46,7 +46,7 @@ TEST(ParallelPorts, RunOfWritesIsStampedWithTheTimersInterrupts) {
   ASSERT_TRUE(m.parallel_ports().OutBatch(ports, 2, values, 3, run));
   auto chunks = m.parallel_ports().TakeStereo();
   ASSERT_EQ(chunks.size(), 1u);
-  EXPECT_EQ(chunks[0].data, (std::vector<uint8_t>{2, 1, 4, 3, 6, 5}));
+  EXPECT_EQ(chunks[0].data, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6})) << "0x278 left";
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(chunks[0].time(i), m.pit().InterruptTime(i + 1));
   EXPECT_EQ(chunks[0].format.rate_den, 26u);
   EXPECT_EQ(m.parallel_ports().latch(0x378), 6);

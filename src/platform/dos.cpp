@@ -97,15 +97,18 @@ std::string Dos::DosPathFor(const fs::path& exe_dir) {
   std::error_code ec;
   fs::path abs = fs::weakly_canonical(fs::absolute(exe_dir, ec), ec);
   if (ec) abs = exe_dir;
-  std::string out = "C:";
+  std::vector<std::string> folders;
   for (const auto& part : abs.relative_path()) {
     std::string s = part.string();
-    if (s.empty()) continue;
-    out += '\\';
-    out += ShortName(s);
+    if (!s.empty()) folders.push_back(ShortName(s));
   }
-  out += "\\QUAVEL.EXE";
-  return out;
+  // From the innermost folder outwards, as many as DOS's directory length takes.
+  std::string dir;
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+    if (dir.size() + 1 + it->size() > kMaxDirectory) break;
+    dir = "\\" + *it + dir;
+  }
+  return "C:" + dir + "\\QUAVEL.EXE";
 }
 
 Dos::Dos(Machine& m) : m_(m), files_(kMaxHandles) {

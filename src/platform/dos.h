@@ -51,8 +51,12 @@ class Dos {
   const ProgramImage& image() const { return image_; }
   EntryRegs entry() const;
 
+  // DOS keeps a directory in 64 characters after the drive ("\" and the folders' names), so
+  // a full path with an 8.3 file name stays within its 80-byte path buffers.
+  static constexpr size_t kMaxDirectory = 64;
   // The program's full DOS path: C:, backslashes, upper-case 8.3 names of the folders that
-  // hold the quavel executables, and QUAVEL.EXE.
+  // hold the quavel executables, and QUAVEL.EXE. A host folder deeper than DOS's limit keeps
+  // its last folders that fit in it, as if the disk had been copied there.
   const std::string& program_path() const { return path_; }
   static std::string DosPathFor(const std::filesystem::path& exe_dir);
   // A host file or folder name as DOS would show it: unchanged but upper-cased when it fits

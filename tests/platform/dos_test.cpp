@@ -154,6 +154,30 @@ TEST(DosEnvironment, HostFoldersBecomeDosNames) {
   EXPECT_EQ(Dos::DosPathFor("/opt/My Games/quavel"), "C:\\OPT\\MYGAME~1\\QUAVEL\\QUAVEL.EXE");
 }
 
+TEST(DosEnvironment, ADeepHostFolderKeepsItsLastFoldersWithinDosLimit) {
+  // Six folders of eight letters make 54 characters of directory; the seventh decides.
+  const std::string six = "/folder01/folder02/folder03/folder04/folder05/folder06";
+  const std::string six_dos = "\\FOLDER01\\FOLDER02\\FOLDER03\\FOLDER04\\FOLDER05\\FOLDER06";
+  struct Case {
+    std::string host, dos;
+  } cases[] = {
+      {"/", "C:\\QUAVEL.EXE"},
+      {six + "/abcdef.ij", "C:" + six_dos + "\\ABCDEF.IJ\\QUAVEL.EXE"},  // 64: DOS's limit
+      {six + "/abcdefg.ij", "C:" + six_dos.substr(9) + "\\ABCDEFG.IJ\\QUAVEL.EXE"},  // 65
+      {"/home/listener/Music Disk/night radio collection/the quavel disk/unpacked from the "
+       "archive/build output/release/tools/quavel",
+       "C:\\NIGHTR~1\\THEQUA~1\\UNPACK~1\\BUILDO~1\\RELEASE\\TOOLS\\QUAVEL\\QUAVEL.EXE"},
+      {"/home/listener/music/diskmags/nineties/night/radio/stations/archive/unpacked/quavel/"
+       "source/build/release/x86_64/tools/quavel",
+       "C:\\UNPACKED\\QUAVEL\\SOURCE\\BUILD\\RELEASE\\X86_64\\TOOLS\\QUAVEL\\QUAVEL.EXE"},
+  };
+  for (const auto& c : cases) {
+    std::string path = Dos::DosPathFor(c.host);
+    EXPECT_EQ(path, c.dos) << c.host;
+    EXPECT_LE(path.rfind('\\') - 2, Dos::kMaxDirectory) << path;
+  }
+}
+
 class DosFiles : public ::testing::Test {
  protected:
   DosFiles() {

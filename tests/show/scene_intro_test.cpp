@@ -70,8 +70,8 @@ struct IntroRun {
 
 // The intro screen alone, on device 0 at level 0, with the fake exit's strings built from
 // the program's real path.
-IntroRun RunIntro(const std::string& keys, double seconds) {
-  ShowRig rig(keys, seconds);
+IntroRun RunIntro(const std::string& keys, double seconds, platform::MachineConfig config = {}) {
+  ShowRig rig(keys, seconds, testing::DataDir(), config);
   IntroRun res;
   res.exit = rig.Run([&](Quavel& q) {
     testing::SelectDefaultOutput(q);
@@ -128,6 +128,21 @@ TEST(FakeExit, TypesTheNameOneLetterPerKeyAndNeedsOneKeyMore) {
     EXPECT_GT(res.returned_at, 6.9);
     EXPECT_LT(res.returned_at, 7.1);
   }
+}
+
+TEST(FakeExit, FromADeepFolderShowsItsLastFoldersAndTypesTheName) {
+  // 124 characters of host folder whose names are already DOS names: more than DOS's path
+  // buffers or the prompt's 99 characters hold.
+  platform::MachineConfig config;
+  config.exe_dir =
+      "/home/listener/music/diskmags/nineties/night/radio/stations/archive/unpacked/quavel/"
+      "source/build/release/x86_64/tools/quavel";
+  ASSERT_EQ(config.exe_dir.string().size(), 124u);
+  IntroRun res = RunIntro("2s 1\n2.2s a\n2.4s b\n2.6s c\n2.8s d\n3s e\n3.2s f\n", 8, config);
+  const std::string prompt = "C:\\UNPACKED\\QUAVEL\\SOURCE\\BUILD\\RELEASE\\X86_64\\TOOLS\\QUAVEL>";
+  EXPECT_EQ(res.printed, prompt + "QUAVEL");
+  ASSERT_FALSE(res.text_screen.empty());
+  EXPECT_EQ(res.text_screen[0], prompt + "QUAVEL");
 }
 
 TEST(IntroScreen, KeyPadFiveAndNonDigitKeysDoNothing) {

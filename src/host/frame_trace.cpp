@@ -29,18 +29,26 @@ uint32_t FrameCrc(const uint32_t* pixels, size_t n) {
 
 std::string FrameTraceWriter::Line(const platform::Frame& f, platform::Machine& m) {
   const platform::Vga& vga = m.vga();
+  if (f.pixels_version == 0 || f.pixels_version != crc_version_) {
+    crc_ = FrameCrc(f.pixels.data(), f.pixels.size());
+    crc_version_ = f.pixels_version;
+  }
   char pix[9] = "-";
-  if (!f.indices.empty())
-    std::snprintf(pix, sizeof pix, "%08x", platform::Crc32(f.indices.data(), f.indices.size()));
+  if (!f.indices.empty()) {
+    if (f.indices_version == 0 || f.indices_version != pix_version_) {
+      pix_ = platform::Crc32(f.indices.data(), f.indices.size());
+      pix_version_ = f.indices_version;
+    }
+    std::snprintf(pix, sizeof pix, "%08x", pix_);
+  }
   const auto& dac = vga.dac_bytes();
   char buf[192];
   std::snprintf(buf, sizeof buf,
                 "retrace %llu time %.6f size %dx%d crc %08x mode %02x start %u pan %u dac %08x "
                 "pix %s",
                 static_cast<unsigned long long>(f.retrace), static_cast<double>(f.time) / 1e12,
-                f.width, f.height, FrameCrc(f.pixels.data(), f.pixels.size()), vga.mode(),
-                vga.latched_start(), vga.attribute(0x13), platform::Crc32(dac.data(), dac.size()),
-                pix);
+                f.width, f.height, crc_, vga.mode(), vga.latched_start(), vga.attribute(0x13),
+                platform::Crc32(dac.data(), dac.size()), pix);
   std::string line = buf;
   const auto& opened = m.dos().opened();
   for (size_t i = opened_seen_; i < opened.size(); ++i) {

@@ -38,6 +38,10 @@ class FrameTraceWriter {
 
  private:
   size_t opened_seen_ = 0;  // DOS's opened names already named on a line
+  // The hashes of the newest frame's pixels and indices, kept while the card says they are
+  // unchanged (Frame's version numbers; 0 is a frame scanned outside the retraces).
+  uint64_t crc_version_ = 0, pix_version_ = 0;
+  uint32_t crc_ = 0, pix_ = 0;
 };
 
 // CRC-32 of a frame's pixels as R, G, B bytes: the trace's crc.

@@ -8,6 +8,9 @@
 namespace quavel::platform {
 
 // The CRC of n bytes continued from crc (0 to start), as zlib's crc32(crc, data, n) gives it.
+// Long stretches go through carry-less multiplication where the host has it.
 uint32_t Crc32(const void* data, size_t n, uint32_t crc = 0);
+// The same by tables alone, the form every build has (and the web build's only one).
+uint32_t Crc32Portable(const void* data, size_t n, uint32_t crc = 0);
 
 }  // namespace quavel::platform

@@ -112,7 +112,7 @@ void Vga::OnEvent(Time now) {
   // retrace before, which is what ScanOut reads.
   if (scan_out_) {
     frame_.retrace = m_.retrace_count() + 1;
-    ScanInto(frame_, frame_.retrace);
+    TakeFrame(frame_, frame_.retrace);
     frame_.time = now;
   }
   LatchStart();
@@ -201,6 +201,24 @@ uint8_t Vga::In(uint16_t port) {
 
 void Vga::Out(uint16_t port, uint8_t value) {
   poll_armed_ = false;
+  switch (port) {
+    // The DAC's ports change colours only; the index registers and the graphics controller
+    // (which steers writes into memory, not the display) change nothing on the screen.
+    case 0x3C6:
+    case 0x3C9:
+      colours_changed_ = true;
+      break;
+    case 0x3C4:
+    case 0x3C7:
+    case 0x3C8:
+    case 0x3CE:
+    case 0x3CF:
+    case 0x3D4:
+      break;
+    default:
+      indices_changed_ = true;
+      break;
+  }
   switch (port) {
     case 0x3C0:
       if (!attr_data_) {
@@ -320,6 +338,7 @@ void Vga::WriteMem(uint32_t phys, uint8_t value) {
   bool mapped;
   uint32_t off = WindowOffset(phys, &mapped);
   if (!mapped) return;
+  indices_changed_ = true;
   uint8_t mask = seq_[2];
   if (seq_[4] & 0x08) {
     int p = off & 3;

@@ -39,6 +39,11 @@ struct Frame {
   std::vector<uint8_t> indices;
   uint64_t retrace = 0;  // the retrace at whose start the frame was taken
   Time time = 0;
+  // The card numbers every scan that rebuilt the indices, and every one that rebuilt the
+  // pixels: two frames of one card with the same number hold the same values, so a front end
+  // may keep what it computed from them (a hash, a texture) instead of reading them again.
+  uint64_t indices_version = 0;
+  uint64_t pixels_version = 0;
   // Every VGA mode fills the whole 4:3 tube, whatever its pixel grid.
   static constexpr int kAspectWidth = 4, kAspectHeight = 3;
   uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
@@ -116,13 +121,22 @@ class Vga : public PortDevice, public EventSource, public MemoryWindow {
   void Retime();
   // The CRT controller latches the start address at the start of the vertical retrace; the
   // display period that follows begins there.
-  void LatchStart() { latched_start_ = static_cast<uint16_t>((crtc_[0x0C] << 8) | crtc_[0x0D]); }
+  void LatchStart() {
+    auto start = static_cast<uint16_t>((crtc_[0x0C] << 8) | crtc_[0x0D]);
+    if (start != latched_start_) indices_changed_ = true;
+    latched_start_ = start;
+  }
 
   uint32_t WindowOffset(uint32_t phys, bool* mapped) const;
   void WritePlanes(uint32_t offset, uint8_t value);
   uint8_t ReadPlanes(uint32_t offset);
   void WriteCrtc(uint8_t index, uint8_t value);
 
+  // The frame at a retrace: scanned again only when what it is made of changed since the
+  // last one (memory, registers, the latched start; or only the DAC, when the indices stand
+  // and only their colours are looked up again).
+  void TakeFrame(Frame& f, uint64_t retrace);
+  void Recolour(Frame& f) const;
   // The picture as of retrace number `retrace`, which sets the text mode's blink phase;
   // reuses the frame's pixel buffer.
   void ScanInto(Frame& f, uint64_t retrace) const;
@@ -170,6 +184,12 @@ class Vga : public PortDevice, public EventSource, public MemoryWindow {
   bool poll_armed_ = false;
 
   Frame frame_;
+  // What changed since frame_ was taken: anything the indices come from (memory, the
+  // sequencer, CRT and attribute controllers, the latched start, a BIOS call), or the colours
+  // alone (DAC entries, the pel mask).
+  bool indices_changed_ = true;
+  bool colours_changed_ = true;
+  uint64_t versions_ = 0;
   std::function<void(const Frame&)> listener_;
   bool scan_out_ = true;
 };

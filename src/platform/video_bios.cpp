@@ -132,6 +132,7 @@ void Vga::SetMode(uint8_t mode, bool clear) {
   const ModeTable* t = TableFor(mode);
   if (!t) return;  // a mode this card's BIOS does not offer leaves everything as it was
   poll_armed_ = false;
+  indices_changed_ = colours_changed_ = true;
   misc_ = t->misc;
   std::memcpy(seq_.data(), t->seq, 5);
   crtc_.fill(0);
@@ -264,6 +265,8 @@ void Vga::Teletype(uint8_t c, uint8_t colour) {
 
 void Vga::VideoService(Regs& r) {
   poll_armed_ = false;
+  // The BIOS writes registers, memory and the DAC directly.
+  indices_changed_ = colours_changed_ = true;
   switch (r.ah()) {
     case 0x00:
       SetMode(r.al() & 0x7F, !(r.al() & 0x80));

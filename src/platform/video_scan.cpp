@@ -9,6 +9,7 @@
 // in the 16-colour mode the four bits of eight pixels, in text mode the character (plane 0)
 // and its attribute (plane 1).
 #include <algorithm>
+#include <cstring>
 
 #include "platform/machine.h"
 #include "platform/video.h"
@@ -19,6 +20,29 @@ uint32_t Vga::DacColour(uint8_t index) const {
   auto eight = [](uint8_t v) { return static_cast<uint32_t>((v << 2) | (v >> 4)); };
   const uint8_t* c = &dac_[(index & pel_mask_) * 3];
   return (eight(c[0]) << 16) | (eight(c[1]) << 8) | eight(c[2]);
+}
+
+void Vga::TakeFrame(Frame& f, uint64_t retrace) {
+  // Text mode blinks by the retrace number, and a blanked screen ignores the indices: both
+  // are scanned every time (neither lasts long in the show).
+  const bool text = !(attr_[0x10] & 0x01);
+  const bool blanked = !palette_source_ || (seq_[1] & 0x20);
+  if (text || blanked || indices_changed_ || f.pixels.empty()) {
+    ScanInto(f, retrace);
+    f.indices_version = f.pixels_version = ++versions_;
+  } else if (colours_changed_) {
+    Recolour(f);
+    f.pixels_version = ++versions_;
+  }
+  indices_changed_ = colours_changed_ = false;
+}
+
+void Vga::Recolour(Frame& f) const {
+  std::array<uint32_t, 256> colour;
+  for (int i = 0; i < 256; ++i) colour[i] = DacColour(static_cast<uint8_t>(i));
+  const uint8_t* in = f.indices.data();
+  uint32_t* out = f.pixels.data();
+  for (size_t i = 0, n = f.pixels.size(); i < n; ++i) out[i] = colour[in[i]];
 }
 
 Frame Vga::ScanOut() const {
@@ -50,6 +74,24 @@ int AddressShift(const std::array<uint8_t, 32>& crtc) {
 }
 }  // namespace
 
+namespace {
+// A byte of a 16-colour plane as eight pixels of one bit each, leftmost (bit 7) first, one
+// byte a pixel: four of these shifted by the plane number and ORed give eight indices.
+constexpr std::array<uint64_t, 256> MakeBitSpread() {
+  std::array<uint64_t, 256> t{};
+  for (int b = 0; b < 256; ++b)
+    for (int i = 0; i < 8; ++i)
+      if (b & (0x80 >> i)) t[b] |= uint64_t{1} << (8 * i);
+  return t;
+}
+constexpr std::array<uint64_t, 256> kBitSpread = MakeBitSpread();
+}  // namespace
+
+// Row by row: the CRT controller's address counter steps once per character clock, and each
+// step's address gives a whole group of pixels (four bytes of the four planes in the
+// 256-colour mode, eight one-bit pixels of each plane in the 16-colour mode). A row's groups
+// are fetched into a line of indices, one more than the row shows for the panning, and the
+// panned window of that line is what the row shows.
 void Vga::ScanGraphics(Frame& f) const {
   const bool colour256 = (attr_[0x10] & 0x40) != 0;
   const int chars = crtc_[0x01] + 1;
@@ -58,28 +100,36 @@ void Vga::ScanGraphics(Frame& f) const {
   const int shift = AddressShift(crtc_);
   const uint16_t pitch = static_cast<uint16_t>(crtc_[0x13] * 2);
   const int pan = attr_[0x13] & 0x0F;
-  f.width = colour256 ? chars * 4 : chars * 8;
+  const int group = colour256 ? 4 : 8;
+  f.width = chars * group;
   f.height = rows;
   f.pixels.resize(static_cast<size_t>(f.width) * f.height);
   f.indices.resize(f.pixels.size());
   uint32_t* out = f.pixels.data();
   uint8_t* index_out = f.indices.data();
+  const uint8_t* plane[4] = {planes_[0].data(), planes_[1].data(), planes_[2].data(),
+                             planes_[3].data()};
+  std::array<uint8_t, 257 * 8> line;  // up to 256 character clocks and one for the panning
+  const int counters = chars + 1;
   if (colour256) {
     std::array<uint32_t, 256> colour;
     for (int i = 0; i < 256; ++i) colour[i] = DacColour(static_cast<uint8_t>(i));
-    const uint8_t* plane[4] = {planes_[0].data(), planes_[1].data(), planes_[2].data(),
-                               planes_[3].data()};
     // The panning register counts half pixels in this mode: 0, 2, 4, 6 shift by 0..3.
     const int shift_px = (pan & 7) >> 1;
     for (int y = 0; y < rows; ++y) {
-      uint16_t row = static_cast<uint16_t>(latched_start_ + y * pitch);
-      for (int x = 0; x < f.width; ++x) {
-        int v = x + shift_px;
-        auto addr = static_cast<uint16_t>(static_cast<uint16_t>(row + (v >> 2)) << shift);
-        uint8_t index = plane[v & 3][addr];
-        *index_out++ = index;
-        *out++ = colour[index];
+      auto row = static_cast<uint16_t>(latched_start_ + y * pitch);
+      uint8_t* l = line.data();
+      for (int k = 0; k < counters; ++k, l += 4) {
+        auto addr = static_cast<uint16_t>(static_cast<uint16_t>(row + k) << shift);
+        l[0] = plane[0][addr];
+        l[1] = plane[1][addr];
+        l[2] = plane[2][addr];
+        l[3] = plane[3][addr];
       }
+      std::memcpy(index_out, line.data() + shift_px, static_cast<size_t>(f.width));
+      for (int x = 0; x < f.width; ++x) out[x] = colour[index_out[x]];
+      out += f.width;
+      index_out += f.width;
     }
     return;
   }
@@ -96,16 +146,21 @@ void Vga::ScanGraphics(Frame& f) const {
   const uint8_t plane_enable = attr_[0x12] & 0x0F;
   const int shift_px = pan & 7;
   for (int y = 0; y < rows; ++y) {
-    uint16_t row = static_cast<uint16_t>(latched_start_ + y * pitch);
-    for (int x = 0; x < f.width; ++x) {
-      int v = x + shift_px;
-      uint16_t addr = static_cast<uint16_t>(static_cast<uint16_t>(row + (v >> 3)) << shift);
-      int bit = 7 - (v & 7);
-      int idx = 0;
-      for (int p = 0; p < 4; ++p) idx |= ((planes_[p][addr] >> bit) & 1) << p;
-      *index_out++ = dac_index[idx & plane_enable];
-      *out++ = colour[idx & plane_enable];
+    auto row = static_cast<uint16_t>(latched_start_ + y * pitch);
+    uint8_t* l = line.data();
+    for (int k = 0; k < counters; ++k, l += 8) {
+      auto addr = static_cast<uint16_t>(static_cast<uint16_t>(row + k) << shift);
+      uint64_t v = kBitSpread[plane[0][addr]] | kBitSpread[plane[1][addr]] << 1 |
+                   kBitSpread[plane[2][addr]] << 2 | kBitSpread[plane[3][addr]] << 3;
+      for (int i = 0; i < 8; ++i) l[i] = static_cast<uint8_t>(v >> (8 * i)) & plane_enable;
     }
+    const uint8_t* shown = line.data() + shift_px;
+    for (int x = 0; x < f.width; ++x) {
+      index_out[x] = dac_index[shown[x]];
+      out[x] = colour[shown[x]];
+    }
+    out += f.width;
+    index_out += f.width;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,59 @@ TEST(VgaScanOut, OffBuildsNoFramesButKeepsTheRetrace) {
   EXPECT_EQ(m.retrace_count(), 2u);
   EXPECT_EQ(frames, 0);
   EXPECT_TRUE(m.vga().latest_frame().pixels.empty());
+}
+
+// A frame whose inputs did not change since the last retrace is not scanned again, and one
+// whose DAC alone changed is only looked up again: each frame must still equal a full scan of
+// the card as it stood just before its retrace, and the version numbers must say what changed.
+TEST(VgaScanOut, UnchangedFramesAreKeptAndChangedOnesEqualAFullScan) {
+  Machine m;
+  SetMode(m, 0x13);
+  for (uint16_t i = 0; i < 64000; ++i) m.mem().Write8(0xA000, i, static_cast<uint8_t>(i * 7));
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool indices, pixels;  // whether each version must move
+  } steps[] = {
+      {"nothing", [] {}, false, false},
+      {"a DAC entry", [&] { m.Out(0x3C8, 7), m.Out(0x3C9, 1), m.Out(0x3C9, 2), m.Out(0x3C9, 3); },
+       false, true},
+      {"the pel mask", [&] { m.Out(0x3C6, 0x7F); }, false, true},
+      {"nothing again", [] {}, false, false},
+      {"a byte of memory", [&] { m.mem().Write8(0xA000, 1000, 99); }, true, true},
+      {"the start address", [&] { m.OutW(0x3D4, 0x100D); }, true, true},
+      {"(the start latched)", [] {}, true, true},
+      {"the panning", [&] { m.In(0x3DA), m.Out(0x3C0, 0x33), m.Out(0x3C0, 2); }, true, true},
+      {"unchained, byte mode",
+       [&] {
+         m.OutW(0x3C4, 0x0604);
+         m.OutW(0x3D4, 0x0014);
+         m.OutW(0x3D4, 0xE317);
+         m.OutW(0x3C4, 0x0402);  // plane 2 only
+         m.mem().Write8(0xA000, 5, 200);
+       },
+       true, true},
+      {"the screen off", [&] { m.OutW(0x3C4, 0x2101); }, true, true},
+      {"a DAC entry while off", [&] { m.Out(0x3C8, 0), m.Out(0x3C9, 63); }, true, true},
+      {"the 16-colour mode", [&] { SetMode(m, 0x12), m.mem().Write8(0xA000, 3, 0x5A); }, true,
+       true},
+  };
+  WaitRetrace(m);
+  uint64_t indices = m.vga().latest_frame().indices_version;
+  uint64_t pixels = m.vga().latest_frame().pixels_version;
+  for (const auto& step : steps) {
+    step.change();
+    Frame want = m.vga().ScanOut();
+    WaitRetrace(m);
+    const Frame& got = m.vga().latest_frame();
+    EXPECT_EQ(got.pixels, want.pixels) << step.what;
+    EXPECT_EQ(got.indices, want.indices) << step.what;
+    EXPECT_EQ(got.indices_version != indices, step.indices) << step.what;
+    EXPECT_EQ(got.pixels_version != pixels, step.pixels) << step.what;
+    indices = got.indices_version;
+    pixels = got.pixels_version;
+  }
+  EXPECT_EQ(m.vga().latest_frame().width, 640);
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "platform/bios.h"
+#include "platform/dma.h"
 #include "platform/dos.h"
-#include "platform/interrupts.h"
 #include "platform/keyboard.h"
 #include "platform/parallel_port.h"
+#include "platform/pic.h"
+#include "platform/pit.h"
 #include "platform/sound_card.h"
 #include "platform/video.h"
 #include "platform/xms.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/interrupts.h"
+#include "platform/pit.h"
 #include "platform/machine.h"
 
 namespace quavel::platform {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/machine.h"
-#include "platform/sound_card.h"
+#include "platform/dma.h"
 
 namespace quavel::platform {
 namespace {

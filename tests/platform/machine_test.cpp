@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/bios.h"
-#include "platform/interrupts.h"
+#include "platform/pit.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/video.h"

@@ -2,7 +2,7 @@
 // stream has one frame per moment of writing, stamped with that moment, 0x278 left.
 #include <gtest/gtest.h>
 
-#include "platform/interrupts.h"
+#include "platform/pit.h"
 #include "platform/machine.h"
 #include "platform/parallel_port.h"
 

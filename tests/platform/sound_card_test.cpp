@@ -3,7 +3,7 @@
 // the card models.
 #include <gtest/gtest.h>
 
-#include "platform/interrupts.h"
+#include "platform/pic.h"
 #include "platform/machine.h"
 #include "platform/sound_card.h"
 

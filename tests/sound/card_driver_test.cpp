@@ -3,7 +3,8 @@
 // and the bounded waits for a card that stops answering.
 #include <gtest/gtest.h>
 
-#include "platform/interrupts.h"
+#include "platform/pic.h"
+#include "platform/pit.h"
 #include "sound_rig.h"
 
 namespace quavel::testing {

@@ -6,7 +6,8 @@
 #include <cstdio>
 
 #include "platform/bios.h"
-#include "platform/interrupts.h"
+#include "platform/pic.h"
+#include "platform/pit.h"
 #include "sound_rig.h"
 
 namespace quavel::testing {

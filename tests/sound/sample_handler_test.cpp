@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/bios.h"
-#include "platform/interrupts.h"
+#include "platform/pit.h"
 #include "sound_rig.h"
 
 namespace quavel::testing {

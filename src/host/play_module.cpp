@@ -167,6 +167,7 @@ PlayResult PlayModule(const PlayOptions& o) {
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
       m.AdvanceTo(std::min(end, m.Now() + stride));
       drain();
+      if (o.stride_done) o.stride_done(static_cast<double>(m.Now() - start) / 1e12);
       bool running = player.IsSongRunning();
       if (o.progress) {
         PlayProgress p;
@@ -207,6 +208,8 @@ PlayResult PlayModule(const PlayOptions& o) {
 
 #include <signal.h>
 #include <unistd.h>
+
+#include "host/progress_line.h"
 
 namespace quavel::host {
 
@@ -252,7 +255,16 @@ int RunPlayCommand(const PlayCommand& c) {
       std::fflush(stdout);
     };
   }
+  // Rendering to files: the progress line on standard error when it is a terminal.
+  ProgressLine line(stderr);
+  std::vector<std::string> files;
+  for (const std::string& f : {c.wav, c.frames})
+    if (!f.empty()) files.push_back(f);
+  if (to_files && line.active())
+    o.stride_done = [&line, &files](double s) { line.Show(s, "played", files); };
   PlayResult r = PlayModule(o);
+  if (o.stride_done) line.Show(r.played_seconds, "played", files, true);
+  line.End();
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGTERM, &old_term, nullptr);
   if (tty) std::printf("\n");

@@ -39,7 +39,10 @@ struct PlayOptions {
   bool speakers = false;      // play in real time through the audio device
   double max_seconds = 3600;  // a song that never ends stops here
   std::function<void(const PlayProgress&)> progress;  // every step of virtual time
-  const std::atomic<bool>* stop = nullptr;            // set from a signal handler
+  // After every stride of a render to files, with the virtual seconds played (it does not
+  // make the strides shorter, as `progress` does).
+  std::function<void(double seconds)> stride_done;
+  const std::atomic<bool>* stop = nullptr;  // set from a signal handler
 };
 
 struct PlayResult {

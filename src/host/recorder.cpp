@@ -11,6 +11,7 @@
 #include "host/audio_wav.h"
 #include "host/frame_trace.h"
 #include "host/png.h"
+#include "host/progress_line.h"
 #include "host/speakers.h"
 #include "platform/video.h"
 
@@ -88,6 +89,15 @@ struct Recorder::State {
   std::vector<uint8_t> scaled;
   uint64_t frames = 0, pngs = 0;
   std::string error;
+  ProgressLine progress{stderr};
+  std::vector<std::string> files;  // what the progress line shows the sizes of
+
+  void ShowProgress(const platform::Frame& f, bool force) {
+    if (!o.progress || !progress.active()) return;
+    std::string count = std::to_string(frames) + " frames";
+    if (pngs) count += ", " + std::to_string(pngs) + " PNG";
+    progress.Show(static_cast<double>(f.time) / 1e12, count, files, force);
+  }
 
   void OnFrame(const platform::Frame& f) {
     ++frames;
@@ -125,6 +135,7 @@ struct Recorder::State {
         error = "the video encoder stopped taking frames";
     }
     DrainSound();
+    ShowProgress(f, false);
   }
   void DrainSound() {
     if (!wav) {
@@ -198,6 +209,8 @@ bool Recorder::Attach(platform::Machine& m, std::string* error) {
             error))
       return false;
   }
+  for (const std::string* f : {&s.o.frame_trace, &s.wav_path, &s.video_temp})
+    if (!f->empty()) s.files.push_back(*f);
   m.vga().SetFrameListener([this](const platform::Frame& f) { s_->OnFrame(f); });
   return true;
 }
@@ -206,6 +219,8 @@ bool Recorder::Finish(std::string* error) {
   State& s = *s_;
   if (!s.m) return s.error.empty();
   s.DrainSound();
+  s.ShowProgress(s.m->vga().latest_frame(), true);
+  s.progress.End();
   s.m->vga().SetFrameListener(nullptr);
   s.m = nullptr;
   bool ok = s.error.empty();

@@ -18,6 +18,7 @@ struct RecordOptions {
   int wav_rate = 0;           // or resampled to this rate
   std::string video;          // a video file, made by ffmpeg ("" for none)
   std::string frame_trace;    // one line per retrace ("" for none; host/frame_trace.h)
+  bool progress = false;      // a progress line on standard error when it is a terminal
 };
 
 class Recorder {

@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
       "Every CRC-32 is zlib's crc32 of those bytes, in hex.");
   CLI11_PARSE(app, argc, argv);
   rec.png_at.insert(png_at.begin(), png_at.end());
+  rec.progress = true;  // shown only when standard error is a terminal
   if (!rec.png_dir.empty() && rec.png_every == 0 && rec.png_at.empty()) rec.png_every = 70;
 
   std::string script;

@@ -1,0 +1,64 @@
+// The progress line: its fields, and that it shows on a terminal and nowhere else.
+#include "host/progress_line.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/machine_fixture.h"
+
+namespace quavel::host {
+namespace {
+
+TEST(ProgressLine, ShowsTimeCountSpeedAndTheFilesThatExist) {
+  quavel::testing::TempDir dir;
+  dir.Write("show.wav", std::string(3 * 1024 * 1024 / 2, 'x'));
+  std::string wav = (dir.path() / "show.wav").string();
+  std::string missing = (dir.path() / "frames.txt").string();
+  EXPECT_EQ(ProgressLine::Format(75.25, 0.5, "5274 frames", {wav, missing}),
+            "\r1:15.2  5274 frames  150x  show.wav 1.5 MB\x1b[K");
+}
+
+TEST(ProgressLine, OnlyOnATerminal) {
+  // A file: nothing is written, not even the final newline.
+  FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  {
+    ProgressLine line(file);
+    EXPECT_FALSE(line.active());
+    line.Show(1, "1 frames", {}, true);
+    line.End();
+  }
+  EXPECT_EQ(std::ftell(file), 0L);
+  std::fclose(file);
+
+  // A terminal (a pseudo-terminal here): the line is rewritten in place and ended once.
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  FILE* tty = std::fopen(ptsname(master), "w");
+  ASSERT_NE(tty, nullptr);
+  {
+    ProgressLine line(tty);
+    EXPECT_TRUE(line.active());
+    line.Show(1, "70 frames", {});
+    line.Show(2, "140 frames", {}, true);
+    line.End();
+  }
+  std::fclose(tty);
+  std::string got(256, '\0');
+  ssize_t n = read(master, got.data(), got.size());
+  close(master);
+  ASSERT_GT(n, 0);
+  got.resize(static_cast<size_t>(n));
+  EXPECT_NE(got.find("\r0:01.0  70 frames"), std::string::npos) << got;
+  EXPECT_NE(got.find("\r0:02.0  140 frames"), std::string::npos) << got;
+  EXPECT_EQ(got.back(), '\n');
+}
+
+}  // namespace
+}  // namespace quavel::host

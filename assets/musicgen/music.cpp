@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 
+#include "host/paths.h"
 #include "host/song_length.h"
 #include "musicgen/song.h"
 #include "platform/dos.h"
@@ -20,7 +21,9 @@ namespace quavel::assets {
 
 bool BuildMusic(const std::filesystem::path& out_dir) {
   namespace fs = std::filesystem;
-  fs::path src = fs::path(QUAVEL_ASSETS_DIR) / "music";
+  // The song texts: installed beside the data files, or the source tree's.
+  fs::path src = host::InstalledOrBuilt(fs::path(QUAVEL_INSTALL_DATA_DIR) / "songs",
+                                        fs::path(QUAVEL_ASSETS_DIR) / "music");
   std::vector<fs::path> songs;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(src, ec)) {

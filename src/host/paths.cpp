@@ -12,9 +12,17 @@ std::filesystem::path ExecutableDir() {
   return exe.parent_path();
 }
 
+std::filesystem::path InstalledOrBuilt(const std::filesystem::path& relative,
+                                       const std::filesystem::path& built) {
+  std::error_code ec;
+  auto installed = (ExecutableDir() / relative).lexically_normal();
+  if (std::filesystem::is_directory(installed, ec)) return installed;
+  return built;
+}
+
 std::string DefaultDataDir() {
   if (const char* env = std::getenv("QUAVEL_DATA"); env && *env) return env;
-  return QUAVEL_DATA_DIR;
+  return InstalledOrBuilt(QUAVEL_INSTALL_DATA_DIR, QUAVEL_DATA_DIR).string();
 }
 
 }  // namespace quavel::host

@@ -7,7 +7,12 @@ namespace quavel::host {
 
 // The folder of the running executable.
 std::filesystem::path ExecutableDir();
-// The built data files: $QUAVEL_DATA if set, else the build tree's data folder.
+// The data files, first found of: $QUAVEL_DATA; the installed data beside the executable
+// (<prefix>/share/quavel for <prefix>/bin); the build tree's data folder.
 std::string DefaultDataDir();
+// The installed folder `relative` (to the executable's folder) when it exists, else
+// `built`: installed programs find what was installed with them, built ones the build tree.
+std::filesystem::path InstalledOrBuilt(const std::filesystem::path& relative,
+                                       const std::filesystem::path& built);
 
 }  // namespace quavel::host

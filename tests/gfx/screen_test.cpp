@@ -180,6 +180,27 @@ TEST(Palette, FadeInOf765BytesLeavesEntry255Alone) {
   EXPECT_EQ(x.vga().dac(255), (std::array<uint8_t, 3>{11, 22, 33}));
 }
 
+TEST(Palette, BlackPaletteBlanksEveryEntryOfTheScreen) {
+  GfxFixture x;
+  x.g.SetGraphicsMode();
+  x.m().Out(0x3C8, 0);
+  for (int i = 0; i < 768; ++i) x.m().Out(0x3C9, static_cast<uint8_t>(1 + i % 63));
+  // Every colour index on the screen, the last ones included.
+  for (uint16_t i = 0; i < 64000; ++i) x.mem().Write8(0xA000, i, static_cast<uint8_t>(i));
+  x.g.BlackPalette();
+  x.g.WaitRetrace();
+  for (int n = 0; n < 256; ++n)
+    EXPECT_EQ(x.vga().dac(n), (std::array<uint8_t, 3>{0, 0, 0})) << "entry " << n;
+  const auto& f = x.vga().latest_frame();
+  int lit = 0;
+  for (int y = 0; y < f.height; ++y)
+    for (int i = 0; i < f.width; ++i) lit += f.At(i, y) != 0;
+  EXPECT_EQ(lit, 0) << "pixels not black";
+  // 768 bytes exactly: the write position has gone round to entry 0, red.
+  x.m().Out(0x3C9, 9);
+  EXPECT_EQ(x.vga().dac(0), (std::array<uint8_t, 3>{9, 0, 0}));
+}
+
 TEST(Palette, FadeStepToBlackDarkensTheBlockForLaterFades) {
   GfxFixture x;
   x.g.SetGraphicsMode();

@@ -80,6 +80,38 @@ TEST(SongLength, SongThatLoops) {
   EXPECT_GE(len.seconds, 120.0);
 }
 
+TEST(SongLength, SongThatJumpsBackToItsOwnPosition) {
+  // A jump to the position that is playing is a jump back too: the list stops there and the
+  // pass ends at the jump, whether the song has one position or more.
+  struct Case {
+    std::vector<uint8_t> orders;
+    int jump_pattern, jump_row;
+    uint8_t target;
+    std::vector<int> positions;
+    uint64_t rows_before_jump;
+  } cases[] = {
+      {{0}, 0, 20, 0, {0}, 21},
+      {{0, 1}, 1, 10, 1, {0, 1}, 64 + 11},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.positions.size());
+    TempDir dir;
+    ModWriter w;
+    w.Sample(1, Tone()).Orders(c.orders);
+    w.Cell(0, 0, 1, {428, 1}).Cell(c.jump_pattern, c.jump_row, 1, {0, 0, 0xB, c.target});
+    dir.Write("self.mod", w.Bytes());
+    host::SongLengthOptions opt;
+    opt.cap_seconds = 60;
+    auto len = host::MeasureSongLength(dir.path() / "self.mod", opt);
+    ASSERT_TRUE(len.loaded) << len.error;
+    EXPECT_FALSE(len.ends);
+    EXPECT_EQ(len.loop_order, c.target);
+    EXPECT_EQ(len.positions, c.positions);
+    EXPECT_EQ(len.samples_to_jump_back, 869u * (6 + c.rows_before_jump * 6));
+    EXPECT_GE(len.seconds, 60.0) << "it goes on repeating to the cap";
+  }
+}
+
 TEST(SongLength, ModulesThatCannotBeMeasured) {
   TempDir dir;
   auto missing = host::MeasureSongLength(dir.path() / "none.mod");

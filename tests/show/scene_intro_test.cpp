@@ -2,6 +2,7 @@
 // the n + 1 keys of the fake exit, and the keys that do nothing.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,56 @@ TEST(FakeExit, FromADeepFolderShowsItsLastFoldersAndTypesTheName) {
   EXPECT_EQ(res.printed, prompt + "QUAVEL");
   ASSERT_FALSE(res.text_screen.empty());
   EXPECT_EQ(res.text_screen[0], prompt + "QUAVEL");
+}
+
+TEST(IntroScreen, ColourBandTurnsOneStepEverySixthRetrace) {
+  // Entries 213..254 turn by one, the top one to the first, every sixth retrace once the
+  // fade-in is over; nothing else in the DAC moves.
+  constexpr int kFirst = 213, kCount = 42;
+  using Dac = std::array<uint8_t, 768>;
+  ShowRig rig("", 4);
+  std::vector<Dac> dacs;  // the DAC as each retrace found it
+  int exit = rig.Run([&](Quavel& q) {
+    testing::SelectDefaultOutput(q);
+    rig.OnRetrace([&](uint64_t) {
+      Dac d;
+      for (int n = 0; n < 256; ++n)
+        for (int c = 0; c < 3; ++c) d[n * 3 + c] = rig.m().vga().dac(n)[c];
+      dacs.push_back(d);
+    });
+    q.script.intro.Run();
+  });
+  EXPECT_EQ(exit, ShowRig::kTimedOut);
+  ASSERT_GT(dacs.size(), 200u);
+  auto band = [&](const Dac& d) {
+    return std::vector<uint8_t>(d.begin() + kFirst * 3, d.begin() + (kFirst + kCount) * 3);
+  };
+  auto rest = [&](const Dac& d) {
+    std::vector<uint8_t> r(d.begin(), d.begin() + kFirst * 3);
+    r.insert(r.end(), d.begin() + (kFirst + kCount) * 3, d.end());
+    return r;
+  };
+  // The last retrace at which anything outside the band changed: the fade's last step.
+  size_t fade_end = 0;
+  for (size_t i = 1; i < dacs.size(); ++i)
+    if (rest(dacs[i]) != rest(dacs[i - 1])) fade_end = i;
+  ASSERT_GT(fade_end, 60u);
+  ASSERT_LT(fade_end + 100, dacs.size()) << "the fade-in is over well before the end";
+  std::vector<size_t> turns;
+  for (size_t i = fade_end + 1; i < dacs.size(); ++i) {
+    auto before = band(dacs[i - 1]), now = band(dacs[i]);
+    if (now == before) continue;
+    turns.push_back(i);
+    // One step up: entry e shows what e - 1 showed, the first what the top one showed.
+    std::vector<uint8_t> turned(before.end() - 3, before.end());
+    turned.insert(turned.end(), before.begin(), before.end() - 3);
+    EXPECT_EQ(now, turned) << "at retrace " << i;
+  }
+  ASSERT_GE(turns.size(), 10u);
+  EXPECT_EQ(turns[0] - fade_end, 6u) << "the first turn, six retraces after the fade's last step";
+  for (size_t k = 1; k < turns.size(); ++k)
+    EXPECT_EQ(turns[k] - turns[k - 1], 6u)
+        << "turns at retraces " << turns[k - 1] << " and " << turns[k];
 }
 
 TEST(IntroScreen, KeyPadFiveAndNonDigitKeysDoNothing) {

@@ -1,0 +1,96 @@
+// Key scripts: when each line presses its key (absolute, after the previous timed line, at a
+// retrace), how long it holds it, and the message that names a wrong line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/key_script.h"
+
+namespace quavel::host {
+namespace {
+
+using platform::Time;
+
+constexpr Time Ms(double ms) {
+  return static_cast<Time>(ms * 1e9);
+}
+
+struct Press {
+  const char* key;
+  bool at_retrace;
+  uint64_t retrace;
+  Time at, hold;
+  bool repeat;
+};
+
+TEST(KeyScript, EachLinePressesItsKeyWhenItSays) {
+  constexpr Time kHold = Ms(100);
+  struct Case {
+    const char* script;
+    std::vector<Press> presses;
+  } cases[] = {
+      {"2.5s Enter", {{"Enter", false, 0, Ms(2500), kHold, false}}},
+      // '+' counts from the previous timed line, each from the one before it.
+      {"1s Enter\n+500ms Down\n+250ms Up",
+       {{"Enter", false, 0, Ms(1000), kHold, false},
+        {"Down", false, 0, Ms(1500), kHold, false},
+        {"Up", false, 0, Ms(1750), kHold, false}}},
+      // A retrace line is no timed line: the '+' after it counts from the 3 s before it.
+      {"3s A\nr500 B\n+1s C",
+       {{"A", false, 0, Ms(3000), kHold, false},
+        {"B", true, 500, 0, kHold, false},
+        {"C", false, 0, Ms(4000), kHold, false}}},
+      // An absolute line resets where the next '+' counts from, also backwards in time.
+      {"5s A\n2s B\n+1s C",
+       {{"A", false, 0, Ms(5000), kHold, false},
+        {"B", false, 0, Ms(2000), kHold, false},
+        {"C", false, 0, Ms(3000), kHold, false}}},
+      {"+2s F1", {{"F1", false, 0, Ms(2000), kHold, false}}},  // the first counts from 0
+      {"# a comment\n\n  r300 F2 hold 2s repeat  # held\n", {{"F2", true, 300, 0, Ms(2000), true}}},
+      {"0.25s Right repeat hold 1.5s", {{"Right", false, 0, Ms(250), Ms(1500), true}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    std::string error;
+    auto got = ParseKeyScript(c.script, &error);
+    ASSERT_TRUE(got) << error;
+    ASSERT_EQ(got->size(), c.presses.size());
+    for (size_t i = 0; i < got->size(); ++i) {
+      SCOPED_TRACE(i);
+      const KeyPress& g = (*got)[i];
+      const Press& want = c.presses[i];
+      EXPECT_EQ(g.key, *platform::KeyByName(want.key));
+      EXPECT_EQ(g.at_retrace, want.at_retrace);
+      EXPECT_EQ(g.retrace, want.retrace);
+      EXPECT_EQ(g.at, want.at);
+      EXPECT_EQ(g.hold, want.hold);
+      EXPECT_EQ(g.repeat, want.repeat);
+    }
+  }
+}
+
+TEST(KeyScript, AWrongLineIsNamedWithItsNumber) {
+  struct Case {
+    const char* script;
+    const char* error;
+  } cases[] = {
+      {"1s Enter\n2s", "key script line 2: a time and a key are needed"},
+      {"1s Enter\n\nsoon Enter", "key script line 3: bad time 'soon'"},
+      {"+x Enter", "key script line 1: bad time '+x'"},
+      {"r12a F1", "key script line 1: bad retrace number 'r12a'"},
+      {"1s Enter\n2s Nokey", "key script line 2: unknown key 'Nokey'"},
+      {"1s Enter hold", "key script line 1: hold needs a duration"},
+      {"1s Enter hold long", "key script line 1: bad duration 'long'"},
+      {"1s Enter twice", "key script line 1: unknown word 'twice'"},
+      {"-1s Enter", "key script line 1: bad time '-1s'"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseKeyScript(c.script, &error)) << c.script;
+    EXPECT_EQ(error, c.error) << c.script;
+  }
+}
+
+}  // namespace
+}  // namespace quavel::host

@@ -121,5 +121,35 @@ TEST(Install, InstalledAssetToolBuildsTheDataFromTheInstalledSongs) {
   EXPECT_EQ(run.exit_code, 0) << run.err;
 }
 
+TEST(Install, DebianPackageHoldsTheTreeAndNamesWhatItLoadsAtRunTime) {
+  TempDir out;
+  const fs::path cpack = fs::path(QUAVEL_CMAKE_COMMAND).parent_path() / "cpack";
+  auto run = RunTool({cpack.string(), "--config", QUAVEL_BINARY_DIR "/CPackConfig.cmake", "-G",
+                      "DEB", "-B", out.path().string()});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  fs::path deb;
+  for (const auto& e : fs::directory_iterator(out.path()))
+    if (e.path().extension() == ".deb") deb = e.path();
+  ASSERT_FALSE(deb.empty()) << run.out;
+  EXPECT_EQ(deb.filename().string().rfind("quavel_", 0), 0u) << deb;
+
+  auto control = RunTool({"dpkg-deb", "--field", deb.string(), "Package", "Depends"});
+  ASSERT_EQ(control.exit_code, 0) << control.err;
+  EXPECT_NE(control.out.find("Package: quavel"), std::string::npos) << control.out;
+  // Opened with dlopen or read as data, so no library scan finds them; and what the
+  // programs link, found by dpkg-shlibdeps.
+  for (const char* dep : {"libsdl2-2.0-0", "libsamplerate0", "unifont", "fonts-dejavu-core",
+                          "libc6", "libpng16-16", "libsndfile1"})
+    EXPECT_NE(control.out.find(dep), std::string::npos) << dep << " in " << control.out;
+
+  auto files = RunTool({"dpkg-deb", "--contents", deb.string()});
+  ASSERT_EQ(files.exit_code, 0) << files.err;
+  for (const char* path :
+       {"./usr/bin/quavel", "./usr/bin/quavel-record", "./usr/bin/quavel-play",
+        "./usr/bin/quavel-assets", "./usr/share/quavel/quavel.001", "./usr/share/quavel/quavel.030",
+        "./usr/share/doc/quavel/copyright", "./usr/share/man/man1/quavel-record.1.gz"})
+    EXPECT_NE(files.out.find(std::string(path) + "\n"), std::string::npos) << path;
+}
+
 }  // namespace
 }  // namespace quavel::testing

@@ -19,6 +19,7 @@ struct ToolOptions {
   std::map<std::string, std::string> env;
 };
 
+// argv[0] is a path, or a name looked up in PATH as a shell would.
 ToolRun RunTool(const std::vector<std::string>& argv, const ToolOptions& options = {});
 
 // A program built into the build tree: tools/<name>/<name>, or assets/quavel-assets.

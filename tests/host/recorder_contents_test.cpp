@@ -22,7 +22,7 @@ using platform::Regs;
 void Record(const RecordOptions& rec, std::function<void(Machine&)> program) {
   Recorder recorder(rec);
   RunOptions opt;
-  opt.program = std::move(program);
+  opt.program = [&](Machine& m, const platform::EntryRegs&) { program(m); };
   std::string error;
   bool finished = false;
   opt.on_start = [&](Machine& m) { ASSERT_TRUE(recorder.Attach(m, &error)) << error; };

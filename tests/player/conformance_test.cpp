@@ -2,7 +2,6 @@
 // the length the player gives is compared with openmpt123's, and every voice must stay
 // inside the blocks of its module on every tick.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -27,16 +26,6 @@ bool HaveReferences() {
   for (const char* d : kModuleDirs)
     if (!fs::is_directory(d)) return false;
   return fs::exists("/usr/bin/openmpt123");
-}
-
-// Installs the packages when they are missing and the test may do so.
-bool EnsureReferences() {
-  if (HaveReferences()) return true;
-  if (::geteuid() == 0)
-    std::system(
-        "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq freedroid-data "
-        "circuslinux-data openmpt123 >/dev/null 2>&1");
-  return HaveReferences();
 }
 
 std::string Capture(const std::string& command) {
@@ -106,7 +95,9 @@ bool VoicesInsideTheModule(player::Player& p, std::string* why) {
 }
 
 TEST(Conformance, RealModulesAgainstOpenMpt) {
-  if (!EnsureReferences()) GTEST_SKIP() << "freedroid-data, circuslinux-data or openmpt123 missing";
+  // ./run installs them (scripts/packages.txt); a test never installs anything itself.
+  if (!HaveReferences())
+    GTEST_SKIP() << "freedroid-data, circuslinux-data or openmpt123 is not installed";
   std::vector<fs::path> modules;
   for (const char* d : kModuleDirs)
     for (const auto& e : fs::directory_iterator(d))

@@ -122,22 +122,26 @@ Dos::Dos(Machine& m) : m_(m), files_(kMaxHandles) {
 
 Dos::~Dos() = default;
 
+RecordView Dos::McbAt(uint16_t seg) {
+  return RecordView(m_.mem(), seg, 0);
+}
+
 void Dos::WriteMcb(uint16_t seg, char type, uint16_t owner, uint16_t size) {
-  auto& mem = m_.mem();
-  mem.Write8(seg, 0, static_cast<uint8_t>(type));
-  mem.Write16(seg, 1, owner);
-  mem.Write16(seg, 3, size);
+  RecordView mcb = McbAt(seg);
+  mcb.Set<McbRecord::Type>(static_cast<uint8_t>(type));
+  mcb.Set<McbRecord::Owner>(owner);
+  mcb.Set<McbRecord::Size>(size);
 }
 
 std::vector<Dos::Mcb> Dos::Chain() {
   std::vector<Mcb> out;
-  auto& mem = m_.mem();
   uint32_t seg = kFirstMcb;
   while (seg < kMemoryTop) {
-    char type = static_cast<char>(mem.Read8(static_cast<uint16_t>(seg), 0));
+    char type = static_cast<char>(McbAt(static_cast<uint16_t>(seg)).Get<McbRecord::Type>());
     if (type != 'M' && type != 'Z') break;
-    Mcb mcb{static_cast<uint16_t>(seg), type, mem.Read16(static_cast<uint16_t>(seg), 1),
-            mem.Read16(static_cast<uint16_t>(seg), 3)};
+    Mcb mcb{static_cast<uint16_t>(seg), type,
+            McbAt(static_cast<uint16_t>(seg)).Get<McbRecord::Owner>(),
+            McbAt(static_cast<uint16_t>(seg)).Get<McbRecord::Size>()};
     out.push_back(mcb);
     if (type == 'Z') break;
     seg += 1u + mcb.size;
@@ -147,32 +151,31 @@ std::vector<Dos::Mcb> Dos::Chain() {
 
 // Joins the free blocks that follow a block into it, as DOS does while it searches.
 void Dos::Merge(uint16_t mcb) {
-  auto& mem = m_.mem();
   for (;;) {
-    char type = static_cast<char>(mem.Read8(mcb, 0));
+    char type = static_cast<char>(McbAt(mcb).Get<McbRecord::Type>());
     if (type != 'M') return;
-    uint16_t size = mem.Read16(mcb, 3);
+    uint16_t size = McbAt(mcb).Get<McbRecord::Size>();
     uint16_t next = static_cast<uint16_t>(mcb + 1 + size);
-    char ntype = static_cast<char>(mem.Read8(next, 0));
-    if ((ntype != 'M' && ntype != 'Z') || mem.Read16(next, 1) != 0) return;
-    WriteMcb(mcb, ntype, mem.Read16(mcb, 1), static_cast<uint16_t>(size + 1 + mem.Read16(next, 3)));
+    char ntype = static_cast<char>(McbAt(next).Get<McbRecord::Type>());
+    if ((ntype != 'M' && ntype != 'Z') || McbAt(next).Get<McbRecord::Owner>() != 0) return;
+    WriteMcb(mcb, ntype, McbAt(mcb).Get<McbRecord::Owner>(),
+             static_cast<uint16_t>(size + 1 + McbAt(next).Get<McbRecord::Size>()));
   }
 }
 
 uint16_t Dos::LargestFree() {
-  auto& mem = m_.mem();
   uint16_t best = 0;
   for (uint32_t seg = kFirstMcb; seg < kMemoryTop;) {
     auto mcb = static_cast<uint16_t>(seg);
-    char type = static_cast<char>(mem.Read8(mcb, 0));
+    char type = static_cast<char>(McbAt(mcb).Get<McbRecord::Type>());
     if (type != 'M' && type != 'Z') break;
-    if (mem.Read16(mcb, 1) == 0) {
+    if (McbAt(mcb).Get<McbRecord::Owner>() == 0) {
       Merge(mcb);
-      type = static_cast<char>(mem.Read8(mcb, 0));
-      best = std::max(best, mem.Read16(mcb, 3));
+      type = static_cast<char>(McbAt(mcb).Get<McbRecord::Type>());
+      best = std::max(best, McbAt(mcb).Get<McbRecord::Size>());
     }
     if (type == 'Z') break;
-    seg += 1u + mem.Read16(mcb, 3);
+    seg += 1u + McbAt(mcb).Get<McbRecord::Size>();
   }
   return best;
 }
@@ -200,8 +203,8 @@ EntryRegs Dos::LoadProgram() {
   WriteMcb(psp_mcb, 'Z', psp, static_cast<uint16_t>(kMemoryTop - psp));
   // Both blocks carry the owner's name in the MCB's last eight bytes.
   static constexpr uint8_t kOwnerName[8] = {'Q', 'U', 'A', 'V', 'E', 'L', 0, 0};
-  mem.CopyIn(env_mcb, 8, kOwnerName, 8);
-  mem.CopyIn(psp_mcb, 8, kOwnerName, 8);
+  mem.CopyIn(env_mcb, McbRecord::kOwnerName, kOwnerName, 8);
+  mem.CopyIn(psp_mcb, McbRecord::kOwnerName, kOwnerName, 8);
   mem.Fill(env_seg, 0, 0, env_paras * 16u);
   mem.CopyIn(env_seg, 0, reinterpret_cast<const uint8_t*>(env.data()), env.size());
 
@@ -209,8 +212,9 @@ EntryRegs Dos::LoadProgram() {
   mem.Fill(psp, 0, 0, 256);
   mem.Write8(psp, 0x00, 0xCD);
   mem.Write8(psp, 0x01, 0x20);
-  mem.Write16(psp, 0x02, kMemoryTop);
-  mem.Write16(psp, 0x2C, env_seg);
+  RecordView psp_record(mem, psp, 0);
+  psp_record.Set<PspRecord::MemoryTop>(kMemoryTop);
+  psp_record.Set<PspRecord::Environment>(env_seg);
   mem.Write8(psp, 0x80, 0);
   mem.Write8(psp, 0x81, 0x0D);
 
@@ -285,17 +289,16 @@ void Dos::Service(Regs& r) {
 }
 
 void Dos::Alloc(Regs& r) {
-  auto& mem = m_.mem();
   uint16_t want = r.bx;
   // First fit, walking the chain as it stands (free neighbours are joined on the way).
   for (uint32_t seg = kFirstMcb; seg < kMemoryTop;) {
     auto mcb = static_cast<uint16_t>(seg);
-    char type = static_cast<char>(mem.Read8(mcb, 0));
+    char type = static_cast<char>(McbAt(mcb).Get<McbRecord::Type>());
     if (type != 'M' && type != 'Z') break;
-    if (mem.Read16(mcb, 1) == 0) {
+    if (McbAt(mcb).Get<McbRecord::Owner>() == 0) {
       Merge(mcb);
-      type = static_cast<char>(mem.Read8(mcb, 0));
-      uint16_t size = mem.Read16(mcb, 3);
+      type = static_cast<char>(McbAt(mcb).Get<McbRecord::Type>());
+      uint16_t size = McbAt(mcb).Get<McbRecord::Size>();
       if (size >= want) {
         if (size > want) {
           auto rest = static_cast<uint16_t>(mcb + 1 + want);
@@ -308,7 +311,7 @@ void Dos::Alloc(Regs& r) {
       }
     }
     if (type == 'Z') break;
-    seg += 1u + mem.Read16(mcb, 3);
+    seg += 1u + McbAt(mcb).Get<McbRecord::Size>();
   }
   Fail(r, kNoMemory);
   r.bx = LargestFree();
@@ -322,21 +325,19 @@ bool Dos::IsTakenBlock(uint16_t mcb) {
 }
 
 void Dos::Free(Regs& r) {
-  auto& mem = m_.mem();
   uint16_t mcb = static_cast<uint16_t>(r.es - 1);
   if (!IsTakenBlock(mcb)) return Fail(r, kInvalidBlock);
-  mem.Write16(mcb, 1, 0);
+  McbAt(mcb).Set<McbRecord::Owner>(0);
 }
 
 void Dos::Resize(Regs& r) {
-  auto& mem = m_.mem();
   uint16_t mcb = static_cast<uint16_t>(r.es - 1);
   if (!IsTakenBlock(mcb)) return Fail(r, kInvalidBlock);
-  uint16_t before = mem.Read16(mcb, 3);
+  uint16_t before = McbAt(mcb).Get<McbRecord::Size>();
   Merge(mcb);  // the free blocks that follow count towards the new size
-  char type = static_cast<char>(mem.Read8(mcb, 0));
-  uint16_t owner = mem.Read16(mcb, 1);
-  uint16_t size = mem.Read16(mcb, 3);
+  char type = static_cast<char>(McbAt(mcb).Get<McbRecord::Type>());
+  uint16_t owner = McbAt(mcb).Get<McbRecord::Owner>();
+  uint16_t size = McbAt(mcb).Get<McbRecord::Size>();
   uint16_t want = r.bx;
   if (want > size) {
     // Too large: the block keeps its size and DOS names the most it could have.
@@ -461,7 +462,7 @@ void Dos::Terminate(Regs& r) {
   // Files the program left open are closed and its memory goes back to the free pool.
   for (auto& f : files_) f.reset();
   for (const Mcb& b : Chain())
-    if (b.owner == image_.psp && image_.psp != 0) m_.mem().Write16(b.seg, 1, 0);
+    if (b.owner == image_.psp && image_.psp != 0) McbAt(b.seg).Set<McbRecord::Owner>(0);
   throw ProgramExit{r.al()};
 }
 

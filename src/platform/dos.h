@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/pc.h"
+#include "platform/record.h"
 #include "platform/types.h"
 
 namespace quavel::platform {
@@ -95,6 +96,7 @@ class Dos {
   bool IsTakenBlock(uint16_t mcb);
   uint16_t LargestFree();
   OpenFile* Handle(uint16_t h);
+  RecordView McbAt(uint16_t seg);
   void WriteMcb(uint16_t seg, char type, uint16_t owner, uint16_t size);
   std::string ReadName(uint16_t seg, uint16_t off);
 

@@ -1,6 +1,7 @@
 #include "platform/xms.h"
 
 #include "platform/machine.h"
+#include "platform/record.h"
 
 namespace quavel::platform {
 
@@ -72,16 +73,16 @@ void Xms::Call(Regs& r) {
   }
 }
 
-// The extended memory move structure at DS:SI: length (dword), source handle (word), source
-// offset (dword), destination handle (word), destination offset (dword). Handle 0 is
-// conventional memory and its offset a real-mode segment:offset.
+// The extended memory move structure at DS:SI (XmsMoveRecord). Handle 0 is conventional
+// memory and its offset a real-mode segment:offset.
 void Xms::Move(Regs& r) {
   auto& mem = m_.mem();
-  uint32_t len = mem.Read32(r.ds, r.si);
-  uint16_t sh = mem.Read16(r.ds, static_cast<uint16_t>(r.si + 4));
-  uint32_t so = mem.Read32(r.ds, static_cast<uint16_t>(r.si + 6));
-  uint16_t dh = mem.Read16(r.ds, static_cast<uint16_t>(r.si + 10));
-  uint32_t doff = mem.Read32(r.ds, static_cast<uint16_t>(r.si + 12));
+  const RecordView move(mem, r.ds, r.si);
+  uint32_t len = move.Get<XmsMoveRecord::Length>();
+  uint16_t sh = move.Get<XmsMoveRecord::SourceHandle>();
+  uint32_t so = move.Get<XmsMoveRecord::SourceOffset>();
+  uint16_t dh = move.Get<XmsMoveRecord::DestHandle>();
+  uint32_t doff = move.Get<XmsMoveRecord::DestOffset>();
   if (len & 1) return Fail(r, kInvalidLength);
   std::vector<uint8_t>* src = nullptr;
   std::vector<uint8_t>* dst = nullptr;

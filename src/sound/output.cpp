@@ -21,8 +21,8 @@ constexpr uint8_t kColumnOffset[kDeviceCount] = {0, 2, 4, 4, 4, 6, 0};
 
 // The DMA channel records: 8-bit channel 1 and 16-bit channel 5 (channel 1 of the second
 // controller, so the value bytes are the same).
-constexpr DmaChannelRecord kChannel1{0x02, 0x03, 0x59, 0x01, 0x05, 0, 0x83, 0x0B, 0x0C, 0x0A};
-constexpr DmaChannelRecord kChannel5{0xC4, 0xC6, 0x59, 0x01, 0x05, 0, 0x8B, 0xD6, 0xD8, 0xD4};
+constexpr DmaChannel kChannel1{0x02, 0x03, 0x59, 0x01, 0x05, 0x83, 0x0B, 0x0C, 0x0A};
+constexpr DmaChannel kChannel5{0xC4, 0xC6, 0x59, 0x01, 0x05, 0x8B, 0xD6, 0xD8, 0xD4};
 
 // The 16-bit card's sample: word B * 128 - 32768, low byte first.
 inline void PutWord(uint8_t* f, uint16_t sum) {
@@ -81,12 +81,12 @@ SoundOutput::SoundOutput(sys::Program& p, player::Player& player)
       frame_off_(p),
       dma_page_(p),
       dma_addr_(p),
-      dma_(reinterpret_cast<DmaChannelRecord*>(p.Ptr(p.Reserve(sizeof(DmaChannelRecord))))),
+      dma_(p.Reserve(DmaChannelRecord::kBytes)),
       area_(p.Reserve(kAreaBytes, 2)) {
   for (int row = 0; row < 8; ++row)
     for (int col = 0; col < 4; ++col) rate_table_.set(row * 4 + col, kRates[row][col]);
   for (int d = 0; d < kDeviceCount; ++d) column_offset_.set(d, kColumnOffset[d]);
-  *dma_ = kChannel1;
+  StoreDmaRecord(kChannel1);
   frame_off_ = area_;
   RegisterVariant<kSbProMono>();
   RegisterVariant<kSbProStereo>();
@@ -111,6 +111,28 @@ void SoundOutput::RegisterVariant() {
       [this](platform::TimerBatch& batch) { return BatchSampleHandler<D>(batch); });
 }
 
+void SoundOutput::StoreDmaRecord(const DmaChannel& c) {
+  using R = DmaChannelRecord;
+  const platform::RecordView r(p_.mem(), p_.ds(), dma_);
+  r.Set<R::AddressPort>(c.address_port);
+  r.Set<R::CountPort>(c.count_port);
+  r.Set<R::Mode>(c.mode);
+  r.Set<R::Unmask>(c.unmask);
+  r.Set<R::Mask>(c.mask);
+  r.Set<R::PagePort>(c.page_port);
+  r.Set<R::ModePort>(c.mode_port);
+  r.Set<R::FlipFlopPort>(c.flip_flop_port);
+  r.Set<R::MaskPort>(c.mask_port);
+}
+
+DmaChannel SoundOutput::dma_record() {
+  using R = DmaChannelRecord;
+  const platform::RecordView r(p_.mem(), p_.ds(), dma_);
+  return {r.Get<R::AddressPort>(), r.Get<R::CountPort>(),    r.Get<R::Mode>(),
+          r.Get<R::Unmask>(),      r.Get<R::Mask>(),         r.Get<R::PagePort>(),
+          r.Get<R::ModePort>(),    r.Get<R::FlipFlopPort>(), r.Get<R::MaskPort>()};
+}
+
 uint16_t SoundOutput::RequestedRate(uint16_t device, uint8_t level) {
   if (device >= kDeviceCount || level > 7) return 0;
   return rate_table_.get(level * 4u + column_offset_.get(device) / 2u);
@@ -120,7 +142,7 @@ bool SoundOutput::SelectOutput(uint16_t device, uint16_t rate) {
   // 1. The device.
   device_ = device;
   // 2. The DMA channel: the 16-bit card's stereo mode takes channel 5.
-  *dma_ = device == kSb16Stereo ? kChannel5 : kChannel1;
+  StoreDmaRecord(device == kSb16Stereo ? kChannel5 : kChannel1);
   // 3. The mixing rate that the device's divisor really gives.
   uint16_t mix = ComputeMixRate(device, rate);
   player_.mix_rate = mix;

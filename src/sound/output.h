@@ -17,26 +17,39 @@
 #include <cstdint>
 
 #include "platform/pc.h"
+#include "platform/record.h"
 #include "player/player.h"
 #include "sound/rates.h"
 #include "sys/program.h"
 
 namespace quavel::sound {
 
-// The ports and values that program the card's DMA channel (in the data segment).
-struct DmaChannelRecord {
+// The ports and values that program the card's DMA channel.
+struct DmaChannel {
   uint16_t address_port;
   uint16_t count_port;
   uint8_t mode;
   uint8_t unmask;
   uint8_t mask;
-  uint8_t pad;
   uint16_t page_port;
   uint16_t mode_port;
   uint16_t flip_flop_port;
   uint16_t mask_port;
 };
-static_assert(sizeof(DmaChannelRecord) == 16);
+
+// Where the program keeps the chosen channel's DmaChannel in its data segment (16 bytes).
+struct DmaChannelRecord {
+  using AddressPort = platform::Field<uint16_t, 0>;
+  using CountPort = platform::Field<uint16_t, 2>;
+  using Mode = platform::Field<uint8_t, 4>;
+  using Unmask = platform::Field<uint8_t, 5>;
+  using Mask = platform::Field<uint8_t, 6>;
+  using PagePort = platform::Field<uint16_t, 8>;
+  using ModePort = platform::Field<uint16_t, 10>;
+  using FlipFlopPort = platform::Field<uint16_t, 12>;
+  using MaskPort = platform::Field<uint16_t, 14>;
+  static constexpr uint16_t kBytes = 16;
+};
 
 class SoundOutput {
  public:
@@ -93,7 +106,7 @@ class SoundOutput {
   uint16_t area_offset() const { return area_; }
   uint8_t dma_page() const { return dma_page_; }
   uint16_t dma_address() const { return dma_addr_; }
-  const DmaChannelRecord& dma_record() const { return *dma_; }
+  DmaChannel dma_record();
   platform::FarPtr bound_entry() const { return platform::FarPtr::FromPacked(bound_); }
   platform::FarPtr handler_address(uint16_t device) const { return handlers_[device]; }
   bool playback_active() const { return player_.playback_active.get() != 0; }
@@ -127,7 +140,8 @@ class SoundOutput {
   sys::Var<uint16_t> frame_off_;    // the DmaFrameBuffer
   sys::Var<uint8_t> dma_page_;
   sys::Var<uint16_t> dma_addr_;
-  DmaChannelRecord* dma_;
+  void StoreDmaRecord(const DmaChannel& c);
+  uint16_t dma_;   // the DmaChannelRecord
   uint16_t area_;  // SoundBufferArea
 
   // Code addresses.

@@ -91,7 +91,7 @@ void SoundOutput::StartCard() {
   m_.Out(0x21, static_cast<uint8_t>(0xFF & ~(0x01 | 0x02 | (1u << kCardIrq))));
   m_.Out(0xA1, 0xFF);
   // 4. The DMA channel over the frame: auto-initialise, one or two transfers.
-  const DmaChannelRecord& d = *dma_;
+  const DmaChannel d = dma_record();
   m_.Out(d.mask_port, d.mask);
   m_.Out(d.flip_flop_port, 0);
   m_.Out(d.mode_port, d.mode);
@@ -120,7 +120,7 @@ void SoundOutput::StartCard() {
 }
 
 void SoundOutput::HaltCard() {
-  const DmaChannelRecord& d = *dma_;
+  const DmaChannel d = dma_record();
   if (device_ == kSb16Stereo) {
     SendDsp(0xD9);  // exit auto-initialise
     SendDsp(0xD5);  // pause 16-bit DMA

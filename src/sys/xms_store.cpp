@@ -6,7 +6,11 @@ using platform::FarPtr;
 using platform::Regs;
 
 XmsStore::XmsStore(Program& p, Files& files)
-    : p_(p), files_(files), entry_(p), transfer_(p), record_(p.Reserve(16)) {}
+    : p_(p),
+      files_(files),
+      entry_(p),
+      transfer_(p),
+      record_(p.Reserve(platform::XmsMoveRecord::kBytes)) {}
 
 bool XmsStore::DetectXms() {
   auto& m = p_.pc();
@@ -45,25 +49,25 @@ void XmsStore::XmsMove() {
   p_.pc().CallFar(FarPtr::FromPacked(entry_), r);
 }
 
-void XmsStore::Fill(uint32_t length, uint16_t src_handle, uint32_t src_offset, uint16_t dst_handle,
-                    uint32_t dst_offset) {
-  auto& mem = p_.mem();
-  uint16_t ds = p_.ds();
+void XmsStore::FillMoveRecord(uint32_t length, uint16_t src_handle, uint32_t src_offset,
+                              uint16_t dst_handle, uint32_t dst_offset) {
+  using platform::XmsMoveRecord;
+  const platform::RecordView move(p_.mem(), p_.ds(), record_);
   // The driver refuses an odd length: the byte after an odd chunk travels with it.
-  mem.Write32(ds, record_, (length + 1) & ~1u);
-  mem.Write16(ds, static_cast<uint16_t>(record_ + 4), src_handle);
-  mem.Write32(ds, static_cast<uint16_t>(record_ + 6), src_offset);
-  mem.Write16(ds, static_cast<uint16_t>(record_ + 10), dst_handle);
-  mem.Write32(ds, static_cast<uint16_t>(record_ + 12), dst_offset);
+  move.Set<XmsMoveRecord::Length>((length + 1) & ~1u);
+  move.Set<XmsMoveRecord::SourceHandle>(src_handle);
+  move.Set<XmsMoveRecord::SourceOffset>(src_offset);
+  move.Set<XmsMoveRecord::DestHandle>(dst_handle);
+  move.Set<XmsMoveRecord::DestOffset>(dst_offset);
 }
 
 void XmsStore::MoveIntoStore(uint16_t handle, uint32_t store_offset, uint32_t length) {
-  Fill(length, 0, FarPtr{0, transfer_.get()}.Packed(), handle, store_offset);
+  FillMoveRecord(length, 0, FarPtr{0, transfer_.get()}.Packed(), handle, store_offset);
   XmsMove();
 }
 
 void XmsStore::MoveOutOfStore(uint16_t handle, uint32_t store_offset, uint32_t length) {
-  Fill(length, handle, store_offset, 0, FarPtr{0, transfer_.get()}.Packed());
+  FillMoveRecord(length, handle, store_offset, 0, FarPtr{0, transfer_.get()}.Packed());
   XmsMove();
 }
 

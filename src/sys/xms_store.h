@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/record.h"
 #include "sys/files.h"
 #include "sys/program.h"
 
@@ -32,8 +33,8 @@ class XmsStore {
   uint16_t move_record() const { return record_; }  // data-segment offset, 16 bytes
 
  private:
-  void Fill(uint32_t length, uint16_t src_handle, uint32_t src_offset, uint16_t dst_handle,
-            uint32_t dst_offset);
+  void FillMoveRecord(uint32_t length, uint16_t src_handle, uint32_t src_offset,
+                      uint16_t dst_handle, uint32_t dst_offset);
   Program& p_;
   Files& files_;
   Var<uint32_t> entry_;     // the driver's far entry point, offset in the low word

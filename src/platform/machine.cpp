@@ -74,19 +74,19 @@ void Machine::RestoreFlags(uint16_t flags) {
 uint8_t Machine::In(uint16_t port) {
   PortDevice* d = ports_[port];
   uint8_t v = d ? d->In(port) : 0xFF;
-  if (trace_.enabled()) trace_.Add({TraceEntry::Kind::kIn, now_, port, v, {}});
+  if (trace_.enabled()) TraceAdd(TraceEntry::Kind::kIn, port, v);
   Sync();
   return v;
 }
 
 void Machine::Out(uint16_t port, uint8_t value) {
-  if (trace_.enabled()) trace_.Add({TraceEntry::Kind::kOut, now_, port, value, {}});
+  if (trace_.enabled()) TraceAdd(TraceEntry::Kind::kOut, port, value);
   if (PortDevice* d = ports_[port]) d->Out(port, value);
   Sync();
 }
 
 void Machine::OutW(uint16_t port, uint16_t value) {
-  if (trace_.enabled()) trace_.Add({TraceEntry::Kind::kOutW, now_, port, value, {}});
+  if (trace_.enabled()) TraceAdd(TraceEntry::Kind::kOutW, port, value);
   if (PortDevice* d = ports_[port]) {
     d->OutW(port, value);
   } else if (PortDevice* hi = ports_[static_cast<uint16_t>(port + 1)]) {
@@ -136,16 +136,51 @@ void Machine::RunHandler(const Entry& e, Regs& r) {
   e.fn(r);
 }
 
+void Machine::TraceAdd(TraceEntry::Kind kind, uint16_t port_or_vector, uint16_t value,
+                       const Regs& r, FarPtr target) {
+  TraceEntry e{};
+  e.kind = kind;
+  e.time = now_;
+  e.port_or_vector = port_or_vector;
+  e.value = value;
+  e.regs = r;
+  e.retrace = retraces_;
+  e.target = target;
+  // What the call will read from memory, kept as it stands now: the buffer may be reused
+  // before anyone reads the trace.
+  auto text = [&](uint16_t seg, uint16_t off, char end) {
+    for (uint16_t i = 0; i < 128; ++i) {
+      auto c = static_cast<char>(mem_.Read8(seg, static_cast<uint16_t>(off + i)));
+      if (c == end || c == 0) break;
+      e.data.push_back(c);
+    }
+  };
+  if (kind == TraceEntry::Kind::kInt && port_or_vector == 0x21 && r.ah() == 0x3D)
+    text(r.ds, r.dx, '\0');
+  if (kind == TraceEntry::Kind::kInt && port_or_vector == 0x21 && r.ah() == 0x09)
+    text(r.ds, r.dx, '$');
+  if (kind == TraceEntry::Kind::kFarCall && r.ah() == 0x0B)
+    for (uint16_t i = 0; i < 16; ++i)
+      e.data.push_back(static_cast<char>(mem_.Read8(r.ds, static_cast<uint16_t>(r.si + i))));
+  trace_.Add(e);
+}
+
 void Machine::Int(uint8_t n, Regs& r) {
-  if (trace_.enabled()) trace_.Add({TraceEntry::Kind::kInt, now_, n, r.ax, r});
+  size_t at = trace_.size();
+  if (trace_.enabled()) TraceAdd(TraceEntry::Kind::kInt, n, r.ax, r);
   // A vector that names no handler points at an iret, as DOS leaves unused vectors.
   if (const Entry* e = Lookup(Vector(n))) RunHandler(*e, r);
+  if (trace_.enabled()) trace_.SetResult(at, r);
 }
 
 void Machine::CallFar(FarPtr target, Regs& r) {
-  if (trace_.enabled()) trace_.Add({TraceEntry::Kind::kFarCall, now_, 0, r.ax, r});
+  size_t at = trace_.size();
+  if (trace_.enabled()) TraceAdd(TraceEntry::Kind::kFarCall, 0, r.ax, r, target);
   const Entry* e = Lookup(target);
-  if (!e) return;
+  if (!e) {
+    if (trace_.enabled()) trace_.SetResult(at, r);
+    return;
+  }
   // A far call leaves the interrupt flag alone, unlike int.
   ++depth_;
   struct Leave {
@@ -153,6 +188,7 @@ void Machine::CallFar(FarPtr target, Regs& r) {
     ~Leave() { --d; }
   } leave{depth_};
   e->fn(r);
+  if (trace_.enabled()) trace_.SetResult(at, r);
 }
 
 void Machine::RaiseIrq(int irq) {
@@ -163,8 +199,7 @@ void Machine::DeliverPending() {
   while (if_ && pic_->HasDeliverable()) {
     int vector = pic_->Acknowledge();
     if (vector < 0) break;
-    if (trace_.enabled())
-      trace_.Add({TraceEntry::Kind::kIrq, now_, static_cast<uint16_t>(vector), 0, {}});
+    if (trace_.enabled()) TraceAdd(TraceEntry::Kind::kIrq, static_cast<uint16_t>(vector), 0);
     Regs r;
     if (const Entry* e = Lookup(Vector(static_cast<uint8_t>(vector)))) RunHandler(*e, r);
   }

@@ -180,6 +180,8 @@ class Machine final : public Pc {
     BatchHandler batch;
   };
   const Entry* Lookup(FarPtr p) const;
+  void TraceAdd(TraceEntry::Kind kind, uint16_t port_or_vector, uint16_t value, const Regs& r = {},
+                FarPtr target = {});
   void RunHandler(const Entry& e, Regs& r);
   void DeliverPending();
   bool TryTimerBatch(Time limit);

@@ -11,6 +11,7 @@
 #include "host/paths.h"
 #include "host/play_module.h"
 #include "host/recorder.h"
+#include "host/trace_text.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Runs the quavel show headless, driven by a key script, and records it"};
@@ -33,7 +34,12 @@ int main(int argc, char** argv) {
   app.add_option("--video", rec.video, "Write a video file with sound (needs ffmpeg)");
   app.add_option("--frame-trace", rec.frame_trace,
                  "Write one line per frame to this file (its fields are below)");
-  app.add_flag("--trace", trace, "Print every port access");
+  std::string trace_filter;
+  app.add_flag("--trace", trace,
+               "Print every port access, interrupt and DOS, BIOS and XMS call, with its virtual "
+               "time and retrace number");
+  app.add_option("--trace-filter", trace_filter,
+                 "Print only these: ports in hex (3c8,3c9) or dos, bios, xms, irq, int, ports");
   app.add_flag("--screen", screen, "Print the text screen at the end");
   app.footer(
       "Frame trace: one line per vertical retrace, as key-value pairs:\n"
@@ -50,6 +56,15 @@ int main(int argc, char** argv) {
       "           comma-separated (left out when none)\n"
       "Every CRC-32 is zlib's crc32 of those bytes, in hex.");
   CLI11_PARSE(app, argc, argv);
+  quavel::host::TraceFilter filter;
+  {
+    std::string why;
+    if (!filter.Parse(trace_filter, &why)) {
+      std::fprintf(stderr, "quavel-record: --trace-filter: %s\n", why.c_str());
+      return 2;
+    }
+  }
+  if (!trace_filter.empty()) trace = true;
   rec.png_at.insert(png_at.begin(), png_at.end());
   rec.progress = true;  // shown only when standard error is a terminal
   if (!rec.png_dir.empty() && rec.png_every == 0 && rec.png_at.empty()) rec.png_every = 70;
@@ -95,7 +110,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (trace)
-    for (const auto& e : result.trace) std::printf("%s\n", e.ToString().c_str());
+    for (const auto& e : result.trace)
+      if (filter.Keeps(e)) std::printf("%s\n", quavel::host::TraceText(e).c_str());
   if (screen)
     for (const auto& row : result.text_screen) std::printf("%s\n", row.c_str());
   std::fprintf(stderr, "quavel-record: %llu frames",

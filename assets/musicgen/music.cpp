@@ -12,6 +12,7 @@
 #include "musicgen/song.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
+#include "player/effects.h"
 #include "player/player.h"
 #include "sys/files.h"
 #include "sys/program.h"
@@ -89,26 +90,61 @@ std::string Fmt(const char* f, double a, double b = 0, double c = 0) {
   return buf;
 }
 
-// The effects the player implements, named as a tracker musician names them; extended
-// effects are 0xE0 + sub-effect.
+// The check's key for a command a cell uses: the effect number, an Exy by its sub-command,
+// and Fxx's two meanings apart (a speed below 32, a tempo from 32).
+using player::Effect;
+using player::ExtendedEffect;
+constexpr int Key(Effect e) {
+  return static_cast<int>(e);
+}
+constexpr int Key(ExtendedEffect e) {
+  return 0xE0 + static_cast<int>(e);
+}
+constexpr int kTempoKey = 0x100 + Key(Effect::kSetSpeed);
+
+// The effects the set of songs must use between them, named as a tracker musician names
+// them: every command the player carries out except E5y.
 const std::vector<std::pair<int, const char*>>& EffectNames() {
   static const std::vector<std::pair<int, const char*>> k = {
-      {0x0, "0xy arpeggio"},          {0x1, "1xx slide up"},       {0x2, "2xx slide down"},
-      {0x3, "3xx tone portamento"},   {0x4, "4xy vibrato"},        {0x5, "5xy porta+volslide"},
-      {0x6, "6xy vibrato+volslide"},  {0x7, "7xy tremolo"},        {0x8, "8xx sync"},
-      {0x9, "9xx sample offset"},     {0xA, "Axy volume slide"},   {0xB, "Bxx position jump"},
-      {0xC, "Cxx set volume"},        {0xD, "Dxx pattern break"},  {0xF, "Fxx speed"},
-      {0x10F, "Fxx tempo"},           {0xE1, "E1y fine slide up"}, {0xE2, "E2y fine slide down"},
-      {0xE6, "E6y pattern loop"},     {0xE9, "E9y retrigger"},     {0xEA, "EAy fine volume up"},
-      {0xEB, "EBy fine volume down"}, {0xEC, "ECy note cut"},      {0xEE, "EEy pattern delay"}};
+      {Key(Effect::kArpeggio), "0xy arpeggio"},
+      {Key(Effect::kPortamentoUp), "1xx slide up"},
+      {Key(Effect::kPortamentoDown), "2xx slide down"},
+      {Key(Effect::kTonePortamento), "3xx tone portamento"},
+      {Key(Effect::kVibrato), "4xy vibrato"},
+      {Key(Effect::kTonePortamentoVolumeSlide), "5xy porta+volslide"},
+      {Key(Effect::kVibratoVolumeSlide), "6xy vibrato+volslide"},
+      {Key(Effect::kTremolo), "7xy tremolo"},
+      {Key(Effect::kSync), "8xx sync"},
+      {Key(Effect::kSampleOffset), "9xx sample offset"},
+      {Key(Effect::kVolumeSlide), "Axy volume slide"},
+      {Key(Effect::kPositionJump), "Bxx position jump"},
+      {Key(Effect::kSetVolume), "Cxx set volume"},
+      {Key(Effect::kPatternBreak), "Dxx pattern break"},
+      {Key(Effect::kSetSpeed), "Fxx speed"},
+      {kTempoKey, "Fxx tempo"},
+      {Key(ExtendedEffect::kFineSlideUp), "E1y fine slide up"},
+      {Key(ExtendedEffect::kFineSlideDown), "E2y fine slide down"},
+      {Key(ExtendedEffect::kPatternLoop), "E6y pattern loop"},
+      {Key(ExtendedEffect::kRetrigger), "E9y retrigger"},
+      {Key(ExtendedEffect::kFineVolumeUp), "EAy fine volume up"},
+      {Key(ExtendedEffect::kFineVolumeDown), "EBy fine volume down"},
+      {Key(ExtendedEffect::kNoteCut), "ECy note cut"},
+      {Key(ExtendedEffect::kPatternDelay), "EEy pattern delay"}};
   return k;
 }
 
+// The key of a cell's command, or -1 for none (000 and F00 do nothing).
 int EffectKey(const Cell& c) {
-  if (c.effect == 0) return c.param ? 0x0 : -1;
-  if (c.effect == 0xE) return 0xE0 + (c.param >> 4);
-  if (c.effect == 0xF) return c.param == 0 ? -1 : c.param < 32 ? 0xF : 0x10F;
-  return c.effect;
+  switch (static_cast<Effect>(c.effect)) {
+    case Effect::kArpeggio:
+      return c.param ? Key(Effect::kArpeggio) : -1;
+    case Effect::kExtended:
+      return Key(static_cast<ExtendedEffect>(c.param >> 4));
+    case Effect::kSetSpeed:
+      return c.param == 0 ? -1 : c.param < player::kFirstTempo ? Key(Effect::kSetSpeed) : kTempoKey;
+    default:
+      return c.effect;
+  }
 }
 
 // Replays the song menu's blocks on the emulated DOS: the transfer buffer held from
@@ -288,8 +324,9 @@ CheckReport CheckModules(const std::filesystem::path& dir) {
           }
           int k = EffectKey(c);
           if (k >= 0) effects.insert(k);
-          if (c.effect == 8) syncs.insert(c.param);
-          if (c.effect == 0xB && c.param <= pos) jump_back_cell = true;
+          auto effect = static_cast<Effect>(c.effect);
+          if (effect == Effect::kSync) syncs.insert(c.param);
+          if (effect == Effect::kPositionJump && c.param <= pos) jump_back_cell = true;
           if (c.period && (c.period < 113 || c.period > 856)) fail(f + ": period out of range");
         }
       }

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "musicgen/song.h"
+#include "player/effects.h"
 #include "player/tables.h"
 
 namespace quavel::music {
@@ -223,7 +224,9 @@ class Parser {
       }
       c.effect = static_cast<uint8_t>(e >> 8);
       c.param = static_cast<uint8_t>(e & 0xFF);
-      if (c.effect == 0xC && c.param > 64) return Fail(line, "set volume above 40 (hex)");
+      if (static_cast<player::Effect>(c.effect) == player::Effect::kSetVolume && c.param > 64) {
+        return Fail(line, "set volume above 40 (hex)");
+      }
     }
     return true;
   }

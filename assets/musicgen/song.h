@@ -23,7 +23,7 @@ struct Recipe {
 struct Cell {
   uint16_t period = 0;  // 0: no note
   uint8_t sample = 0;
-  uint8_t effect = 0;
+  uint8_t effect = 0;  // a player::Effect, as the file keeps it (four bits)
   uint8_t param = 0;
 };
 

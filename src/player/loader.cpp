@@ -134,7 +134,7 @@ bool Player::ReadPatterns(uint16_t module, uint16_t handle, uint8_t patterns) {
       auto sample = static_cast<uint8_t>((b[0] & 0xF0) | (b[2] >> 4));
       auto effect = static_cast<uint8_t>(b[2] & 0x0F);
       uint8_t param = b[3];
-      if (effect == 0x0C && param > 64) param = 64;
+      if (static_cast<Effect>(effect) == Effect::kSetVolume && param > 64) param = 64;
       // The row reader tells three kinds of cell by the period alone: 0 starts nothing, 1
       // names a sample without a note, anything else is a note.
       if (period == 0 && sample != 0) period = 1;

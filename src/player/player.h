@@ -90,15 +90,46 @@ class Player {
   void AdvanceOrder();
   void ReadRow();
   void DecodeCell(Voice& v, PatternCell cell, uint8_t row);
-  void StartNote(Voice& v, uint16_t period, uint8_t sample, uint8_t effect, uint8_t x, bool start);
-  void ExtendedEffect(Voice& v, uint8_t param, uint8_t row);
-  void FineSlide(Voice& v);
+  void TriggerNote(Voice& v, uint16_t period, uint8_t sample, Effect effect, uint8_t x);
+  void StartNote(Voice& v, uint16_t period, uint8_t sample, Effect effect, uint8_t x, bool start);
   void EndSong();
-  // Tick effects.
+  // Row effects (sequencer.cpp): what a cell's effect does on its row, one command each.
+  void ApplyRowEffect(Voice& v, Effect effect, uint8_t x, uint8_t row);
+  void ApplyExtendedEffect(Voice& v, uint8_t param, uint8_t row);
+  void RepeatFineSlide(Voice& v);  // the fine slides of a row that EEy holds
+  void SetArpeggio(Voice& v, uint8_t x);
+  void SetPortamentoSpeed(Voice& v, uint8_t x);
+  void SetVibrato(Voice& v, uint8_t x);
+  void SetTremolo(Voice& v, uint8_t x);
+  void Sync(uint8_t x);
+  void SampleOffset(Voice& v, uint8_t x);
+  void PositionJump(uint8_t x);
+  void SetVolume(Voice& v, uint8_t x);
+  void PatternBreak(uint8_t x);
+  void SetSpeed(uint8_t x);
+  void FineSlideUp(Voice& v, uint8_t y);
+  void FineSlideDown(Voice& v, uint8_t y);
+  void FineVolumeUp(Voice& v, uint8_t y);
+  void FineVolumeDown(Voice& v, uint8_t y);
+  void SetFinetune(Voice& v, uint8_t y);
+  void PatternLoop(uint8_t y, uint8_t row);
+  void SetRetrigger(Voice& v, uint8_t y);
+  void SetNoteCut(Voice& v, uint8_t y);
+  void PatternDelay(uint8_t y);
+  // Tick effects (tick_effects.cpp): what the row's effect does on each tick.
   void ApplyTickEffect(Voice& v);
-  void VolumeSlide(Voice& v, uint8_t x);
+  void Arpeggio(Voice& v, uint8_t x);
+  void PortamentoUp(Voice& v, uint8_t x);
+  void PortamentoDown(Voice& v, uint8_t x);
   void TonePortamento(Voice& v);
   void Vibrato(Voice& v);
+  void TonePortamentoVolumeSlide(Voice& v, uint8_t x);
+  void VibratoVolumeSlide(Voice& v, uint8_t x);
+  void Tremolo(Voice& v);
+  void VolumeSlide(Voice& v, uint8_t x);
+  void SlideVolume(Voice& v, uint8_t x);
+  void Retrigger(Voice& v);
+  void NoteCut(Voice& v);
   // Loader steps.
   bool ReadPatterns(uint16_t module, uint16_t handle, uint8_t patterns);
   bool ReadSamples(uint16_t module, uint16_t handle, const uint32_t* file_lengths);

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "player/effects.h"
+
 namespace quavel::player {
 
 // One sample of the module, with every point already in bytes (12 bytes).
@@ -45,11 +47,16 @@ struct ModuleHeader {
   static constexpr uint16_t kPatternSegs = 512;  // word per pattern: where pattern p lies
 };
 
-// Tick-effect codes beyond the sixteen effect numbers.
-enum TickCode : uint8_t {
-  kTickRetrigger = 0x10,
-  kTickNoteCut = 0x11,
-  kTickNone = 0x12,
+// What a voice's tick_effect holds: the number of the effect its row gave (TickCode), or
+// one of the codes after the sixteen effect numbers for an extended effect whose ticks do
+// something of their own (the Exy number alone would not say which).
+constexpr uint8_t TickCode(Effect e) {
+  return static_cast<uint8_t>(e);
+}
+enum : uint8_t {
+  kTickRetrigger = 0x10,  // E9y, y > 0
+  kTickNoteCut = 0x11,    // ECy
+  kTickNone = 0x12,       // E90: an interval of 0 retriggers nothing
 };
 
 // One voice of the player (48 bytes, fields in the documented order).
@@ -63,7 +70,7 @@ struct Voice {
   uint16_t offset;        // ... and 16-bit byte offset
   uint16_t data;          // segment of the current sample's block
   uint16_t step;          // 8.8 fixed point bytes per output sample
-  uint8_t tick_effect;    // effect number 0..15 or a TickCode
+  uint8_t tick_effect;    // TickCode(Effect) or a kTick code
   uint8_t tick_param;
   uint16_t end;         // where the current pass ends
   uint16_t loop_start;  // bytes

@@ -18,7 +18,7 @@ void Player::PlayerTick() {
   if (s.delay_count != 0) {
     // A held row reads nothing; only its fine slides act again.
     --s.delay_count;
-    for (int i = 0; i < 4; ++i) FineSlide(voices_[i]);
+    for (int i = 0; i < 4; ++i) RepeatFineSlide(voices_[i]);
   } else {
     if (s.next_row >= 64) AdvanceOrder();
     ReadRow();
@@ -76,97 +76,49 @@ void Player::ReadRow() {
 }
 
 void Player::DecodeCell(Voice& v, PatternCell cell, uint8_t row) {
-  Sequencer& s = *seq_;
   uint16_t period = cell.period();
   uint8_t sample = cell.sample;
-  uint8_t effect = cell.effect();
+  auto effect = static_cast<Effect>(cell.effect());
   uint8_t x = cell.parameter;
-  bool porta = effect == 3 || effect == 5;
   // A sample number the module does not have is no sample number; a cell that named only
   // such a sample starts nothing at all.
-  if (sample > sample_count(s.module)) {
+  if (sample > sample_count(seq_->module)) {
     sample = 0;
     if (period == 1) period = 0;
   }
-
-  if (period != 0) {
-    bool start = true;
-    if (sample == 0) {
-      if (v.last_sampled_effect == 9) {
-        v.offset = v.sample_offset;
-        start = false;
-      }
-    } else if (!porta) {
-      v.sample = sample;
-      v.volume = s.samples[sample - 1].volume;
-    }
-    if (period != 1) StartNote(v, period, sample, effect, x, start);
-  }
-
-  v.tick_effect = effect;
+  if (period != 0) TriggerNote(v, period, sample, effect, x);
+  v.tick_effect = TickCode(effect);
   v.tick_param = x;
-  if (sample != 0) v.last_sampled_effect = effect;
-  switch (effect) {
-    case 0x0:
-      if (x != 0) {
-        uint16_t base = v.period;
-        int n = 35;
-        for (int i = 0; i < 36; ++i) {
-          if (period_table_[i] <= base) {
-            n = i;
-            break;
-          }
-        }
-        v.arp_period[0] = base;
-        v.arp_period[1] = period_table_[std::min(n + (x >> 4), 35)];
-        v.arp_period[2] = period_table_[std::min(n + (x & 0x0F), 35)];
-      }
-      break;
-    case 0x3:
-      if (x != 0) v.porta_speed = x;
-      break;
-    case 0x4:
-    case 0x7: {
-      uint8_t& cmd = effect == 4 ? v.vibrato_cmd : v.tremolo_cmd;
-      if (x & 0x0F) cmd = static_cast<uint8_t>((cmd & 0xF0) | (x & 0x0F));
-      if (x & 0xF0) cmd = static_cast<uint8_t>((cmd & 0x0F) | (x & 0xF0));
-      break;
-    }
-    case 0x8:
-      s.sync_value = x;
-      break;
-    case 0xB:
-      s.next_order = x;
-      s.next_row = 64;
-      break;
-    case 0xC:
-      v.volume = std::min<uint8_t>(x, 64);
-      break;
-    case 0xD:
-      s.pending_break = x;
-      s.next_row = 64;
-      break;
-    case 0xE:
-      ExtendedEffect(v, x, row);
-      break;
-    case 0xF:
-      if (x >= 1 && x <= 31) {
-        s.speed = x;
-      } else if (x >= 32) {
-        auto spt = static_cast<uint16_t>(base_samples_per_tick.get() * 125u / x);
-        samples_per_tick = spt;
-        tick_countdown = spt;
-      }
-      break;
-    default:
-      break;
-  }
+  if (sample != 0) v.last_sampled_effect = TickCode(effect);
+  ApplyRowEffect(v, effect, x, row);
 }
 
-void Player::StartNote(Voice& v, uint16_t period, uint8_t sample, uint8_t effect, uint8_t x,
+// 3xx and 5xy slide the playing note towards the cell's note instead of starting it.
+static bool SlidesToNote(Effect effect) {
+  return effect == Effect::kTonePortamento || effect == Effect::kTonePortamentoVolumeSlide;
+}
+
+void Player::TriggerNote(Voice& v, uint16_t period, uint8_t sample, Effect effect, uint8_t x) {
+  const Sequencer& s = *seq_;
+  bool start = true;
+  if (sample == 0) {
+    // A note without a sample number after a 9xx that had one goes on from the 9xx's
+    // position instead of the sample's start.
+    if (static_cast<Effect>(v.last_sampled_effect) == Effect::kSampleOffset) {
+      v.offset = v.sample_offset;
+      start = false;
+    }
+  } else if (!SlidesToNote(effect)) {
+    v.sample = sample;
+    v.volume = s.samples[sample - 1].volume;
+  }
+  if (period != 1) StartNote(v, period, sample, effect, x, start);
+}
+
+void Player::StartNote(Voice& v, uint16_t period, uint8_t sample, Effect effect, uint8_t x,
                        bool start) {
   const Sequencer& s = *seq_;
-  bool porta = effect == 3 || effect == 5;
+  bool porta = SlidesToNote(effect);
   // A voice that has never had a sample has nothing to start, and stays silent.
   if (start && !porta && v.sample != 0) {
     const SampleEntry& e = s.samples[v.sample - 1];
@@ -176,10 +128,7 @@ void Player::StartNote(Voice& v, uint16_t period, uint8_t sample, uint8_t effect
     v.loop_end = e.loop_end;
     v.offset = 0;
   }
-  if (effect == 9) {
-    v.sample_offset = static_cast<uint16_t>(x << 8);
-    v.offset = v.sample_offset;
-  }
+  if (effect == Effect::kSampleOffset) SampleOffset(v, x);
   // A note of the finetune-0 row is played in the tuning of its sample; any other period is
   // taken as it stands.
   uint8_t tuned = sample != 0 ? sample : v.sample;
@@ -197,81 +146,263 @@ void Player::StartNote(Voice& v, uint16_t period, uint8_t sample, uint8_t effect
   }
 }
 
-void Player::FineSlide(Voice& v) {
-  if (v.tick_effect != 0xE) return;
+void Player::ApplyRowEffect(Voice& v, Effect effect, uint8_t x, uint8_t row) {
+  switch (effect) {
+    case Effect::kArpeggio:
+      SetArpeggio(v, x);
+      break;
+    case Effect::kTonePortamento:
+      SetPortamentoSpeed(v, x);
+      break;
+    case Effect::kVibrato:
+      SetVibrato(v, x);
+      break;
+    case Effect::kTremolo:
+      SetTremolo(v, x);
+      break;
+    case Effect::kSync:
+      Sync(x);
+      break;
+    case Effect::kPositionJump:
+      PositionJump(x);
+      break;
+    case Effect::kSetVolume:
+      SetVolume(v, x);
+      break;
+    case Effect::kPatternBreak:
+      PatternBreak(x);
+      break;
+    case Effect::kExtended:
+      ApplyExtendedEffect(v, x, row);
+      break;
+    case Effect::kSetSpeed:
+      SetSpeed(x);
+      break;
+    case Effect::kPortamentoUp:
+    case Effect::kPortamentoDown:
+    case Effect::kTonePortamentoVolumeSlide:
+    case Effect::kVibratoVolumeSlide:
+    case Effect::kVolumeSlide:
+      break;  // they act on the ticks only
+    case Effect::kSampleOffset:
+      break;  // acts with its note (StartNote)
+  }
+}
+
+void Player::ApplyExtendedEffect(Voice& v, uint8_t param, uint8_t row) {
+  uint8_t y = param & 0x0F;
+  switch (static_cast<ExtendedEffect>(param >> 4)) {
+    case ExtendedEffect::kFineSlideUp:
+      FineSlideUp(v, y);
+      break;
+    case ExtendedEffect::kFineSlideDown:
+      FineSlideDown(v, y);
+      break;
+    case ExtendedEffect::kFineVolumeUp:
+      FineVolumeUp(v, y);
+      break;
+    case ExtendedEffect::kFineVolumeDown:
+      FineVolumeDown(v, y);
+      break;
+    case ExtendedEffect::kSetFinetune:
+      SetFinetune(v, y);
+      break;
+    case ExtendedEffect::kPatternLoop:
+      PatternLoop(y, row);
+      break;
+    case ExtendedEffect::kRetrigger:
+      SetRetrigger(v, y);
+      break;
+    case ExtendedEffect::kNoteCut:
+      SetNoteCut(v, y);
+      break;
+    case ExtendedEffect::kPatternDelay:
+      PatternDelay(y);
+      break;
+    default:
+      break;  // E0, E3, E4, E7, E8, EDy and EFy play as no effect
+  }
+}
+
+void Player::RepeatFineSlide(Voice& v) {
+  if (static_cast<Effect>(v.tick_effect) != Effect::kExtended) return;
   uint8_t y = v.tick_param & 0x0F;
-  switch (v.tick_param >> 4) {
-    case 0x1: {
-      auto p = static_cast<int16_t>(v.period - y);
-      v.period = static_cast<uint16_t>(p < kSlideMin ? kSlideMin : p);
+  switch (static_cast<ExtendedEffect>(v.tick_param >> 4)) {
+    case ExtendedEffect::kFineSlideUp:
+      FineSlideUp(v, y);
       break;
-    }
-    case 0x2:
-      v.period = std::min<uint16_t>(static_cast<uint16_t>(v.period + y), kSlideMax);
+    case ExtendedEffect::kFineSlideDown:
+      FineSlideDown(v, y);
       break;
-    case 0xA:
-      v.volume = static_cast<uint8_t>(std::min(v.volume + y, 64));
+    case ExtendedEffect::kFineVolumeUp:
+      FineVolumeUp(v, y);
       break;
-    case 0xB:
-      v.volume = static_cast<uint8_t>(std::max(v.volume - y, 0));
+    case ExtendedEffect::kFineVolumeDown:
+      FineVolumeDown(v, y);
       break;
     default:
       break;
   }
 }
 
-void Player::ExtendedEffect(Voice& v, uint8_t param, uint8_t row) {
-  Sequencer& s = *seq_;
-  uint8_t y = param & 0x0F;
-  switch (param >> 4) {
-    case 0x1:
-    case 0x2:
-    case 0xA:
-    case 0xB:
-      FineSlide(v);
-      break;
-    case 0x5: {
-      int n = NoteIndex(v.period);
-      if (n >= 0) {
-        v.period = period_table_[y * 36 + n];
-        SetVoiceStep(v, v.period);
-      }
+// --- The row effects, one command each.
+
+// 0xy: the three notes the ticks cycle through, the playing note and the notes x and y
+// semitones above it. The playing period is placed at the first table note at or below it,
+// and a step past B-3 stays at B-3. 000 is no effect and leaves the last notes as they were.
+void Player::SetArpeggio(Voice& v, uint8_t x) {
+  if (x == 0) return;
+  uint16_t base = v.period;
+  int n = 35;
+  for (int i = 0; i < 36; ++i) {
+    if (period_table_[i] <= base) {
+      n = i;
       break;
     }
-    case 0x6:
-      if (y == 0) {
-        s.loop_start_row = row;
-      } else {
-        --s.loop_count;
-        if (s.loop_count < 0) {
-          s.loop_count = static_cast<int8_t>(y);
-          s.next_row = s.loop_start_row;
-        } else if (s.loop_count > 0) {
-          s.next_row = s.loop_start_row;
-        } else {
-          s.loop_start_row = 0;
-        }
-      }
-      break;
-    case 0x9:
-      if (y != 0) {
-        v.retrig_interval = y;
-        v.retrig_countdown = y;
-        v.tick_effect = kTickRetrigger;
-      } else {
-        v.tick_effect = kTickNone;
-      }
-      break;
-    case 0xC:
-      v.cut_countdown = y;
-      v.tick_effect = kTickNoteCut;
-      break;
-    case 0xE:
-      s.delay_count = y;
-      break;
-    default:
-      break;
   }
+  v.arp_period[0] = base;
+  v.arp_period[1] = period_table_[std::min(n + (x >> 4), 35)];
+  v.arp_period[2] = period_table_[std::min(n + (x & 0x0F), 35)];
+}
+
+// 3xx: the slide's speed in periods per tick; 300 keeps the last speed.
+void Player::SetPortamentoSpeed(Voice& v, uint8_t x) {
+  if (x != 0) v.porta_speed = x;
+}
+
+// 4xy and 7xy keep speed x and depth y in one byte; a nibble of 0 keeps the last one given.
+static void KeepSpeedAndDepth(uint8_t& cmd, uint8_t x) {
+  if (x & 0x0F) cmd = static_cast<uint8_t>((cmd & 0xF0) | (x & 0x0F));
+  if (x & 0xF0) cmd = static_cast<uint8_t>((cmd & 0x0F) | (x & 0xF0));
+}
+
+// 4xy: the vibrato's speed and depth (the ticks do the vibrato).
+void Player::SetVibrato(Voice& v, uint8_t x) {
+  KeepSpeedAndDepth(v.vibrato_cmd, x);
+}
+
+// 7xy: the tremolo's speed and depth (the ticks do the tremolo).
+void Player::SetTremolo(Voice& v, uint8_t x) {
+  KeepSpeedAndDepth(v.tremolo_cmd, x);
+}
+
+// 8xx: a value for the show, which takes it with TakeSyncValue to time its pictures to the
+// music; the sound does not change.
+void Player::Sync(uint8_t x) {
+  seq_->sync_value = x;
+}
+
+// 9xx: the note starts xx * 256 bytes into its sample. Only a cell with a note does this.
+void Player::SampleOffset(Voice& v, uint8_t x) {
+  v.sample_offset = static_cast<uint16_t>(x << 8);
+  v.offset = v.sample_offset;
+}
+
+// Bxx: the next row is row 0 of order position xx. A position past the song's end ends the
+// song (AdvanceOrder). Together with a Dxx in the same row, the break's row is taken too.
+void Player::PositionJump(uint8_t x) {
+  Sequencer& s = *seq_;
+  s.next_order = x;
+  s.next_row = 64;
+}
+
+// Cxx: the voice's volume, at most 64 (the loader has cut larger values already).
+void Player::SetVolume(Voice& v, uint8_t x) {
+  v.volume = std::min<uint8_t>(x, 64);
+}
+
+// Dxx: the next row is row xx (in decimal digits, as trackers show it) of the next order
+// position. A break reading 64 or more starts the next pattern at row 0 (AdvanceOrder).
+void Player::PatternBreak(uint8_t x) {
+  Sequencer& s = *seq_;
+  s.pending_break = x;
+  s.next_row = 64;
+}
+
+// Fxx: below 32 the speed in ticks per row; from 32 the tempo in beats per minute, which
+// sets the samples per tick from those of tempo 125 and restarts the tick count, so the new
+// tempo holds from the next tick on. F00 does nothing (it never stops the song).
+void Player::SetSpeed(uint8_t x) {
+  if (x >= 1 && x < kFirstTempo) {
+    seq_->speed = x;
+  } else if (x >= kFirstTempo) {
+    auto spt = static_cast<uint16_t>(base_samples_per_tick.get() * 125u / x);
+    samples_per_tick = spt;
+    tick_countdown = spt;
+  }
+}
+
+// E1y: the period y lower, once, at the row tick; never past B-3.
+void Player::FineSlideUp(Voice& v, uint8_t y) {
+  auto p = static_cast<int16_t>(v.period - y);
+  v.period = static_cast<uint16_t>(p < kSlideMin ? kSlideMin : p);
+}
+
+// E2y: the period y higher, once, at the row tick; never past C-1.
+void Player::FineSlideDown(Voice& v, uint8_t y) {
+  v.period = std::min<uint16_t>(static_cast<uint16_t>(v.period + y), kSlideMax);
+}
+
+// EAy: the volume y higher, once, at most 64.
+void Player::FineVolumeUp(Voice& v, uint8_t y) {
+  v.volume = static_cast<uint8_t>(std::min(v.volume + y, 64));
+}
+
+// EBy: the volume y lower, once, at least 0.
+void Player::FineVolumeDown(Voice& v, uint8_t y) {
+  v.volume = static_cast<uint8_t>(std::max(v.volume - y, 0));
+}
+
+// E5y: the playing note in finetune row y, at once. A period that is not a note of the
+// finetune-0 row stays as it is.
+void Player::SetFinetune(Voice& v, uint8_t y) {
+  int n = NoteIndex(v.period);
+  if (n >= 0) {
+    v.period = period_table_[y * 36 + n];
+    SetVoiceStep(v, v.period);
+  }
+}
+
+// E6y: E60 marks the loop's first row; E6y plays from there y more times. The count is the
+// sequencer's, not the voice's, so loops in two voices share it; after the last pass the
+// mark goes back to row 0.
+void Player::PatternLoop(uint8_t y, uint8_t row) {
+  Sequencer& s = *seq_;
+  if (y == 0) {
+    s.loop_start_row = row;
+    return;
+  }
+  --s.loop_count;
+  if (s.loop_count < 0) {
+    s.loop_count = static_cast<int8_t>(y);
+    s.next_row = s.loop_start_row;
+  } else if (s.loop_count > 0) {
+    s.next_row = s.loop_start_row;
+  } else {
+    s.loop_start_row = 0;
+  }
+}
+
+// E9y: the ticks restart the sample every y ticks; E90 does nothing.
+void Player::SetRetrigger(Voice& v, uint8_t y) {
+  if (y != 0) {
+    v.retrig_interval = y;
+    v.retrig_countdown = y;
+    v.tick_effect = kTickRetrigger;
+  } else {
+    v.tick_effect = kTickNone;
+  }
+}
+
+// ECy: the ticks silence the voice on tick y of the row (the row tick is tick 0).
+void Player::SetNoteCut(Voice& v, uint8_t y) {
+  v.cut_countdown = y;
+  v.tick_effect = kTickNoteCut;
+}
+
+// EEy: the row is held for y more rows' worth of ticks, in which no cell is read.
+void Player::PatternDelay(uint8_t y) {
+  seq_->delay_count = y;
 }
 
 }  // namespace quavel::player

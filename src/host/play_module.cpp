@@ -19,9 +19,6 @@ namespace quavel::host {
 
 namespace {
 
-constexpr const char* kNames[sound::kDeviceCount] = {
-    "SbProMono", "SbProStereo", "DacLpt1", "DacLpt2", "DacStereo", "SbLowSpeed", "Sb16Stereo"};
-
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
@@ -50,13 +47,13 @@ class FrameRecorder {
 }  // namespace
 
 const char* DeviceName(int device) {
-  return device >= 0 && device < sound::kDeviceCount ? kNames[device] : "?";
+  return device >= 0 && device < sound::kDeviceCount ? sound::kDeviceNames[device] : "?";
 }
 
 std::optional<int> ParseDevice(const std::string& s) {
   if (s.size() == 1 && s[0] >= '0' && s[0] <= '6') return s[0] - '0';
   for (int d = 0; d < sound::kDeviceCount; ++d)
-    if (Lower(s) == Lower(kNames[d])) return d;
+    if (Lower(s) == Lower(sound::kDeviceNames[d])) return d;
   return std::nullopt;
 }
 
@@ -73,7 +70,7 @@ PlayResult PlayModule(const PlayOptions& o) {
   PlayResult res;
   auto wall0 = std::chrono::steady_clock::now();
   std::error_code ec;
-  if (o.device < 0 || o.device >= sound::kDeviceCount || o.rate_level < 0 || o.rate_level > 7) {
+  if (!sound::IsValidChoice(o.device, o.rate_level)) {
     res.error = "no such device or rate level";
     return res;
   }

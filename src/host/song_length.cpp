@@ -13,10 +13,6 @@ namespace quavel::host {
 
 namespace {
 
-bool InRange(int device, int rate_level) {
-  return device >= 0 && device < sound::kDeviceCount && rate_level >= 0 && rate_level <= 7;
-}
-
 // A machine with the program loaded as DOS loads it.
 struct LoadedMachine {
   explicit LoadedMachine(const platform::MachineConfig& config)
@@ -54,7 +50,7 @@ struct Selection : LoadedMachine {
 }  // namespace
 
 std::optional<MixTiming> TimingFor(int device, int rate_level) {
-  if (!InRange(device, rate_level)) return std::nullopt;
+  if (!sound::IsValidChoice(device, rate_level)) return std::nullopt;
   platform::MachineConfig config;
   config.scan_out = false;
   return Selection(config, device, rate_level).timing;
@@ -62,7 +58,7 @@ std::optional<MixTiming> TimingFor(int device, int rate_level) {
 
 SongLength MeasureSongLength(const std::filesystem::path& file, const SongLengthOptions& options) {
   SongLength out;
-  if (!InRange(options.device, options.rate_level)) {
+  if (!sound::IsValidChoice(options.device, options.rate_level)) {
     out.error = "no such device or rate level";
     return out;
   }

@@ -102,12 +102,8 @@ SoundOutput::SoundOutput(sys::Program& p, player::Player& player)
 
 template <uint16_t D>
 void SoundOutput::RegisterVariant() {
-  static constexpr const char* kNames[kDeviceCount] = {
-      "SampleHandler SbProMono", "SampleHandler SbProStereo", "SampleHandler DacLpt1",
-      "SampleHandler DacLpt2",   "SampleHandler DacStereo",   "SampleHandler SbLowSpeed",
-      "SampleHandler Sb16Stereo"};
   handlers_[D] = p_.RegisterHandler(
-      kNames[D], [this](Regs&) { SampleHandler<D>(); },
+      std::string("SampleHandler ") + kDeviceNames[D], [this](Regs&) { SampleHandler<D>(); },
       [this](platform::TimerBatch& batch) { return BatchSampleHandler<D>(batch); });
 }
 

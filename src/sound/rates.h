@@ -16,6 +16,16 @@ enum OutputDevice : uint16_t {
   kSb16Stereo = 6,   // 16-bit card, 16-bit stereo DMA at 44100 Hz
 };
 constexpr uint16_t kDeviceCount = 7;
+// The devices' names, as the sample handlers and the tools call them.
+constexpr const char* kDeviceNames[kDeviceCount] = {
+    "SbProMono", "SbProStereo", "DacLpt1", "DacLpt2", "DacStereo", "SbLowSpeed", "Sb16Stereo"};
+
+// The setup screen's rate levels run 0..7.
+constexpr int kRateLevels = 8;
+// A device and a rate level that the setup screen could have chosen.
+constexpr bool IsValidChoice(int device, int rate_level) {
+  return device >= 0 && device < kDeviceCount && rate_level >= 0 && rate_level < kRateLevels;
+}
 
 constexpr bool IsCardDevice(uint16_t d) {
   return d == kSbProMono || d == kSbProStereo || d == kSbLowSpeed || d == kSb16Stereo;

@@ -10,6 +10,7 @@
 
 #include "host/play_module.h"
 #include "host/song_length.h"
+#include "sound/rates.h"
 
 namespace {
 
@@ -53,7 +54,8 @@ int main(int argc, char** argv) {
   int rate_level = 7, device = 0;
   app.add_option("FILE", file, "The MOD module")->required();
   app.add_flag("--length", length, "Print the song's length as the player plays it");
-  app.add_option("--rate-level", rate_level, "Rate level 0..7")->check(CLI::Range(0, 7));
+  app.add_option("--rate-level", rate_level, "Rate level 0..7")
+      ->check(CLI::Range(0, quavel::sound::kRateLevels - 1));
   app.add_option("--device", device,
                  "Output device 0..6 or its name (SbProMono, SbProStereo, "
                  "DacLpt1, DacLpt2, DacStereo, SbLowSpeed, Sb16Stereo)")

@@ -50,11 +50,13 @@ TEST(ProgressLine, OnlyOnATerminal) {
     line.End();
   }
   std::fclose(tty);
-  std::string got(256, '\0');
-  ssize_t n = read(master, got.data(), got.size());
+  // The terminal may hand the bytes over in several pieces; with the writer closed, the
+  // reads end once everything is in.
+  std::string got;
+  char buf[256];
+  for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
   close(master);
-  ASSERT_GT(n, 0);
-  got.resize(static_cast<size_t>(n));
+  ASSERT_FALSE(got.empty());
   EXPECT_NE(got.find("\r0:01.0  70 frames"), std::string::npos) << got;
   EXPECT_NE(got.find("\r0:02.0  140 frames"), std::string::npos) << got;
   EXPECT_EQ(got.back(), '\n');

@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -22,8 +24,6 @@ namespace quavel::host {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kVideoWidth = 640, kVideoHeight = 480;  // every frame at the tube's 4:3
 
 // A child program with a pipe to its standard input; argv is passed as it is, no shell.
 struct Child {
@@ -75,6 +75,32 @@ bool RunProgram(const std::vector<std::string>& args, std::string* error) {
 
 }  // namespace
 
+void ScaleForVideo(const platform::Frame& f, std::vector<uint8_t>* out) {
+  out->resize(static_cast<size_t>(kVideoWidth) * kVideoHeight * 3);
+  // Nearest neighbour: the source column of each video column, worked out once a frame; a
+  // video row that shows the same source row as the one above is a copy of it.
+  std::array<int, kVideoWidth> column;
+  for (int x = 0; x < kVideoWidth; ++x) column[x] = x * f.width / kVideoWidth;
+  const size_t row_bytes = static_cast<size_t>(kVideoWidth) * 3;
+  int previous = -1;
+  for (int y = 0; y < kVideoHeight; ++y) {
+    int sy = y * f.height / kVideoHeight;
+    uint8_t* d = out->data() + static_cast<size_t>(y) * row_bytes;
+    if (sy == previous) {
+      std::memcpy(d, d - row_bytes, row_bytes);
+      continue;
+    }
+    previous = sy;
+    const uint32_t* src = f.pixels.data() + static_cast<size_t>(sy) * f.width;
+    for (int x = 0; x < kVideoWidth; ++x, d += 3) {
+      uint32_t p = src[column[x]];
+      d[0] = static_cast<uint8_t>(p >> 16);
+      d[1] = static_cast<uint8_t>(p >> 8);
+      d[2] = static_cast<uint8_t>(p);
+    }
+  }
+}
+
 struct Recorder::State {
   RecordOptions o;
   platform::Machine* m = nullptr;
@@ -87,6 +113,7 @@ struct Recorder::State {
   Child video;
   std::string video_temp;
   std::vector<uint8_t> scaled;
+  uint64_t scaled_version = 0;
   uint64_t frames = 0, pngs = 0;
   std::string error;
   ProgressLine progress{stderr};
@@ -120,16 +147,10 @@ struct Recorder::State {
         error = "cannot write " + o.frame_trace;
     }
     if (video.in && f.width > 0 && f.height > 0) {
-      scaled.resize(static_cast<size_t>(kVideoWidth) * kVideoHeight * 3);
-      for (int y = 0; y < kVideoHeight; ++y) {
-        int sy = y * f.height / kVideoHeight;
-        for (int x = 0; x < kVideoWidth; ++x) {
-          uint32_t p = f.pixels[static_cast<size_t>(sy) * f.width + x * f.width / kVideoWidth];
-          uint8_t* d = &scaled[(static_cast<size_t>(y) * kVideoWidth + x) * 3];
-          d[0] = static_cast<uint8_t>(p >> 16);
-          d[1] = static_cast<uint8_t>(p >> 8);
-          d[2] = static_cast<uint8_t>(p);
-        }
+      // An unchanged frame gives the same picture again without scaling it again.
+      if (f.pixels_version == 0 || f.pixels_version != scaled_version) {
+        ScaleForVideo(f, &scaled);
+        scaled_version = f.pixels_version;
       }
       if (std::fwrite(scaled.data(), 1, scaled.size(), video.in) != scaled.size())
         error = "the video encoder stopped taking frames";

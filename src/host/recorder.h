@@ -5,8 +5,10 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/machine.h"
+#include "platform/video.h"
 
 namespace quavel::host {
 
@@ -20,6 +22,11 @@ struct RecordOptions {
   std::string frame_trace;    // one line per retrace ("" for none; host/frame_trace.h)
   bool progress = false;      // a progress line on standard error when it is a terminal
 };
+
+// Every frame goes into the video at the tube's 4:3, 640x480 pixels.
+constexpr int kVideoWidth = 640, kVideoHeight = 480;
+// A frame scaled to the video's size (nearest neighbour) as R, G, B bytes, row after row.
+void ScaleForVideo(const platform::Frame& f, std::vector<uint8_t>* out);
 
 class Recorder {
  public:

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "host/frame_trace.h"
 #include "host/headless.h"
 #include "host/png.h"
-#include "host/frame_trace.h"
 #include "host/recorder.h"
 #include "platform/machine.h"
 #include "support/machine_fixture.h"
@@ -136,6 +136,27 @@ TEST(Recorder, FrameCrcSeesEveryChannel) {
     b = a;
     b[7] ^= bit;
     EXPECT_NE(FrameCrc(a.data(), a.size()), FrameCrc(b.data(), b.size())) << bit;
+  }
+}
+
+// The video's 640x480 picture takes each pixel from the nearest source pixel, every colour
+// channel in its place, for the 320x200 graphics modes and the 720x400 text mode alike.
+TEST(Recorder, ScalesFramesToTheVideoByNearestPixel) {
+  for (auto [w, h] : {std::pair{320, 200}, std::pair{720, 400}}) {
+    platform::Frame f;
+    f.width = w;
+    f.height = h;
+    for (int i = 0; i < w * h; ++i)
+      f.pixels.push_back(static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFFu);
+    std::vector<uint8_t> got;
+    ScaleForVideo(f, &got);
+    ASSERT_EQ(got.size(), size_t{kVideoWidth} * kVideoHeight * 3);
+    for (int y = 0; y < kVideoHeight; ++y)
+      for (int x = 0; x < kVideoWidth; ++x) {
+        uint32_t p = f.At(x * w / kVideoWidth, y * h / kVideoHeight);
+        const uint8_t* d = &got[(static_cast<size_t>(y) * kVideoWidth + x) * 3];
+        ASSERT_EQ((d[0] << 16) | (d[1] << 8) | d[2], static_cast<int>(p)) << x << "," << y;
+      }
   }
 }
 

@@ -2,6 +2,7 @@
 // module, and the check reads the built modules back, plays them through the program's own
 // player for their lengths and replays the song menu's memory use on the emulated DOS.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -9,6 +10,7 @@
 
 #include "host/paths.h"
 #include "host/song_length.h"
+#include "musicgen/mix_meter.h"
 #include "musicgen/song.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
@@ -73,14 +75,23 @@ struct Role {
   const char* title;
   int kind;  // 0: menu song (F1..F8), 1: menu song and credits loop, 2: animation, 3: intro, 4:
              // finale
+  // A scene song's loudness window, in dB against the stations' mean: the animation's pulse
+  // and the intro's build sit under the stations, never over; the finale is as full as they.
+  double level_low = 0, level_high = 0;
 };
 constexpr Role kRoles[12] = {
-    {"quavel.004", "Neon Arrival", 0}, {"quavel.005", "Paper Satellites", 0},
-    {"quavel.006", "Low Tide", 0},     {"quavel.007", "Rubber Street", 0},
-    {"quavel.008", "Ninety Below", 0}, {"quavel.009", "Glass Lantern", 0},
-    {"quavel.010", "Blue Hour", 0},    {"quavel.011", "Tin Soldiers", 0},
-    {"quavel.012", "Dawnline", 1},     {"quavel.013", "Chrome Orbit", 2},
-    {"quavel.014", "Signal", 3},       {"quavel.015", "First Light", 4}};
+    {"quavel.004", "Neon Arrival", 0},    {"quavel.005", "Paper Satellites", 0},
+    {"quavel.006", "Low Tide", 0},        {"quavel.007", "Rubber Street", 0},
+    {"quavel.008", "Ninety Below", 0},    {"quavel.009", "Glass Lantern", 0},
+    {"quavel.010", "Blue Hour", 0},       {"quavel.011", "Tin Soldiers", 0},
+    {"quavel.012", "Dawnline", 1},        {"quavel.013", "Chrome Orbit", 2, -3, 0.5},
+    {"quavel.014", "Signal", 3, -3, 0.5}, {"quavel.015", "First Light", 4, -1.5, 1.5}};
+
+// The mix across the set: the nine stations within this many dB of each other, each song's
+// two sides within kMaxSideDb, and every sample's mean (its DC) within kMaxDc of full scale.
+constexpr double kStationSpreadDb = 1.5;
+constexpr double kMaxSideDb = 3.0;
+constexpr double kMaxDc = 0.02;
 
 constexpr size_t kMaxModuleBytes = 200 * 1024;
 
@@ -261,12 +272,59 @@ MemoryResult ReplayMenuMemory(const std::filesystem::path& dir) {
   return res;
 }
 
+// The set's mix: the stations level with each other, the scene songs at their scene's level
+// against the stations' mean, and Dawnline's loudest moment the loudest of the disk.
+void CheckLevels(const std::array<MixReading, 12>& readings, const std::array<bool, 12>& measured,
+                 CheckReport& rep) {
+  double low = 1e9, high = -1e9, sum = 0;
+  int stations = 0, softest = 0, loudest = 0;
+  for (int i = 0; i < 12; ++i) {
+    if (!measured[i] || kRoles[i].kind > 1) continue;
+    double l = readings[i].loudness_db;
+    if (l < low) low = l, softest = i;
+    if (l > high) high = l, loudest = i;
+    sum += l;
+    ++stations;
+  }
+  if (stations < 9) return;  // a missing song has failed already
+  double mean = sum / stations;
+  if (high - low > kStationSpreadDb) {
+    rep.failures.push_back(Fmt("the stations' loudness spreads %.1f dB (", high - low) +
+                           kRoles[loudest].file + Fmt(" at %.1f, ", high) + kRoles[softest].file +
+                           Fmt(" at %.1f dB(A)), more than %.1f", low, kStationSpreadDb));
+  }
+  for (int i = 0; i < 12; ++i) {
+    if (!measured[i] || kRoles[i].kind <= 1) continue;
+    double rel = readings[i].loudness_db - mean;
+    if (rel < kRoles[i].level_low || rel > kRoles[i].level_high) {
+      rep.failures.push_back(std::string(kRoles[i].file) +
+                             Fmt(": %+.1f dB against the stations' mean, not %+.1f to %+.1f", rel,
+                                 kRoles[i].level_low, kRoles[i].level_high));
+    }
+  }
+  const int big = 8;  // Dawnline
+  for (int i = 0; i < 12; ++i) {
+    if (i == big || !measured[i] || !measured[big]) continue;
+    if (readings[i].loudest_db > readings[big].loudest_db) {
+      rep.failures.push_back(
+          std::string(kRoles[big].file) +
+          Fmt(": its loudest moment (%.1f dB(A)) is under ", readings[big].loudest_db) +
+          kRoles[i].file + Fmt("'s (%.1f)", readings[i].loudest_db));
+    }
+  }
+  rep.lines.push_back(Fmt("stations' loudness %.1f to %.1f dB(A), mean %.1f", low, high, mean));
+}
+
 }  // namespace
 
 CheckReport CheckModules(const std::filesystem::path& dir) {
   CheckReport rep;
   auto fail = [&](const std::string& s) { rep.failures.push_back(s); };
   std::set<int> effects;
+  std::array<MixReading, 12> readings{};
+  std::array<bool, 12> measured{};
+  auto timing = host::TimingFor(6, 7);
+  double mix_rate = timing ? timing->mix_rate : 44100;
   size_t largest = 0;
   std::string largest_name;
   for (const auto& role : kRoles) {
@@ -304,6 +362,21 @@ CheckReport CheckModules(const std::filesystem::path& dir) {
       int peak = 0;
       for (int8_t v : info.sample_data[i]) peak = std::max(peak, v < 0 ? -v : static_cast<int>(v));
       if (peak < 127) fail(sn + ": not normalised (peak " + std::to_string(peak) + ")");
+      // A sample off centre steps the output at every start and cut; a loop off centre
+      // holds the step for as long as the note rings.
+      const auto& d = info.sample_data[i];
+      auto mean = [&](size_t from, size_t to) {
+        double sum = 0;
+        for (size_t j = from; j < to; ++j) sum += d[j];
+        return to > from ? sum / (to - from) / 128.0 : 0.0;
+      };
+      double dc = mean(0, d.size());
+      if (s.loop_length > 2) {
+        double loop_dc =
+            mean(s.loop_start, std::min<size_t>(d.size(), s.loop_start + s.loop_length));
+        if (std::abs(loop_dc) > std::abs(dc)) dc = loop_dc;
+      }
+      if (std::abs(dc) > kMaxDc) fail(sn + Fmt(": off centre (DC %.3f of full scale)", dc));
     }
     // What plays: the patterns of the order positions within the song length.
     std::set<int> distinct;
@@ -335,10 +408,30 @@ CheckReport CheckModules(const std::filesystem::path& dir) {
     opt.device = 6;
     opt.rate_level = 7;
     opt.cap_seconds = 300;
+    MixMeter meter(info, mix_rate);
+    meter.Attach(opt);
     auto len = host::MeasureSongLength(path, opt);
     if (!len.loaded) {
       fail(f + ": " + len.error);
       continue;
+    }
+    MixReading mix = meter.Finish(len);
+    readings[&role - kRoles] = mix;
+    measured[&role - kRoles] = true;
+    for (const auto& r : mix.ringing) fail(f + " " + r);
+    double side = mix.side_db[0] - mix.side_db[1];
+    double plain_side = mix.plain_side_db[0] - mix.plain_side_db[1];
+    if (std::abs(side) > kMaxSideDb) {
+      fail(f +
+           Fmt(": voices 1 + 4 at %.1f dB(A) and 2 + 3 at %.1f, %.1f dB apart", mix.side_db[0],
+               mix.side_db[1], std::abs(side)) +
+           Fmt(" (more than %.0f)", kMaxSideDb));
+    }
+    if (std::abs(plain_side) > kMaxSideDb) {
+      fail(f +
+           Fmt(": voices 1 + 4 at %.1f dB and 2 + 3 at %.1f unweighted, %.1f dB apart",
+               mix.plain_side_db[0], mix.plain_side_db[1], std::abs(plain_side)) +
+           Fmt(" (more than %.0f)", kMaxSideDb));
     }
     double rate = len.timing.mix_rate;
     double pass = len.ends ? len.seconds : len.samples_to_jump_back / rate;
@@ -356,7 +449,9 @@ CheckReport CheckModules(const std::filesystem::path& dir) {
                        (loops ? Fmt("loops to position %.0f after %.2f s (%.2f s by the timer)",
                                     len.loop_order, pass, real)
                         : len.ends ? Fmt("ends after %.2f s (%.2f s by the timer)", pass, real)
-                                   : std::string("runs past the cap without a jump back"));
+                                   : std::string("runs past the cap without a jump back")) +
+                       Fmt("; %.1f dB(A), loudest %.1f, ", mix.loudness_db, mix.loudest_db) +
+                       Fmt("sides %+.1f dB(A) %+.1f dB", side, plain_side);
     rep.lines.push_back(line);
     if (role.kind <= 1) {
       if (distinct.size() < 8) fail(f + ": fewer than 8 distinct patterns");
@@ -384,6 +479,7 @@ CheckReport CheckModules(const std::filesystem::path& dir) {
       }
     }
   }
+  CheckLevels(readings, measured, rep);
   std::string missing;
   for (const auto& [k, name] : EffectNames()) {
     if (!effects.count(k)) missing += std::string(missing.empty() ? "" : ", ") + name;

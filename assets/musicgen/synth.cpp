@@ -354,6 +354,20 @@ bool Synthesise(const Recipe& r, const std::map<int, SampleData>& earlier, Sampl
   double fade = p.Num("xfade", 0.06, 0.001, 2);
   if (!p.CheckUnused()) return false;
 
+  // Centre the sample: a pulse narrower than half, a plucked string's first noise or a
+  // kick's first half cycle carry a mean (DC) that the player would step in and out of at
+  // every note start and cut, a click. A one-pole high-pass at 10 Hz takes it out and
+  // leaves everything a listener hears (the lowest note of the set is near 30 Hz).
+  constexpr double kDcCorner = 10.0;
+  const double r_dc = 1.0 - 2 * kPi * kDcCorner / kRate;
+  double dc_in = 0, dc_out = 0;
+  for (double& v : sig) {
+    double y = v - dc_in + r_dc * dc_out;
+    dc_in = v;
+    dc_out = y;
+    v = y;
+  }
+
   if (loop_len > 0) {
     // Blend the loop's last points into the points just before the loop start, so the jump
     // back to the start continues the sound where the blend leaves it.

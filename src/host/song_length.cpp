@@ -100,6 +100,7 @@ SongLength MeasureSongLength(const std::filesystem::path& file, const SongLength
     if (timing.stereo) {
       stereo.resize(run);
       player.MixBlockStereo(stereo.data(), run);
+      if (options.on_stereo) options.on_stereo(stereo.data(), run);
     } else {
       mono.resize(run);
       player.MixBlockMono(mono.data(), run);

@@ -1,6 +1,8 @@
 // The music check on the built set: it passes on the songs as compiled, and each broken
 // rule (a changed title, a finale that loops, a sample below full range, missing sync cues,
-// an animation song that no longer loops, a module too large) makes it fail by name.
+// an animation song that no longer loops, a module too large, a sample off centre, a looped
+// note left ringing into a silent pattern, a station or the intro at the wrong level, a song
+// on one side) makes it fail by name.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -29,6 +31,29 @@ void Save(const fs::path& f, const std::vector<uint8_t>& b) {
 
 size_t CellAt(int pattern, int row, int voice) {
   return 1084 + 1024 * static_cast<size_t>(pattern) + 16 * row + 4 * voice;
+}
+
+// Every sample's default volume scaled (the header byte at 45 + 30 * i).
+void ScaleVolumes(std::vector<uint8_t>& b, double by) {
+  for (int i = 0; i < 31; ++i) b[45 + 30 * i] = static_cast<uint8_t>(b[45 + 30 * i] * by);
+}
+
+// Every cell of a voice emptied in every pattern.
+void SilenceVoice(std::vector<uint8_t>& b, int voice) {
+  ModInfo info;
+  std::string err;
+  ASSERT_TRUE(ReadMod(b, info, err));
+  for (int p = 0; p < info.pattern_count; ++p) {
+    for (int r = 0; r < 64; ++r) {
+      size_t at = CellAt(p, r, voice);
+      // Keep the speed, tempo, break and jump commands: the song keeps its form.
+      int effect = b[at + 2] & 0x0F;
+      bool form = effect == 0xF || effect == 0xB || effect == 0xD;
+      b[at] = b[at + 1] = 0;
+      b[at + 2] = form ? static_cast<uint8_t>(effect) : 0;
+      if (!form) b[at + 3] = 0;
+    }
+  }
 }
 
 class MusicCheck : public ::testing::Test {
@@ -60,7 +85,7 @@ TEST_F(MusicCheck, PassesOnTheBuiltSet) {
   ASSERT_TRUE(built_);
   auto rep = CheckModules(good_);
   for (const auto& f : rep.failures) ADD_FAILURE() << f;
-  EXPECT_EQ(rep.lines.size(), 14u);  // twelve modules, the effects and the memory
+  EXPECT_EQ(rep.lines.size(), 15u);  // twelve modules, the levels, the effects and the memory
 }
 
 TEST_F(MusicCheck, FailsOnEachBrokenRule) {
@@ -120,6 +145,52 @@ TEST_F(MusicCheck, FailsOnEachBrokenRule) {
                   (49 - info.pattern_count) * 1024, 0);
        },
        "bytes, not under 200 KB"},
+      {"quavel.009",
+       [](auto& b) {
+         ModInfo info;
+         std::string err;
+         ASSERT_TRUE(ReadMod(b, info, err));
+         size_t at = 1084 + 1024 * static_cast<size_t>(info.pattern_count);
+         for (size_t i = 0; i < info.samples[0].length; ++i) {
+           int v = static_cast<int8_t>(b[at + i]) / 2 + 20;
+           b[at + i] = static_cast<uint8_t>(static_cast<int8_t>(v));
+         }
+       },
+       "quavel.009 sample 1: off centre"},
+      {"quavel.006",
+       [](auto& b) {
+         // A held pad (the first looped sample) struck on the first pattern's last row, and
+         // the next pattern's first voice emptied.
+         ModInfo info;
+         std::string err;
+         ASSERT_TRUE(ReadMod(b, info, err));
+         int pad = 0;
+         while (pad < 31 && info.samples[pad].loop_length < 4) ++pad;
+         ASSERT_LT(pad, 31);
+         int first = info.order[0], next = info.order[1];
+         ASSERT_NE(first, next);
+         size_t at = CellAt(first, 63, 0);
+         uint16_t period = 428;  // C-2
+         b[at] = static_cast<uint8_t>(((pad + 1) & 0xF0) | (period >> 8));
+         b[at + 1] = period & 0xFF;
+         b[at + 2] = static_cast<uint8_t>(((pad + 1) & 0x0F) << 4);
+         b[at + 3] = 0;
+         for (int r = 0; r < 64; ++r) {
+           size_t c = CellAt(next, r, 0);
+           if ((b[c + 2] & 0x0F) != 0xF && (b[c + 2] & 0x0F) != 0xD)
+             b[c] = b[c + 1] = b[c + 2] = b[c + 3] = 0;
+         }
+       },
+       "rings on through bar 1 of position 1"},
+      {"quavel.010", [](auto& b) { ScaleVolumes(b, 0.5); }, "the stations' loudness spreads"},
+      {"quavel.014", [](auto& b) { ScaleVolumes(b, 0.4); }, "quavel.014: -"},
+      {"quavel.012", [](auto& b) { ScaleVolumes(b, 0.7); }, "quavel.012: its loudest moment"},
+      {"quavel.011",
+       [](auto& b) {
+         SilenceVoice(b, 1);
+         SilenceVoice(b, 2);
+       },
+       "quavel.011: voices 1 + 4 at"},
   };
   for (const auto& c : cases) {
     fs::path dir =

@@ -1,0 +1,128 @@
+// The mix meter on small songs played through the program's own player: a looped note
+// struck before a pattern whose voice is silent for a bar is reported (and not when it is
+// cut, restruck, meant as a drone or struck in the same pattern); a voice pair alone leans
+// the balance to its side; the A-weighting hears a low tone far under a 1 kHz one.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "host/song_length.h"
+#include "musicgen/mix_meter.h"
+#include "musicgen/song.h"
+
+namespace quavel::music {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Played {
+  MixReading mix;
+  bool ok = false;
+};
+
+// Compiles a song text, plays it on the 16-bit card at rate level 7 and reads the meter.
+Played Play(const std::string& text) {
+  Played out;
+  fs::path dir = fs::temp_directory_path() / ("quavel_mix_meter-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  fs::path src = dir / "t.song", mod_path = dir / "quavel.099";
+  std::ofstream(src) << text;
+  Song song;
+  std::vector<uint8_t> mod;
+  std::string err;
+  EXPECT_TRUE(CompileSongFile(src, song, mod, err)) << err;
+  std::ofstream(mod_path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(mod.data()), static_cast<std::streamsize>(mod.size()));
+  ModInfo info;
+  EXPECT_TRUE(ReadMod(mod, info, err)) << err;
+  auto timing = host::TimingFor(6, 7);
+  EXPECT_TRUE(timing);
+  if (!timing) return out;
+  MixMeter meter(info, timing->mix_rate);
+  host::SongLengthOptions opt;
+  opt.device = 6;
+  opt.rate_level = 7;
+  opt.cap_seconds = 60;
+  meter.Attach(opt);
+  auto len = host::MeasureSongLength(mod_path, opt);
+  EXPECT_TRUE(len.loaded) << len.error;
+  out.mix = meter.Finish(len);
+  out.ok = len.loaded;
+  fs::remove_all(dir);
+  return out;
+}
+
+// Two patterns at speed 3: a tick on voice 1 in both, a pad on voice 4 struck at row 48 of
+// the first (the name and the second pattern's first row of voice 4 vary by case).
+std::string RingSong(const std::string& pad_name, const std::string& second_v4,
+                     bool at_first_row = true) {
+  std::string second = "pattern 01\n00 | C-2 02 ... | --- .. ... | --- .. ... | " +
+                       (at_first_row ? second_v4 : std::string("--- .. ...")) + "\n";
+  if (!at_first_row) second += "02 | --- .. ... | --- .. ... | --- .. ... | " + second_v4 + "\n";
+  return "title \"Ring\"\nfile quavel.099\n"
+         "sample 01 \"" +
+         pad_name +
+         "\"\n    wave=saw root=130.81 len=1.0 loop=0.2\n"
+         "sample 02 \"tick\"\n    wave=noise len=0.05\n"
+         "pattern 00\n00 | C-2 02 F03 | --- .. ... | --- .. ... | --- .. ...\n"
+         "48 | --- .. ... | --- .. ... | --- .. ... | C-2 01 ...\n" +
+         second + "order 00 01\n";
+}
+
+TEST(MixMeter, ReportsALoopedNoteRingingIntoASilentBar) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool rings;
+  };
+  const Case cases[] = {
+      {"rings on", RingSong("pad", "--- .. ..."), true},
+      {"cut at the pattern's start", RingSong("pad", "--- .. EC0"), false},
+      {"restruck", RingSong("pad", "D-2 01 ..."), false},
+      {"a drone meant to ring", RingSong("pad~", "--- .. ..."), false},
+      // A note struck in the pattern itself may hold through its silent bars.
+      {"struck in the same pattern", RingSong("pad", "C-2 01 ...", false), false},
+  };
+  for (const auto& c : cases) {
+    auto p = Play(c.text);
+    ASSERT_TRUE(p.ok) << c.what;
+    EXPECT_EQ(!p.mix.ringing.empty(), c.rings) << c.what;
+    if (c.rings && !p.mix.ringing.empty()) {
+      EXPECT_NE(p.mix.ringing[0].find("voice 4: looped sample 1 \"pad\""), std::string::npos)
+          << p.mix.ringing[0];
+      EXPECT_NE(p.mix.ringing[0].find("bar 1 of position 1"), std::string::npos)
+          << p.mix.ringing[0];
+    }
+  }
+}
+
+std::string ToneSong(double root, const char* v1, const char* v2) {
+  return "title \"Tone\"\nfile quavel.099\nsample 01 \"tone\"\n    wave=sine root=" +
+         std::to_string(root) +
+         " len=1.0 loop=0.2\n"
+         "pattern 00\n00 | " +
+         v1 + " | " + v2 + " | --- .. ... | --- .. ...\norder 00\n";
+}
+
+TEST(MixMeter, WeighsTheSidesAndTheEar) {
+  auto left = Play(ToneSong(1000, "C-2 01 ...", "--- .. ..."));
+  auto both = Play(ToneSong(1000, "C-2 01 ...", "C-2 01 ..."));
+  auto low = Play(ToneSong(62.5, "C-2 01 ...", "C-2 01 ..."));
+  ASSERT_TRUE(left.ok && both.ok && low.ok);
+  // Voice 1 alone: its side carries the tone, the other side is silence.
+  EXPECT_GT(left.mix.side_db[0] - left.mix.side_db[1], 40);
+  EXPECT_GT(left.mix.plain_side_db[0] - left.mix.plain_side_db[1], 40);
+  EXPECT_NEAR(both.mix.side_db[0], both.mix.side_db[1], 0.1);
+  // A full-scale sine on one voice of a pair spans half the pair's range: -6 dB at its
+  // peak, -9 dB as a mean; both sides at that level read the same as one.
+  EXPECT_NEAR(both.mix.loudness_db, -9.1, 0.5);
+  // 62.5 Hz is 26 dB down on the A curve; a steady tone's loudest moment is its level.
+  EXPECT_NEAR(both.mix.loudness_db - low.mix.loudness_db, 26.2, 1.5);
+  EXPECT_NEAR(both.mix.plain_side_db[0], low.mix.plain_side_db[0], 1.0);
+  EXPECT_NEAR(both.mix.loudest_db, both.mix.loudness_db, 0.5);
+}
+
+}  // namespace
+}  // namespace quavel::music

@@ -162,6 +162,15 @@ MixReading MixMeter::Finish(const host::SongLength& length) const {
     if (i + 1 >= kLoudestBlocks || count < kLoudestBlocks)
       r.loudest_db = std::max(r.loudest_db, Db(run / std::min<size_t>(i + 1, kLoudestBlocks)));
   }
+  for (size_t i = 0; i + kLoudestBlocks <= count; i += kLoudestBlocks) {
+    double p = 0, a = 0, b = 0;
+    for (size_t j = i; j < i + kLoudestBlocks; ++j) {
+      p += power[j];
+      a += blocks_[j].power[0] / blocks_[j].count;
+      b += blocks_[j].power[1] / blocks_[j].count;
+    }
+    r.curve.push_back({Db(p / kLoudestBlocks), Db(a) - Db(b)});
+  }
   return r;
 }
 

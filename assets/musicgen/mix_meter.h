@@ -27,6 +27,9 @@ struct MixReading {
   std::array<double, 2> side_db{-200, -200};        // voices 1 + 4, voices 2 + 3, A-weighted
   std::array<double, 2> plain_side_db{-200, -200};  // the same unweighted
   std::vector<std::string> ringing;                 // one line per ringing note
+  // Every 3.2 s of the pass: its A-weighted level and its sides' difference (1 + 4 less
+  // 2 + 3), for the song's level plot.
+  std::vector<std::array<double, 2>> curve;
 };
 
 class MixMeter {

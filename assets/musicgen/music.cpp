@@ -58,8 +58,11 @@ bool BuildMusic(const std::filesystem::path& out_dir) {
   return ok;
 }
 
-bool CheckMusic(const std::filesystem::path& dir) {
+bool CheckMusic(const std::filesystem::path& dir, bool plots) {
   auto report = music::CheckModules(dir);
+  if (plots) {
+    for (const auto& l : report.plots) std::printf("%s\n", l.c_str());
+  }
   for (const auto& l : report.lines) std::fprintf(stderr, "music: %s\n", l.c_str());
   for (const auto& f : report.failures) std::fprintf(stderr, "music: FAIL %s\n", f.c_str());
   return report.failures.empty();
@@ -419,6 +422,12 @@ CheckReport CheckModules(const std::filesystem::path& dir) {
     readings[&role - kRoles] = mix;
     measured[&role - kRoles] = true;
     for (const auto& r : mix.ringing) fail(f + " " + r);
+    for (size_t i = 0; i < mix.curve.size(); ++i) {
+      double db = mix.curve[i][0];
+      int bar = static_cast<int>(std::clamp((db + 40) * 2, 0.0, 80.0));
+      rep.plots.push_back(f + Fmt(" %5.1f s %6.1f dB(A) %+5.1f ", i * 3.2, db, mix.curve[i][1]) +
+                          std::string(static_cast<size_t>(bar), '#'));
+    }
     double side = mix.side_db[0] - mix.side_db[1];
     double plain_side = mix.plain_side_db[0] - mix.plain_side_db[1];
     if (std::abs(side) > kMaxSideDb) {

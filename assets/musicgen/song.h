@@ -101,6 +101,8 @@ bool CompileSongFile(const std::filesystem::path& file, Song& song, std::vector<
 struct CheckReport {
   std::vector<std::string> lines;  // one line per module and the summary
   std::vector<std::string> failures;
+  // Each module's level plot: a line per 3.2 s with its A-weighted level and sides.
+  std::vector<std::string> plots;
 };
 // Checks the modules quavel.004 .. quavel.015 in dir; art files in dir are used for the
 // memory budget of the song menu.

@@ -8,7 +8,8 @@
 namespace quavel::assets {
 
 bool BuildMusic(const std::filesystem::path& out_dir);
-bool CheckMusic(const std::filesystem::path& dir);
+// plots: also print each song's level plot to standard output.
+bool CheckMusic(const std::filesystem::path& dir, bool plots = false);
 
 bool BuildArt(const std::filesystem::path& out_dir);
 bool CheckArt(const std::filesystem::path& dir);

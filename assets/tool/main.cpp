@@ -1,6 +1,7 @@
 // quavel-assets: builds the thirty data files of the show and checks them.
 //   quavel-assets OUTDIR           build every file into OUTDIR
-//   quavel-assets --check DIR      decode the files in DIR with the program's loaders
+//   quavel-assets --check DIR [--levels]   decode the files in DIR with the program's loaders
+//                                  (--levels: print every song's level plot too)
 //   quavel-assets --sheet OUT.png [--dir DIR]   draw a contact sheet of the art
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
   app.add_option("--check", check_dir, "Check the built files in this folder");
   app.add_option("--sheet", sheet, "Draw a contact sheet of the art to this PNG file");
   app.add_option("--dir", sheet_dir, "Folder of built files for --sheet");
+  bool levels = false;
+  app.add_flag("--levels", levels, "With --check: print each song's level every 3.2 s");
   CLI11_PARSE(app, argc, argv);
 
   bool ok = true;
@@ -32,7 +35,7 @@ int main(int argc, char** argv) {
     ok = quavel::assets::BuildArt(out_dir) && ok;
   }
   if (!check_dir.empty()) {
-    bool music = quavel::assets::CheckMusic(check_dir);
+    bool music = quavel::assets::CheckMusic(check_dir, levels);
     bool art = quavel::assets::CheckArt(check_dir);
     ok = music && art && ok;
     std::fprintf(stderr, "quavel-assets: check of %s %s\n", check_dir.c_str(),

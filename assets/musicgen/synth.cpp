@@ -179,6 +179,11 @@ bool Synthesise(const Recipe& r, const std::map<int, SampleData>& earlier, Sampl
       }
       pos = static_cast<size_t>(std::lround((pos / step + 1) * step));
     }
+    // The hits summed and then saturated, as a break sampled through a hot desk sounds.
+    double drive = p.Num("drive", 0, 0, 20);
+    if (drive > 0) {
+      for (double& v : sig) v = std::tanh(v * (1 + drive)) / std::tanh(1 + drive);
+    }
   } else {
     double root = p.Num("root", 261.63, 8, 4000);
     double attack = p.Num("attack", 0.002, 0, 8);

@@ -73,7 +73,7 @@ void Canvas::Set(int x, int y, Rgb c) {
   cairo_surface_mark_dirty(s_);
 }
 
-Mask::Mask(int w, int h) : w_(w), h_(h) {
+Mask::Mask(int w, int h) {
   s_ = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
   cr_ = cairo_create(s_);
 }

@@ -51,7 +51,6 @@ class Mask {
   uint8_t At(int x, int y) const;
 
  private:
-  int w_, h_;
   cairo_surface_t* s_;
   cairo_t* cr_;
 };

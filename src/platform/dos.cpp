@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 
 struct Dos::OpenFile {
   int fd = -1;
+  const uint8_t* bytes = nullptr;  // a file served from memory, when fd is -1
   uint32_t pos = 0;
   uint32_t size = 0;
   OpenFile() = default;
@@ -363,9 +364,37 @@ std::string Dos::ReadName(uint16_t seg, uint16_t off) {
   return s;
 }
 
+void Dos::ServeFromMemory(const std::string& name, const uint8_t* bytes, size_t size) {
+  std::string upper = Upper(name);
+  memory_files_.erase(std::remove_if(memory_files_.begin(), memory_files_.end(),
+                                     [&](const MemoryFile& f) { return f.upper_name == upper; }),
+                      memory_files_.end());
+  if (bytes) memory_files_.push_back({upper, bytes, size});
+}
+
+int Dos::FreeHandle() const {
+  for (int h = 5; h < kMaxHandles; ++h)
+    if (!files_[h]) return h;
+  return -1;
+}
+
 void Dos::Open(Regs& r) {
   if ((r.al() & 0x07) != 0) return Fail(r, kAccessDenied);  // the data folder is read-only
   std::string name = ReadName(r.ds, r.dx);
+  if (!memory_files_.empty()) {
+    const std::string upper = Upper(name);
+    for (const MemoryFile& mf : memory_files_) {
+      if (mf.upper_name != upper) continue;
+      int slot = FreeHandle();
+      if (slot < 0) return Fail(r, kTooManyFiles);
+      auto f = std::make_unique<OpenFile>();
+      f->bytes = mf.bytes;
+      f->size = static_cast<uint32_t>(std::min<uint64_t>(mf.size, 0xFFFFFFFFu));
+      files_[slot] = std::move(f);
+      r.ax = static_cast<uint16_t>(slot);
+      return;
+    }
+  }
   // Only plain names inside the data folder: no folder part, no drive, no way up.
   if (name.empty() || name.find_first_of("/\\:") != std::string::npos ||
       name.find("..") != std::string::npos)
@@ -388,13 +417,7 @@ void Dos::Open(Regs& r) {
   if (ec || real.parent_path() != data_dir_) return Fail(r, kFileNotFound);
   if (fs::is_directory(real, ec)) return Fail(r, kAccessDenied);
   if (!fs::is_regular_file(real, ec)) return Fail(r, kFileNotFound);
-  int slot = -1;
-  for (int h = 5; h < kMaxHandles; ++h) {
-    if (!files_[h]) {
-      slot = h;
-      break;
-    }
-  }
+  int slot = FreeHandle();
   if (slot < 0) return Fail(r, kTooManyFiles);
   int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Fail(r, kAccessDenied);
@@ -419,6 +442,12 @@ void Dos::Read(Regs& r) {
   uint32_t want = r.cx;
   uint32_t avail = f->pos < f->size ? f->size - f->pos : 0;
   uint32_t n = std::min(want, avail);
+  if (f->bytes) {
+    m_.mem().CopyIn(r.ds, r.dx, f->bytes + f->pos, n);
+    f->pos += n;
+    r.ax = static_cast<uint16_t>(n);
+    return;
+  }
   std::vector<uint8_t> buf(n);
   ssize_t got = n ? ::pread(f->fd, buf.data(), n, static_cast<off_t>(f->pos)) : 0;
   if (got < 0) return Fail(r, kAccessDenied);

@@ -65,8 +65,17 @@ class Dos {
   // its extension (for example "Program Files" becomes PROGRA~1).
   static std::string ShortName(const std::string& name);
 
-  // Everything printed through service 09h since power-on.
+  // Everything printed through service 09h since power-on (or since ClearPrinted).
   const std::string& printed() const { return printed_; }
+  void ClearPrinted() { printed_.clear(); }
+
+  // A file of the data folder served from the host's memory instead of the disk, for the
+  // front ends that hand the program a file they hold already (the fuzz targets, which run
+  // one input after another with no file system round trip). The bytes stay the caller's
+  // and must outlive every open of the name; a name served this way hides a file on disk
+  // of the same name (in any case). ServeFromMemory with no bytes stops serving the name.
+  void ServeFromMemory(const std::string& name, const uint8_t* bytes, size_t size);
+  void StopServingFromMemory() { memory_files_.clear(); }
   // The names the program opened through service 3Dh since power-on, as it gave them, in
   // order (only the opens that succeeded).
   const std::vector<std::string>& opened() const { return opened_; }
@@ -97,6 +106,7 @@ class Dos {
   uint16_t LargestFree();
   OpenFile* Handle(uint16_t h);
   RecordView McbAt(uint16_t seg);
+  int FreeHandle() const;  // the lowest free handle from 5 (0..4 are the standard ones), or -1
   void WriteMcb(uint16_t seg, char type, uint16_t owner, uint16_t size);
   std::string ReadName(uint16_t seg, uint16_t off);
 
@@ -107,7 +117,13 @@ class Dos {
   std::vector<std::string> opened_;
   std::filesystem::path data_dir_;
   std::vector<std::unique_ptr<OpenFile>> files_;  // by handle; empty slots are null
-  uint16_t current_psp_ = 0x0060;                 // DOS itself owns what it allocates before EXEC
+  struct MemoryFile {
+    std::string upper_name;
+    const uint8_t* bytes;
+    size_t size;
+  };
+  std::vector<MemoryFile> memory_files_;
+  uint16_t current_psp_ = 0x0060;  // DOS itself owns what it allocates before EXEC
 };
 
 }  // namespace quavel::platform

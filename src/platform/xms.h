@@ -28,6 +28,12 @@ class Xms {
   FarPtr entry() const { return entry_; }
   uint32_t free_kb() const { return free_kb_; }
   size_t blocks() const { return blocks_.size(); }
+  // The handles of the blocks taken now, for tests and tools.
+  std::vector<uint16_t> handles() const {
+    std::vector<uint16_t> out;
+    for (const auto& b : blocks_) out.push_back(b.first);
+    return out;
+  }
   // The bytes of a block, for tests.
   const std::vector<uint8_t>* Block(uint16_t handle) const;
 

@@ -277,6 +277,42 @@ TEST_F(DosFiles, HandlesReadSeekAndClose) {
   EXPECT_EQ(read(1).ax, Dos::kInvalidHandle);
 }
 
+TEST_F(DosFiles, ServesFilesFromMemory) {
+  // A name served from memory opens in any case, hides the disk's file of that name, reads
+  // and seeks like one, and goes back to the disk's when it is no longer served.
+  const uint8_t bytes[] = {'a', 'b', 'c', 'd', 'e', 'f'};
+  f.m().dos().ServeFromMemory("Quavel.001", bytes, sizeof bytes);
+  f.m().dos().ServeFromMemory("only.mem", bytes, 2);
+  Regs o = Open("QUAVEL.001");
+  ASSERT_FALSE(o.cf);
+  Regs s;
+  s.ax = 0x4202;
+  s.bx = o.ax;
+  EXPECT_EQ(Dos(f.m(), s).ax, 6) << "the served file's size, not the disk's 10";
+  s.ax = 0x4200;
+  s.dx = 4;
+  Dos(f.m(), s);
+  Regs r;
+  r.ax = 0x3F00;
+  r.bx = o.ax;
+  r.cx = 100;
+  r.ds = 0x7100;
+  r.dx = 0;
+  EXPECT_EQ(Dos(f.m(), r).ax, 2);
+  EXPECT_EQ(f.m().mem().Read8(0x7100, 0), 'e');
+  EXPECT_EQ(f.m().mem().Read8(0x7100, 1), 'f');
+  EXPECT_FALSE(Open("only.mem").cf);
+  EXPECT_EQ(f.m().dos().open_files(), 2);
+  f.m().dos().StopServingFromMemory();
+  EXPECT_TRUE(Open("only.mem").cf);
+  Regs disk = Open("quavel.001");
+  ASSERT_FALSE(disk.cf);
+  s.ax = 0x4202;
+  s.bx = disk.ax;
+  s.dx = 0;
+  EXPECT_EQ(Dos(f.m(), s).ax, 10);
+}
+
 TEST_F(DosFiles, RunsOutOfHandles) {
   for (int i = 5; i < Dos::kMaxHandles; ++i) ASSERT_FALSE(Open("quavel.001").cf);
   Regs r = Open("quavel.001");

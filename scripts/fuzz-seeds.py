@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""Seed corpora for the fuzz targets, built from the data files of a build and the real
+modules on the machine: fuzz-seeds.py DATA_DIR SOURCE_DIR OUT_DIR. Modules are cut down (each
+sample to at most 256 bytes) and the animation to its first frames, so that each input is
+small and cheap to run again; the other files are taken as built."""
+import glob
+import os
+import struct
+import sys
+
+MARK = b"-QUAVEL-"
+
+
+def shrink_module(b, most=256):
+    """The module with each sample cut to `most` bytes and its loop kept inside."""
+    if len(b) < 600:
+        return b
+    tagged = len(b) >= 1084 and b[1080:1084] in (b"M.K.", b"FLT4")
+    n, head, word_loops = (31, 1084, True) if tagged else (15, 600, False)
+    orders = b[head - 128 - 4 * tagged:head - 4 * tagged] if tagged else b[472:600]
+    pats = 1 + max([o for o in orders if o <= 63] or [0])
+    out = bytearray(b[:head + 1024 * pats])
+    pos = head + 1024 * pats
+    data = bytearray()
+    for i in range(n):
+        h = 20 + 30 * i
+        length = 2 * struct.unpack(">H", b[h + 22:h + 24])[0]
+        keep = min(length, most) & ~1
+        data += b[pos:pos + keep].ljust(keep, b"\0")
+        pos += length
+        out[h + 22:h + 24] = struct.pack(">H", keep // 2)
+        unit = 2 if word_loops else 1
+        ls, ll = struct.unpack(">HH", b[h + 26:h + 30])
+        if ls * unit >= keep:
+            ls, ll = 0, 0
+        elif (ls + ll) * unit > keep:
+            ll = (keep - ls * unit) // unit
+        out[h + 26:h + 30] = struct.pack(">HH", ls, ll)
+    return bytes(out + data)
+
+
+def short_animation(b, frames=3):
+    """The animation's first `frames` chunks with their size list ended after them."""
+    sizes = []
+    for k in range(120):
+        s = struct.unpack("<H", b[16 + 2 * k:18 + 2 * k])[0]
+        if s == 0:
+            break
+        sizes.append(s)
+    sizes = sizes[:frames]
+    head = bytearray(b[:1024])
+    head[10:12] = struct.pack("<H", len(sizes))
+    head[16:256] = b"\0" * 240
+    for k, s in enumerate(sizes):
+        head[16 + 2 * k:18 + 2 * k] = struct.pack("<H", s)
+    return bytes(head) + b[1024:1024 + sum(sizes)]
+
+
+def main():
+    data, src, out = sys.argv[1:4]
+    f = lambda n: open(os.path.join(data, "quavel.%03d" % n), "rb").read()
+
+    def put(target, name, blob):
+        d = os.path.join(out, target)
+        os.makedirs(d, exist_ok=True)
+        open(os.path.join(d, name), "wb").write(blob)
+
+    mods = sorted(glob.glob("/usr/share/games/freedroid/sound/*.mod") +
+                  glob.glob("/usr/share/games/circuslinux/data/music/*.mod"))
+    for n in range(4, 16):
+        put("fuzz_module", "quavel.%03d" % n, shrink_module(f(n)))
+    for m in mods:
+        put("fuzz_module", os.path.basename(m), shrink_module(open(m, "rb").read()))
+    for n in range(16, 22):
+        put("fuzz_picture", "quavel.%03d" % n, f(n))
+    texts = [b"QUAVEL\xffPRESENTS\xffA MUSIC DISK\xff", b"\xfe\x32\x00HELLO (1?)/.!\xff",
+             b"WIDE LINES OF TEXT ARE THERE TOO\xff\xff"]
+    for n in (22, 25, 30):
+        for i, t in enumerate(texts):
+            put("fuzz_font", "quavel.%03d-%d" % (n, i), f(n) + MARK + t)
+    for n in (2, 26, 27, 28, 29):
+        put("fuzz_sprites", "quavel.%03d" % n, f(n))
+    put("fuzz_sparkle", "quavel.003", f(3))
+    put("fuzz_sparkle", "short", b"\x10\x27\x00\x00\xe8\x03\xff\xff")
+    put("fuzz_animation", "quavel.001-3", short_animation(f(1), 3))
+    put("fuzz_animation", "quavel.001-2", short_animation(f(1), 2))
+    put("fuzz_scroller", "quavel.022", f(22) + MARK + f(23) + MARK + f(24) + MARK + b"WELCOME TO QUAVEL")
+    put("fuzz_scroller", "quavel.022-digits", f(22) + MARK + f(23) + MARK + f(24) + MARK + b"0123456789!?.()/")
+    for name in sorted(glob.glob(os.path.join(src, "tests", "fuzz", "fuzz_key_script", "*"))):
+        put("fuzz_key_script", os.path.basename(name), open(name, "rb").read())
+    for name in sorted(glob.glob(os.path.join(src, "assets", "music", "*.song")))[:4]:
+        put("fuzz_song_text", os.path.basename(name), open(name, "rb").read())
+    # The whole show: the first byte picks the data file (0 for quavel.001), the rest is it.
+    for n in range(1, 31):
+        blob = f(n)
+        if n == 1:
+            blob = short_animation(blob, 6)
+        put("fuzz_show", "quavel.%03d" % n, bytes([n - 1]) + blob)
+
+
+main()

@@ -4,6 +4,38 @@
 
 namespace quavel::platform {
 
+namespace {
+// The DSP's commands this card knows (the Sound Blaster family's numbers); any other byte
+// written while no parameters are due is ignored.
+enum DspCommand : uint8_t {
+  kSetTimeConstant = 0x40,  // + time constant
+  kSetOutputRate = 0x41,    // 16 only: + rate, high byte first
+  kSetInputRate = 0x42,     // 16 only: the same rate (one rate for both directions)
+  kSingleCycle8 = 0x14,     // + length - 1: one 8-bit block
+  kSetBlockSize = 0x48,     // + length - 1, for kHighSpeed8
+  kHighSpeed8 = 0x91,       // one high-speed block; the DSP is deaf until it ends
+  kOutput16First = 0xB0,    // 16 only: B0..B7 + mode + length - 1; bit 2: auto-initialise
+  kOutput16Last = 0xB7,
+  kContinueAutoInit16 = 0x47,  // 16 only
+  kPause8 = 0xD0,
+  kSpeakerOn = 0xD1,
+  kSpeakerOff = 0xD3,
+  kContinue8 = 0xD4,
+  kPause16 = 0xD5,         // 16 only
+  kContinue16 = 0xD6,      // 16 only
+  kExitAutoInit16 = 0xD9,  // 16 only: the playing block is the last
+};
+// The 16-bit output commands' mode byte and the auto-initialise bit of the command.
+constexpr uint8_t kMode16Signed = 0x10, kMode16Stereo = 0x20, kOutput16AutoInit = 0x04;
+
+// The ports, from the base.
+constexpr uint16_t kMixerAddress = 0x4, kMixerData = 0x5, kResetPort = 0x6, kReadData = 0xA,
+                   kWrite = 0xC, kReadStatus = 0xE, kAck16 = 0xF;
+constexpr uint8_t kReady = 0xAA;  // the read-data byte after a reset
+// The Pro mixer: register 00h resets it, 0Eh bit 1 is stereo output.
+constexpr uint8_t kMixerReset = 0x00, kMixerOutput = 0x0E, kOutputStereo = 0x02;
+}  // namespace
+
 SoundCard::SoundCard(Machine& m)
     : m_(m), dma_(m.dma()), model_(m.config().card), base_(m.config().card_base) {
   if (!present()) return;
@@ -87,7 +119,7 @@ void SoundCard::WatchDmaBuffer() {
 }
 
 bool SoundCard::Stereo8() const {
-  return model_ != CardModel::kSb8 && (mixer_[0x0E] & 0x02) != 0;
+  return model_ != CardModel::kSb8 && (mixer_[kMixerOutput] & kOutputStereo) != 0;
 }
 
 PcmFormat SoundCard::Format() const {
@@ -272,32 +304,32 @@ void SoundCard::Command(uint8_t v) {
   bool sb16 = model_ == CardModel::kSb16;
   int need = -1;  // -1: the DSP does not know the command
   switch (v) {
-    case 0x40:
+    case kSetTimeConstant:
       need = 1;
       break;
-    case 0x41:
-    case 0x42:
+    case kSetOutputRate:
+    case kSetInputRate:
       if (sb16) need = 2;
       break;
-    case 0x48:
-    case 0x14:
+    case kSetBlockSize:
+    case kSingleCycle8:
       need = 2;
       break;
-    case 0x91:
-    case 0xD0:
-    case 0xD1:
-    case 0xD3:
-    case 0xD4:
+    case kHighSpeed8:
+    case kPause8:
+    case kSpeakerOn:
+    case kSpeakerOff:
+    case kContinue8:
       need = 0;
       break;
-    case 0x47:
-    case 0xD5:
-    case 0xD6:
-    case 0xD9:
+    case kContinueAutoInit16:
+    case kPause16:
+    case kContinue16:
+    case kExitAutoInit16:
       if (sb16) need = 0;
       break;
     default:
-      if (sb16 && (v & 0xF8) == 0xB0) need = 3;  // 16-bit output, B0..B7
+      if (sb16 && v >= kOutput16First && v <= kOutput16Last) need = 3;
       break;
   }
   if (need < 0) return;
@@ -311,66 +343,66 @@ void SoundCard::Execute() {
     return (static_cast<uint32_t>(params_[at]) | static_cast<uint32_t>(params_[at + 1]) << 8) + 1;
   };
   switch (cmd_) {
-    case 0x40:
+    case kSetTimeConstant:
       tc_ = params_[0];
       if (mode_ != Mode::kIdle && mode_ != Mode::kAuto16) Reclock();
       break;
-    case 0x41:
-    case 0x42:  // the 16-bit card has one rate for both directions; high byte first
+    case kSetOutputRate:
+    case kSetInputRate:  // the 16-bit card has one rate for both directions; high byte first
       rate16_ = static_cast<uint16_t>(params_[0] << 8 | params_[1]);
       if (mode_ == Mode::kAuto16) Reclock();
       break;
-    case 0x48:
+    case kSetBlockSize:
       block8_ = length(0);
       break;
-    case 0x14:
+    case kSingleCycle8:
       StartTransfer(Mode::kSingle, length(0));
       break;
-    case 0x91:
+    case kHighSpeed8:
       StartTransfer(Mode::kHighSpeed, block8_);
       break;
-    case 0xB0:
-    case 0xB1:
-    case 0xB2:
-    case 0xB3:
-    case 0xB4:
-    case 0xB5:
-    case 0xB6:
-    case 0xB7: {
-      signed16_ = (params_[0] & 0x10) != 0;
-      stereo16_ = (params_[0] & 0x20) != 0;
+    case kOutput16First:
+    case kOutput16First + 1:
+    case kOutput16First + 2:
+    case kOutput16First + 3:
+    case kOutput16First + 4:
+    case kOutput16First + 5:
+    case kOutput16First + 6:
+    case kOutput16Last: {
+      signed16_ = (params_[0] & kMode16Signed) != 0;
+      stereo16_ = (params_[0] & kMode16Stereo) != 0;
       StartTransfer(Mode::kAuto16, length(1));
-      exit_auto_ = (cmd_ & 0x04) == 0;  // without auto-initialise: one block only
+      exit_auto_ = (cmd_ & kOutput16AutoInit) == 0;  // without auto-initialise: one block only
       break;
     }
-    case 0x47:
+    case kContinueAutoInit16:
       exit_auto_ = false;
       break;
-    case 0xD0:
+    case kPause8:
       if (mode_ != Mode::kAuto16) paused_ = true;
       break;
-    case 0xD4:
+    case kContinue8:
       if (mode_ != Mode::kAuto16 && paused_) {
         paused_ = false;
         Reclock();
       }
       break;
-    case 0xD5:
+    case kPause16:
       if (mode_ == Mode::kAuto16) paused_ = true;
       break;
-    case 0xD6:
+    case kContinue16:
       if (mode_ == Mode::kAuto16 && paused_) {
         paused_ = false;
         Reclock();
       }
       break;
-    case 0xD9:
+    case kExitAutoInit16:
       exit_auto_ = true;
       break;
-    case 0xD1:
+    case kSpeakerOn:
       speaker_ = true;
       break;
-    case 0xD3:
+    case kSpeakerOff:
       speaker_ = false;
       break;
     default:
@@ -382,22 +414,22 @@ void SoundCard::Execute() {
 uint8_t SoundCard::In(uint16_t port) {
   CatchUp(m_.Now());
   switch (port - base_) {
-    case 0x5:
+    case kMixerData:
       return model_ == CardModel::kSb8 ? 0xFF : mixer_[mixer_index_];
-    case 0xA:
+    case kReadData:
       data_ready_ = false;
       return read_data_;
-    case 0xC:  // write status: bit 7 set while the DSP is taking a byte
+    case kWrite:  // write status: bit 7 set while the DSP is taking a byte
       if (wedged_ || mode_ == Mode::kHighSpeed || in_reset_) return 0xFF;
       if (busy_reads_ > 0) {
         --busy_reads_;
         return 0xFF;
       }
       return 0x7F;
-    case 0xE:  // read status; the read acknowledges the 8-bit interrupt
+    case kReadStatus:  // read status; the read acknowledges the 8-bit interrupt
       irq8_ = false;
       return data_ready_ ? 0xFF : 0x7F;
-    case 0xF:  // acknowledges the 16-bit interrupt
+    case kAck16:  // acknowledges the 16-bit interrupt
       if (model_ == CardModel::kSb16) irq16_ = false;
       return 0xFF;
     default:
@@ -408,29 +440,29 @@ uint8_t SoundCard::In(uint16_t port) {
 void SoundCard::Out(uint16_t port, uint8_t value) {
   CatchUp(m_.Now());
   switch (port - base_) {
-    case 0x4:
+    case kMixerAddress:
       mixer_index_ = value;
       break;
-    case 0x5:
+    case kMixerData:
       if (model_ == CardModel::kSb8) break;
-      if (mixer_index_ == 0x00) {
+      if (mixer_index_ == kMixerReset) {
         mixer_.fill(0);  // writing the reset register puts the mixer to its defaults
       } else {
         mixer_[mixer_index_] = value;
       }
       end_dirty_ = true;
       break;
-    case 0x6:  // reset: a 1 then a 0; the DSP answers 0xAA in its read-data port
+    case kResetPort:  // reset: a 1 then a 0; the DSP answers 0xAA in its read-data port
       if (value & 1) {
         in_reset_ = true;
         Reset();
       } else if (in_reset_) {
         in_reset_ = false;
-        read_data_ = 0xAA;
+        read_data_ = kReady;
         data_ready_ = true;
       }
       break;
-    case 0xC:
+    case kWrite:
       if (wedged_ || in_reset_ || mode_ == Mode::kHighSpeed) break;  // not listening
       busy_reads_ = 2;
       Command(value);

@@ -1,12 +1,9 @@
 #include "show/end_credits.h"
 
 #include "show/quavel.h"
+#include "sys/scan_codes.h"
 
 namespace quavel::show {
-
-namespace {
-constexpr uint16_t kEscape = 0x01;
-}
 
 EndCredits::EndCredits(Quavel& q)
     : ring_offset(q.program, 0),
@@ -78,7 +75,7 @@ void EndCredits::Run() {
       if (fade_left == 0) break;
       g.FadeStepToBlack(st.palette, 0, 765);
     }
-    if (q_.keyboard.ReadKey() == kEscape) leaving = 1;
+    if (q_.keyboard.ReadKey() == sys::scan::kEscape) leaving = 1;
   }
   g.FadeStepToBlack(st.palette, 0, 765);  // the 64th step: the screen is black
   q_.files.FreeBlock(st.palette);

@@ -1,14 +1,14 @@
 #include "show/intro_screen.h"
 
 #include "show/quavel.h"
+#include "sys/scan_codes.h"
 
 namespace quavel::show {
 
 namespace {
-constexpr uint16_t kKey5 = 0x06;
 // The main row's digits 1 to 0 (the 5 among them).
 constexpr bool IsRowDigit(uint16_t code) {
-  return code >= 0x02 && code <= 0x0B;
+  return code >= sys::scan::k1 && code <= sys::scan::k0;
 }
 constexpr uint8_t kBandFirst = 213, kBandCount = 42;
 }  // namespace
@@ -93,7 +93,7 @@ void IntroScreen::Run() {
     for (int i = 0; i < 6; ++i) g.WaitRetrace();
     g.RotatePalette(st.palette, kBandFirst, kBandCount);
     uint16_t key = q_.keyboard.ReadKey();
-    if (key == kKey5) break;
+    if (key == sys::scan::k5) break;
     if (IsRowDigit(key)) FakeExit();
   }
   g.FadeOutToBlack(st.palette);

@@ -1,12 +1,11 @@
 #include "show/setup_screen.h"
 
 #include "show/quavel.h"
+#include "sys/scan_codes.h"
 
 namespace quavel::show {
 
 namespace {
-constexpr uint16_t kCursorUp = 0x48, kCursorDown = 0x50, kCursorLeft = 0x4B, kCursorRight = 0x4D,
-                   kEnter = 0x1C;
 constexpr uint16_t kFigureFrames = 9;
 }  // namespace
 
@@ -56,15 +55,15 @@ void SetupScreen::Run() {
     }
     uint16_t key = q_.keyboard.ReadKey();
     if (key == 0) continue;
-    if (key == kEnter) break;
+    if (key == sys::scan::kEnter) break;
     switch (key) {
-      case kCursorDown:
+      case sys::scan::kCursorDown:
         if (menu_index < 6) MoveSelection(+1);
         break;
-      case kCursorUp:
+      case sys::scan::kCursorUp:
         if (menu_index > 0) MoveSelection(-1);
         break;
-      case kCursorLeft:
+      case sys::scan::kCursorLeft:
         if (rate_level > 0) {
           // The figure's right third: the strip it leaves behind when it moves left.
           g.ClearRect(static_cast<uint16_t>(figure_position + 20), kStripWidth, kStripRows,
@@ -74,7 +73,7 @@ void SetupScreen::Run() {
           frame_delay = static_cast<uint16_t>(frame_delay + 1);
         }
         break;
-      case kCursorRight:
+      case sys::scan::kCursorRight:
         if (rate_level < 7) {
           g.ClearRect(figure_position, kStripWidth, kStripRows, 320 - kStripWidth);
           rate_level = static_cast<uint16_t>(rate_level + 1);

@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "show/quavel.h"
+#include "sys/scan_codes.h"
 
 namespace quavel::show {
 
 namespace {
-constexpr uint16_t kEscape = 0x01, kSpace = 0x39, kF1 = 0x3B, kF9 = 0x43;
 constexpr uint16_t kSyncRowSkip[3] = {0, 318, 296};
 constexpr uint8_t kBandFirst = 32, kBandCount = 32;
 }  // namespace
@@ -136,11 +136,11 @@ void SongMenu::MenuLoop() {
       }
     }
     uint16_t key = q_.keyboard.ReadKey();
-    if (key == kEscape) return;
-    if (key == kSpace) {
+    if (key == sys::scan::kEscape) return;
+    if (key == sys::scan::kSpace) {
       q_.sound.StopPlayback();
-    } else if (key >= kF1 && key <= kF9) {
-      PlaySong(static_cast<uint16_t>(key - kF1 + 1));
+    } else if (key >= sys::scan::kF1 && key <= sys::scan::kF9) {
+      PlaySong(static_cast<uint16_t>(key - sys::scan::kF1 + 1));
     }
   }
 }

@@ -89,8 +89,8 @@ class SoundOutput {
   // Detection and DSP reset over 0x210..0x280: the base port, or nothing.
   bool SbDetect(uint16_t* base);
   bool SendDsp(uint8_t value);  // false when the write status never read clear
-  void SpeakerOn() { SendDsp(0xD1); }
-  void SpeakerOff() { SendDsp(0xD3); }
+  void SpeakerOn();
+  void SpeakerOff();
   void SetOutputMode();
   void StartCard();
   void HaltCard();
@@ -118,9 +118,15 @@ class SoundOutput {
   uint64_t BatchSampleHandler(platform::TimerBatch& batch);
   template <uint16_t D>
   void RegisterVariant();
+  // The steps of StartCard.
+  void PlaceFrameBuffer();
+  void SetCardRate();
+  void HookCardInterrupt();
+  void ProgramDmaChannel();
+  void StartDspTransfer();
   void Sb16IrqHandler();
   void Sb8IrqHandler(bool high_speed);
-  uint8_t ReadDspStatus() { return m_.In(static_cast<uint16_t>(sb_base_ + 0xC)); }
+  uint8_t ReadDspStatus();
   bool WaitDsp(uint32_t limit);
 
   sys::Program& p_;

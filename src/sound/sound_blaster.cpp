@@ -1,21 +1,35 @@
 // The Sound Blaster driver: detection and DSP reset, speaker and Pro mixer, the card's start
 // and halt, and its interrupt handlers.
+#include "sound/dsp.h"
 #include "sound/output.h"
 
 namespace quavel::sound {
 
 using platform::FarPtr;
 
+namespace {
+// The interrupt controllers' mask registers and the first one's end-of-interrupt command.
+constexpr uint16_t kPic1Mask = 0x21, kPic2Mask = 0xA1, kPic1Command = 0x20;
+constexpr uint8_t kEndOfInterrupt = 0x20;
+// The length parameter of every transfer: 65536 transfers a block, written as the count
+// less one, low byte first.
+constexpr uint8_t kBlockLengthLow = 0xFF, kBlockLengthHigh = 0xFF;
+// The 16-bit card's rate, 44100 Hz, high byte first.
+constexpr uint8_t kRate44100High = 0xAC, kRate44100Low = 0x44;
+// The rate the 16-bit card is left at when playback stops: 22050 Hz.
+constexpr uint8_t kRate22050High = 0x56, kRate22050Low = 0x22;
+}  // namespace
+
 bool SoundOutput::SbDetect(uint16_t* base) {
   m_.Cli();
   for (uint16_t b = 0x210; b <= 0x280; b += 0x10) {
-    m_.Out(static_cast<uint16_t>(b + 0x6), 1);
+    m_.Out(static_cast<uint16_t>(b + dsp::kReset), 1);
     // The reset pulse must last a few microseconds: an empty loop of 800 (code costs no
     // virtual time here) and four reads of the reset port.
-    for (int i = 0; i < 4; ++i) m_.In(static_cast<uint16_t>(b + 0x6));
-    m_.Out(static_cast<uint16_t>(b + 0x6), 0);
+    for (int i = 0; i < 4; ++i) m_.In(static_cast<uint16_t>(b + dsp::kReset));
+    m_.Out(static_cast<uint16_t>(b + dsp::kReset), 0);
     for (int i = 0; i < 550; ++i) {
-      if (m_.In(static_cast<uint16_t>(b + 0xA)) == 0xAA) {
+      if (m_.In(static_cast<uint16_t>(b + dsp::kReadData)) == dsp::kReady) {
         *base = b;
         m_.Sti();
         return true;
@@ -29,33 +43,53 @@ bool SoundOutput::SbDetect(uint16_t* base) {
 
 bool SoundOutput::WaitDsp(uint32_t limit) {
   for (uint32_t i = 0; i < limit; ++i)
-    if (!(ReadDspStatus() & 0x80)) return true;
+    if (!(ReadDspStatus() & dsp::kWriteBusy)) return true;
   return false;
+}
+
+uint8_t SoundOutput::ReadDspStatus() {
+  return m_.In(static_cast<uint16_t>(sb_base_ + dsp::kWrite));
 }
 
 bool SoundOutput::SendDsp(uint8_t value) {
   // Bounded: a card that stops answering must not hang the program. The byte is dropped.
   if (!WaitDsp(kDspWaitLimit)) return false;
-  m_.Out(static_cast<uint16_t>(sb_base_ + 0xC), value);
+  m_.Out(static_cast<uint16_t>(sb_base_ + dsp::kWrite), value);
   return true;
+}
+
+void SoundOutput::SpeakerOn() {
+  SendDsp(dsp::kSpeakerOn);
+}
+
+void SoundOutput::SpeakerOff() {
+  SendDsp(dsp::kSpeakerOff);
 }
 
 void SoundOutput::SetOutputMode() {
   uint16_t base = sb_base_;
-  m_.Out(static_cast<uint16_t>(base + 0x4), 0x0E);
+  m_.Out(static_cast<uint16_t>(base + dsp::kMixerAddress), dsp::kMixerOutput);
   WaitDsp(kDspWaitLimit);
-  // Register 0Eh: bit 1 stereo, bit 5 output filter off.
-  m_.Out(static_cast<uint16_t>(base + 0x5), device_ == kSbProStereo ? 0x22 : 0x20);
+  uint8_t stereo = device_ == kSbProStereo ? dsp::kOutputStereo : 0;
+  m_.Out(static_cast<uint16_t>(base + dsp::kMixerData),
+         static_cast<uint8_t>(dsp::kOutputFilterOff | stereo));
 }
 
 void SoundOutput::StartCard() {
-  uint16_t dev = device_;
+  PlaceFrameBuffer();
+  SetCardRate();
+  HookCardInterrupt();
+  ProgramDmaChannel();
+  StartDspTransfer();
+}
+
+// Places the frame buffer where the channel's 16-bit address cannot carry into the page.
+void SoundOutput::PlaceFrameBuffer() {
   uint32_t ds_base = static_cast<uint32_t>(p_.ds()) << 4;
-  // Place the frame buffer where the channel's 16-bit address cannot carry into the page.
   uint16_t off;
   uint8_t page;
   uint16_t address;
-  if (dev == kSb16Stereo) {
+  if (device_ == kSb16Stereo) {
     off = static_cast<uint16_t>(area_ + kBlockA);
     uint32_t p = (ds_base + off) & 0xFFFFF;
     page = static_cast<uint8_t>((p >> 16) & 0xFE);
@@ -72,64 +106,83 @@ void SoundOutput::StartCard() {
   frame_off_ = off;
   dma_page_ = page;
   dma_addr_ = address;
+}
 
-  // 1. The card's rate.
-  if (dev == kSb16Stereo) {
-    SendDsp(0x42);  // 44100 Hz, high byte first
-    SendDsp(0xAC);
-    SendDsp(0x44);
+// The card's conversion rate: 44100 Hz on the 16-bit card, the time constant on the others.
+void SoundOutput::SetCardRate() {
+  if (device_ == kSb16Stereo) {
+    SendDsp(dsp::kSetRate);
+    SendDsp(kRate44100High);
+    SendDsp(kRate44100Low);
   } else {
-    SendDsp(0x40);
+    SendDsp(dsp::kSetTimeConstant);
     SendDsp(time_constant_);
   }
-  // 2. The card's interrupt handler on vector 0Dh.
+}
+
+// The card's interrupt handler on vector 0Dh, and only the timer, the keyboard and the card
+// let through to the processor.
+void SoundOutput::HookCardInterrupt() {
+  uint16_t dev = device_;
   saved_card_ = p_.GetVector(kCardVector).Packed();
   p_.SetVector(kCardVector, dev == kSb16Stereo   ? irq16_
                             : dev == kSbLowSpeed ? irq8_low_
                                                  : irq8_high_);
-  // 3. Only the timer, the keyboard and the card reach the processor.
-  m_.Out(0x21, static_cast<uint8_t>(0xFF & ~(0x01 | 0x02 | (1u << kCardIrq))));
-  m_.Out(0xA1, 0xFF);
-  // 4. The DMA channel over the frame: auto-initialise, one or two transfers.
+  m_.Out(kPic1Mask, static_cast<uint8_t>(0xFF & ~(0x01 | 0x02 | (1u << kCardIrq))));
+  m_.Out(kPic2Mask, 0xFF);
+}
+
+// The DMA channel over the frame, auto-initialised: two transfers for a stereo frame (two
+// bytes on the 8-bit channel, two words on the 16-bit one), one for a mono byte; the count
+// register holds one less.
+void SoundOutput::ProgramDmaChannel() {
+  uint16_t dev = device_;
+  uint16_t address = dma_addr_;
   const DmaChannel d = dma_record();
   m_.Out(d.mask_port, d.mask);
   m_.Out(d.flip_flop_port, 0);
   m_.Out(d.mode_port, d.mode);
   m_.Out(d.address_port, static_cast<uint8_t>(address & 0xFF));
   m_.Out(d.address_port, static_cast<uint8_t>(address >> 8));
-  m_.Out(d.page_port, page);
+  m_.Out(d.page_port, dma_page_);
   m_.Out(d.count_port, (dev == kSbProStereo || dev == kSb16Stereo) ? 1 : 0);
   m_.Out(d.count_port, 0);
   m_.Out(d.mask_port, d.unmask);
-  // 5. The DSP transfer: blocks of 65536 transfers.
+}
+
+// The DSP's transfer, in blocks of 65536 transfers: 16-bit signed stereo auto-initialised
+// on the 16-bit card; on the others one 8-bit block, which the card's handler starts again
+// at the end of each (Sb8IrqHandler).
+void SoundOutput::StartDspTransfer() {
+  uint16_t dev = device_;
   if (dev == kSb16Stereo) {
-    SendDsp(0xB6);  // 16-bit output, auto-initialise, FIFO on
-    SendDsp(0x30);  // signed, stereo
-    SendDsp(0xFF);
-    SendDsp(0xFF);
+    SendDsp(dsp::kAutoInit16);
+    SendDsp(dsp::kMode16SignedStereo);
+    SendDsp(kBlockLengthLow);
+    SendDsp(kBlockLengthHigh);
   } else if (dev == kSbLowSpeed) {
-    SendDsp(0x14);
-    SendDsp(0xFF);
-    SendDsp(0xFF);
+    SendDsp(dsp::kSingleCycle8);
+    SendDsp(kBlockLengthLow);
+    SendDsp(kBlockLengthHigh);
   } else {
-    SendDsp(0x48);
-    SendDsp(0xFF);
-    SendDsp(0xFF);
-    SendDsp(0x91);
+    SendDsp(dsp::kSetBlockSize);
+    SendDsp(kBlockLengthLow);
+    SendDsp(kBlockLengthHigh);
+    SendDsp(dsp::kHighSpeed8);
   }
 }
 
 void SoundOutput::HaltCard() {
   const DmaChannel d = dma_record();
   if (device_ == kSb16Stereo) {
-    SendDsp(0xD9);  // exit auto-initialise
-    SendDsp(0xD5);  // pause 16-bit DMA
+    SendDsp(dsp::kExitAutoInit16);
+    SendDsp(dsp::kPause16);
     m_.Out(d.mask_port, d.mask);
-    SendDsp(0xD9);
-    SendDsp(0xD5);
-    SendDsp(0x42);  // 22050 Hz
-    SendDsp(0x56);
-    SendDsp(0x22);
+    SendDsp(dsp::kExitAutoInit16);
+    SendDsp(dsp::kPause16);
+    SendDsp(dsp::kSetRate);
+    SendDsp(kRate22050High);
+    SendDsp(kRate22050Low);
     return;
   }
   m_.Out(d.mask_port, d.mask);
@@ -145,17 +198,17 @@ void SoundOutput::RemoveCardHandler() {
 }
 
 void SoundOutput::Sb16IrqHandler() {
-  m_.In(static_cast<uint16_t>(sb_base_ + 0xF));  // acknowledge the 16-bit interrupt
-  SendDsp(0x47);                                 // continue auto-initialise
-  m_.Out(0x20, 0x20);
+  m_.In(static_cast<uint16_t>(sb_base_ + dsp::kAck16));
+  SendDsp(dsp::kContinueAutoInit16);
+  m_.Out(kPic1Command, kEndOfInterrupt);
   m_.Sti();
   m_.Cli();
 }
 
 void SoundOutput::Sb8IrqHandler(bool high_speed) {
   uint16_t base = sb_base_;
-  m_.In(static_cast<uint16_t>(base + 0xE));  // acknowledge the 8-bit interrupt
-  m_.Out(0x20, 0x20);
+  m_.In(static_cast<uint16_t>(base + dsp::kReadStatus));  // acknowledges the 8-bit interrupt
+  m_.Out(kPic1Command, kEndOfInterrupt);
   m_.Sti();
   if (!WaitDsp(kRestartWaitLimit)) {
     // The restart is dropped; each miss shows as the next character in the text screen's
@@ -166,10 +219,11 @@ void SoundOutput::Sb8IrqHandler(bool high_speed) {
     m_.Cli();
     return;
   }
-  m_.Out(static_cast<uint16_t>(base + 0xC), high_speed ? 0x48 : 0x14);
-  SendDsp(0xFF);
-  SendDsp(0xFF);
-  if (high_speed) SendDsp(0x91);
+  m_.Out(static_cast<uint16_t>(base + dsp::kWrite),
+         high_speed ? dsp::kSetBlockSize : dsp::kSingleCycle8);
+  SendDsp(kBlockLengthLow);
+  SendDsp(kBlockLengthHigh);
+  if (high_speed) SendDsp(dsp::kHighSpeed8);
   m_.Cli();
 }
 

@@ -1,5 +1,7 @@
 #include "sys/keyboard.h"
 
+#include "sys/scan_codes.h"
+
 namespace quavel::sys {
 
 using platform::FarPtr;
@@ -15,10 +17,10 @@ void Keyboard::Handler() {
   m.Sti();  // the rest of the handler may be interrupted by the timer
   uint8_t code = m.In(0x60);
   uint16_t n = count_;
-  if (n < kCapacity && code <= 0x7F) {
+  if (n < kCapacity && !(code & scan::kRelease)) {
     stack_.set(n, code);
     count_ = static_cast<uint16_t>(n + 1);
-    if (code == 0x01) escape_ = 1;
+    if (code == scan::kEscape) escape_ = 1;
   }
   // Acknowledge to the keyboard: pulse bit 7 of the system control port. (The short I/O
   // delay before each write costs no virtual time.)

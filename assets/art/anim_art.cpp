@@ -177,122 +177,172 @@ std::vector<Star> StarField() {
   return s;
 }
 
-}  // namespace
+// One turn of the note in RGB: for each frame, each pixel's colour and how many of its four
+// corners' rays hit the note (0: the pixel is sky).
+struct Turn {
+  std::vector<std::vector<V>> rgb = std::vector<std::vector<V>>(kPeriod);
+  std::vector<std::vector<uint8_t>> hit = std::vector<std::vector<uint8_t>>(kPeriod);
+};
 
-void MakeAnimation(ArtFiles& out) {
-  // Render every frame of one turn in RGB (1 ray per pixel corner; a pixel is the mean of
-  // its four corners, which smooths the edges at the cost of one ray a pixel).
-  std::vector<std::vector<V>> rgb(kPeriod);
-  std::vector<std::vector<uint8_t>> hit(kPeriod);
-  auto render = [&](int f) {
-    Pose o = PoseAt(f);
-    std::vector<V> corner(static_cast<size_t>((kWidth + 1) * (kHeight + 1)));
-    std::vector<uint8_t> ch(corner.size());
-    for (int y = 0; y <= kHeight; ++y)
-      for (int x = 0; x <= kWidth; ++x) {
-        V c{0, 0, 0};
-        bool h = (x > 40 && x < 280) && Trace(o, x, y, &c);
-        corner[static_cast<size_t>(y * (kWidth + 1) + x)] = c;
-        ch[static_cast<size_t>(y * (kWidth + 1) + x)] = h;
-      }
-    rgb[static_cast<size_t>(f)].assign(kPixels, V{0, 0, 0});
-    hit[static_cast<size_t>(f)].assign(kPixels, 0);
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) {
-        size_t i0 = static_cast<size_t>(y * (kWidth + 1) + x);
-        size_t is[4] = {i0, i0 + 1, i0 + kWidth + 1, i0 + kWidth + 2};
-        V sum{0, 0, 0};
-        int n = 0;
-        for (size_t i : is) sum = sum + corner[i], n += ch[i];
-        rgb[static_cast<size_t>(f)][static_cast<size_t>(y * kWidth + x)] = sum * 0.25;
-        hit[static_cast<size_t>(f)][static_cast<size_t>(y * kWidth + x)] = static_cast<uint8_t>(n);
-      }
-  };
-  {
-    unsigned threads = std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t)
-      pool.emplace_back([&, t] {
-        for (int f = static_cast<int>(t); f < kPeriod; f += static_cast<int>(threads)) render(f);
-      });
-    for (auto& th : pool) th.join();
-  }
+// One frame, 1 ray per pixel corner; a pixel is the mean of its four corners, which smooths
+// the edges at the cost of one ray a pixel.
+void RenderFrame(int f, std::vector<V>& rgb, std::vector<uint8_t>& hit) {
+  Pose o = PoseAt(f);
+  std::vector<V> corner(static_cast<size_t>((kWidth + 1) * (kHeight + 1)));
+  std::vector<uint8_t> ch(corner.size());
+  for (int y = 0; y <= kHeight; ++y)
+    for (int x = 0; x <= kWidth; ++x) {
+      V c{0, 0, 0};
+      bool h = (x > 40 && x < 280) && Trace(o, x, y, &c);
+      corner[static_cast<size_t>(y * (kWidth + 1) + x)] = c;
+      ch[static_cast<size_t>(y * (kWidth + 1) + x)] = h;
+    }
+  rgb.assign(kPixels, V{0, 0, 0});
+  hit.assign(kPixels, 0);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      size_t i0 = static_cast<size_t>(y * (kWidth + 1) + x);
+      size_t is[4] = {i0, i0 + 1, i0 + kWidth + 1, i0 + kWidth + 2};
+      V sum{0, 0, 0};
+      int n = 0;
+      for (size_t i : is) sum = sum + corner[i], n += ch[i];
+      rgb[static_cast<size_t>(y * kWidth + x)] = sum * 0.25;
+      hit[static_cast<size_t>(y * kWidth + x)] = static_cast<uint8_t>(n);
+    }
+}
 
-  // Palette: 0 black, the sparkle colours, a grey ramp for the stars, the rest for chrome.
+// Every frame of the turn, the frames shared out over the host's cores.
+Turn RenderTurn() {
+  Turn turn;
+  unsigned threads = std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t)
+    pool.emplace_back([&, t] {
+      for (int f = static_cast<int>(t); f < kPeriod; f += static_cast<int>(threads)) {
+        RenderFrame(f, turn.rgb[static_cast<size_t>(f)], turn.hit[static_cast<size_t>(f)]);
+      }
+    });
+  for (auto& th : pool) th.join();
+  return turn;
+}
+
+// A colour component 0..1 as a DAC value 0..63.
+uint8_t To6(double v) {
+  return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 63));
+}
+
+// The animation's palette: 0 black, the sparkle colours, a grey ramp for the stars, the rest
+// for chrome.
+struct AnimationPalette {
   Palette pal{};
-  auto set = [&](int e, uint8_t r, uint8_t g, uint8_t b) {
+  std::vector<int> star_entries, chrome_entries;
+  std::vector<std::array<uint8_t, 3>> chrome;  // the chrome entries' colours, in order
+
+  void Set(int e, uint8_t r, uint8_t g, uint8_t b) {
     pal[static_cast<size_t>(3 * e)] = r, pal[static_cast<size_t>(3 * e + 1)] = g,
                                 pal[static_cast<size_t>(3 * e + 2)] = b;
-  };
-  set(kSparkleCentre, 63, 63, 60);
-  set(kSparkleArm, 36, 48, 63);
-  std::vector<int> star_entries, chrome_entries;
+  }
+};
+
+// The fixed part of the palette: the sparkle colours and the stars' ramp; the chrome entries
+// are set aside for QuantiseChrome.
+AnimationPalette FixedColours() {
+  AnimationPalette ap;
+  ap.Set(kSparkleCentre, 63, 63, 60);
+  ap.Set(kSparkleArm, 36, 48, 63);
   for (int e = 1; e < 256; ++e) {
     if (e == kSparkleCentre || e == kSparkleArm) continue;
-    if (star_entries.size() < 12)
-      star_entries.push_back(e);
+    if (ap.star_entries.size() < 12)
+      ap.star_entries.push_back(e);
     else
-      chrome_entries.push_back(e);
+      ap.chrome_entries.push_back(e);
   }
-  for (size_t i = 0; i < star_entries.size(); ++i) {
-    double v = 0.12 + 0.88 * i / (star_entries.size() - 1);
-    set(star_entries[i], static_cast<uint8_t>(v * 58), static_cast<uint8_t>(v * 60),
-        static_cast<uint8_t>(v * 63));
+  for (size_t i = 0; i < ap.star_entries.size(); ++i) {
+    double v = 0.12 + 0.88 * i / (ap.star_entries.size() - 1);
+    ap.Set(ap.star_entries[i], static_cast<uint8_t>(v * 58), static_cast<uint8_t>(v * 60),
+           static_cast<uint8_t>(v * 63));
   }
-  auto to6 = [](double v) {
-    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 63));
-  };
+  return ap;
+}
+
+// The chrome entries from the colours of the note's pixels over the whole turn.
+void QuantiseChrome(AnimationPalette& ap, const Turn& turn) {
   std::vector<uint32_t> hist(1u << 18, 0);
   for (int f = 0; f < kPeriod; ++f)
     for (int i = 0; i < kPixels; ++i)
-      if (hit[static_cast<size_t>(f)][static_cast<size_t>(i)]) {
-        V c = rgb[static_cast<size_t>(f)][static_cast<size_t>(i)];
-        hist[(uint32_t{to6(c.x)} << 12) | (uint32_t{to6(c.y)} << 6) | to6(c.z)]++;
+      if (turn.hit[static_cast<size_t>(f)][static_cast<size_t>(i)]) {
+        V c = turn.rgb[static_cast<size_t>(f)][static_cast<size_t>(i)];
+        hist[(uint32_t{To6(c.x)} << 12) | (uint32_t{To6(c.y)} << 6) | To6(c.z)]++;
       }
   hist[0] = 0;
-  auto cols = QuantiseColours(hist, static_cast<int>(chrome_entries.size()));
-  for (size_t i = 0; i < cols.size(); ++i)
-    set(chrome_entries[i], cols[i][0], cols[i][1], cols[i][2]);
-  std::vector<int16_t> cache(1u << 18, -1);
-  auto nearest = [&](uint8_t r, uint8_t g, uint8_t b) -> uint8_t {
+  ap.chrome = QuantiseColours(hist, static_cast<int>(ap.chrome_entries.size()));
+  for (size_t i = 0; i < ap.chrome.size(); ++i)
+    ap.Set(ap.chrome_entries[i], ap.chrome[i][0], ap.chrome[i][1], ap.chrome[i][2]);
+}
+
+// The nearest of black and the chrome entries to a 6-bit colour, by a weighted distance
+// (green counts most, blue least), remembered for each colour asked.
+class ChromeMatcher {
+ public:
+  explicit ChromeMatcher(const AnimationPalette& ap) : ap_(ap), cache_(1u << 18, -1) {}
+
+  uint8_t Nearest(uint8_t r, uint8_t g, uint8_t b) {
     uint32_t key = (uint32_t{r} << 12) | (uint32_t{g} << 6) | b;
-    if (cache[key] >= 0) return static_cast<uint8_t>(cache[key]);
+    if (cache_[key] >= 0) return static_cast<uint8_t>(cache_[key]);
+    const Palette& pal = ap_.pal;
     int best = 0, bd = 3 * r * r + 4 * g * g + 2 * b * b;  // entry 0, black
-    for (size_t i = 0; i < cols.size(); ++i) {
-      int e = chrome_entries[i];
+    for (size_t i = 0; i < ap_.chrome.size(); ++i) {
+      int e = ap_.chrome_entries[i];
       int dr = r - pal[static_cast<size_t>(3 * e)], dg = g - pal[static_cast<size_t>(3 * e + 1)],
           db = b - pal[static_cast<size_t>(3 * e + 2)];
       int d = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
       if (d < bd) bd = d, best = e;
     }
-    cache[key] = static_cast<int16_t>(best);
+    cache_[key] = static_cast<int16_t>(best);
     return static_cast<uint8_t>(best);
-  };
+  }
 
-  std::vector<Star> stars = StarField();
+ private:
+  const AnimationPalette& ap_;
+  std::vector<int16_t> cache_;
+};
+
+// The sky behind the note: black with the star field, each star on the ramp by brightness.
+std::vector<uint8_t> StarrySky(const std::vector<Star>& stars, const std::vector<int>& ramp) {
   std::vector<uint8_t> sky(kPixels, 0);
   for (const Star& s : stars) {
-    size_t k = static_cast<size_t>(s.v * (star_entries.size() - 1) / 255);
-    sky[static_cast<size_t>(s.y * kWidth + s.x)] = static_cast<uint8_t>(star_entries[k]);
+    size_t k = static_cast<size_t>(s.v * (ramp.size() - 1) / 255);
+    sky[static_cast<size_t>(s.y * kWidth + s.x)] = static_cast<uint8_t>(ramp[k]);
   }
+  return sky;
+}
+
+// The turn's frames in palette entries over the sky, and the seam: the last frame is the
+// first. `ever` marks the pixels the note covers in some frame.
+std::vector<std::vector<uint8_t>> IndexFrames(const Turn& turn, const std::vector<uint8_t>& sky,
+                                              ChromeMatcher& chrome, std::vector<bool>& ever) {
   std::vector<std::vector<uint8_t>> frames;
-  std::vector<bool> ever(kPixels, false);
+  ever.assign(kPixels, false);
   for (int f = 0; f < kPeriod; ++f) {
     std::vector<uint8_t> px = sky;
     for (int i = 0; i < kPixels; ++i)
-      if (hit[static_cast<size_t>(f)][static_cast<size_t>(i)]) {
-        V c = rgb[static_cast<size_t>(f)][static_cast<size_t>(i)];
+      if (turn.hit[static_cast<size_t>(f)][static_cast<size_t>(i)]) {
+        V c = turn.rgb[static_cast<size_t>(f)][static_cast<size_t>(i)];
         // Edge pixels: the corner mean already blends towards black.
-        px[static_cast<size_t>(i)] = nearest(to6(c.x), to6(c.y), to6(c.z));
+        px[static_cast<size_t>(i)] = chrome.Nearest(To6(c.x), To6(c.y), To6(c.z));
         ever[static_cast<size_t>(i)] = true;
       }
     frames.push_back(std::move(px));
   }
-  frames.push_back(frames[0]);  // the seam: the last frame is the first
-  out[1] = WriteAnimation(frames, pal);
+  frames.push_back(frames[0]);
+  return frames;
+}
 
-  // Sparkles: stars the note never covers (nor touches with their arms), in order of their
-  // distance from the note, so the light spreads outwards through the field.
+// Sparkles: stars the note never covers (nor touches with their arms), in order of their
+// distance from the note, so the light spreads outwards through the field; new stars on
+// black sky make up the rest of the list.
+std::vector<uint16_t> SparkleOrder(const std::vector<Star>& stars, const std::vector<bool>& ever,
+                                   std::vector<uint8_t> sky) {
   std::vector<std::pair<double, uint16_t>> pts;
   Rng rng(3);
   for (const Star& s : stars) {
@@ -304,7 +354,6 @@ void MakeAnimation(ArtFiles& out) {
     double d = std::hypot((s.x - 160) * 0.8, s.y - 100) + rng.Uniform() * 40;
     pts.emplace_back(d, static_cast<uint16_t>(s.y * kWidth + s.x));
   }
-  // New stars on black sky make up the rest of the list.
   while (pts.size() < 780) {
     int x = 3 + rng.Int(kWidth - 6), y = 3 + rng.Int(kHeight - 6);
     bool clear = true;
@@ -321,7 +370,21 @@ void MakeAnimation(ArtFiles& out) {
   std::sort(pts.begin(), pts.end());
   std::vector<uint16_t> list;
   for (auto& p : pts) list.push_back(p.second);
-  out[3] = WriteSparkleList(list);
+  return list;
+}
+
+}  // namespace
+
+void MakeAnimation(ArtFiles& out) {
+  Turn turn = RenderTurn();
+  AnimationPalette ap = FixedColours();
+  QuantiseChrome(ap, turn);
+  ChromeMatcher chrome(ap);
+  std::vector<Star> stars = StarField();
+  std::vector<uint8_t> sky = StarrySky(stars, ap.star_entries);
+  std::vector<bool> ever;
+  out[1] = WriteAnimation(IndexFrames(turn, sky, chrome, ever), ap.pal);
+  out[3] = WriteSparkleList(SparkleOrder(stars, ever, sky));
 }
 
 }  // namespace quavel::art

@@ -228,22 +228,17 @@ void DrawBurst(cairo_t* cr, int f, int w, int h) {
 
 constexpr int kSyncRows = 32;
 
-// Both halves of the wide screen share one palette, so that the menu picture shows in its
-// own colours while the pan brings it in under the left picture's palette.
-void MenuPicture(ArtFiles& out, const Font& scroller_font) {
-  int sh = scroller_font.height;
-  Canvas left;
-  Indexer lix;
-  LeftPicture(left, lix);
-  Canvas c;
-  cairo_t* cr = c.cr();
-  // The radio's cabinet.
+// The radio's cabinet.
+void DrawCabinet(cairo_t* cr) {
   cairo_pattern_t* bg = cairo_pattern_create_linear(0, 0, 0, 200);
   cairo_pattern_add_color_stop_rgb(bg, 0, 0.08, 0.05, 0.20);
   cairo_pattern_add_color_stop_rgb(bg, 1, 0.02, 0.02, 0.08);
   PaintWith(cr, bg);
   Grooves(cr, 0.02);
-  // The display window at the top where the sync animations flash: dark glass, a faint grid.
+}
+
+// The display window at the top where the sync animations flash: dark glass, a faint grid.
+void DrawSyncDisplay(cairo_t* cr) {
   const double gx = kSyncX, gw = kSync2Width;
   ChromeFrame(cr, gx, -4, gw, kSyncRows + 4, 3, 3);
   cairo_rectangle(cr, gx, 0, gw, kSyncRows);
@@ -259,7 +254,10 @@ void MenuPicture(ArtFiles& out, const Font& scroller_font) {
     cairo_set_source_rgba(cr, 0.3, 0.4, 0.8, 0.18);
     cairo_fill(cr);
   }
-  // Brand plate to the right of the display, a station label to its left.
+}
+
+// Brand plate to the right of the display, a station label to its left.
+void DrawLabels(cairo_t* cr) {
   TextPath(cr, Face::SansBold, 20, 246, 24, "QUAVEL", 1);
   FillWith(cr, ChromeGradient(9, 25));
   SetRgb(cr, 0x8890c8);
@@ -267,11 +265,14 @@ void MenuPicture(ArtFiles& out, const Font& scroller_font) {
   SetRgb(cr, 0x8890c8);
   DrawText(cr, Face::SansBold, 7, 40, 14, "NINE", 1);
   DrawText(cr, Face::SansBold, 7, 40, 23, "STATIONS", 1);
+}
 
-  // The dial: a glass strip lit from behind by the cycling band, with station marks.
+// The dial: a glass strip lit from behind by the cycling band, with station marks. The
+// band's place goes into `band`; the marks and numbers, drawn dark over the band (pinned
+// later, so drawn in a mask), into `marks`.
+void DrawDial(cairo_t* cr, Mask& band, Mask& marks) {
   const double dy = 40, dh = 16;
   ChromeFrame(cr, 12, dy, 296, dh, 2, 3);
-  Mask band;
   cairo_t* bm = band.cr();
   cairo_set_source_rgba(bm, 0, 0, 0, 1);
   cairo_rectangle(bm, 12, dy, 296, dh);
@@ -282,8 +283,6 @@ void MenuPicture(ArtFiles& out, const Font& scroller_font) {
     cairo_rectangle(cr, x, dy + 1, 1, 5);
     cairo_fill(cr);
   }
-  // The marks and numbers are drawn dark over the band (pinned later, so drawn in a mask).
-  Mask marks;
   cairo_t* mk = marks.cr();
   cairo_set_source_rgba(mk, 0, 0, 0, 1);
   for (int s = 0; s < 9; ++s) {
@@ -299,65 +298,75 @@ void MenuPicture(ArtFiles& out, const Font& scroller_font) {
       cairo_rectangle(mk, 28 + s * 33 + k * 11, dy + 1, 1, 2);
       cairo_fill(mk);
     }
+}
 
-  // A key cap with its legend centred on it.
-  auto keycap = [&](double x, double y, double w, const char* label, double size = 6.5) {
-    RoundRect(cr, x, y - 4.5, w, 10, 2);
-    FillWith(cr, KeyGradient(y - 4.5, y + 5.5));
-    SetRgb(cr, 0x180c28);
-    DrawText(cr, Face::SansBold, size, x + w / 2, y + 3, label, 1);
-  };
-  // The station buttons: F key caps and the song titles, five on the left and four on the
-  // right.
-  const double ly = 66, step = 11.5;
+// A key cap with its legend centred on it.
+void DrawKeyCap(cairo_t* cr, double x, double y, double w, const char* label, double size = 6.5) {
+  RoundRect(cr, x, y - 4.5, w, 10, 2);
+  FillWith(cr, KeyGradient(y - 4.5, y + 5.5));
+  SetRgb(cr, 0x180c28);
+  DrawText(cr, Face::SansBold, size, x + w / 2, y + 3, label, 1);
+}
+
+constexpr double kStationsY = 66, kStationStep = 11.5;
+
+// The station buttons: F key caps and the song titles, five on the left and four on the
+// right.
+void DrawStations(cairo_t* cr) {
   for (int i = 0; i < 9; ++i) {
     double x = i < 5 ? 22 : 170;
-    double y = ly + (i < 5 ? i : i - 5) * step;
+    double y = kStationsY + (i < 5 ? i : i - 5) * kStationStep;
     char f[4];
     std::snprintf(f, sizeof f, "F%d", i + 1);
-    keycap(x, y, 18, f, 7);
+    DrawKeyCap(cr, x, y, 18, f, 7);
     SetRgb(cr, 0xe8e0ff);
     DrawText(cr, Face::SansBold, 8.5, x + 23, y + 3.5, kTitles[i]);
   }
-  // Keys for stopping and going on, centred under the stations.
-  const double ky = ly + 5 * step + 4;
-  keycap(36, ky, 34, "SPACE");
+}
+
+// Keys for stopping and going on, centred under the stations.
+void DrawSpaceAndEscape(cairo_t* cr) {
+  const double ky = kStationsY + 5 * kStationStep + 4;
+  DrawKeyCap(cr, 36, ky, 34, "SPACE");
   SetRgb(cr, 0xb0a8d8);
   DrawText(cr, Face::Sans, 8, 74, ky + 3.5, "stops the music");
-  keycap(176, ky, 24, "ESC");
+  DrawKeyCap(cr, 176, ky, 24, "ESC");
   SetRgb(cr, 0xb0a8d8);
   DrawText(cr, Face::Sans, 8, 204, ky + 3.5, "on to the dawn");
+}
 
-  // Two knobs, volume and tuning, either side of the scroller.
-  for (int side = 0; side < 2; ++side) {
-    double kx = side ? 272 : 38, kyy = 160, kr = 17;
-    cairo_arc(cr, kx, kyy, kr + 3, 0, 2 * M_PI);
-    SetRgb(cr, 0x0c0818);
-    cairo_fill(cr);
-    for (int t = 0; t < 11; ++t) {  // scale marks around the knob
-      double ang = M_PI * (0.75 + 1.5 * t / 10);
-      cairo_move_to(cr, kx + std::cos(ang) * (kr + 5), kyy + std::sin(ang) * (kr + 5));
-      cairo_line_to(cr, kx + std::cos(ang) * (kr + 8), kyy + std::sin(ang) * (kr + 8));
-      SetRgb(cr, 0x8080c0);
-      cairo_set_line_width(cr, 1);
-      cairo_stroke(cr);
-    }
-    cairo_arc(cr, kx, kyy, kr, 0, 2 * M_PI);
-    cairo_pattern_t* kn = cairo_pattern_create_radial(kx - 6, kyy - 7, 1, kx, kyy, kr);
-    cairo_pattern_add_color_stop_rgb(kn, 0, 0.95, 0.96, 1.0);
-    cairo_pattern_add_color_stop_rgb(kn, 0.5, 0.55, 0.58, 0.78);
-    cairo_pattern_add_color_stop_rgb(kn, 1, 0.20, 0.16, 0.34);
-    FillWith(cr, kn);
-    double ang = side ? -0.4 : -2.3;
-    cairo_move_to(cr, kx + std::cos(ang) * 5, kyy + std::sin(ang) * 5);
-    cairo_line_to(cr, kx + std::cos(ang) * (kr - 3), kyy + std::sin(ang) * (kr - 3));
-    SetRgb(cr, 0x201030);
-    cairo_set_line_width(cr, 2);
+// One of the two knobs either side of the scroller: volume (side 0) and tuning (side 1).
+void DrawKnob(cairo_t* cr, int side) {
+  double kx = side ? 272 : 38, kyy = 160, kr = 17;
+  cairo_arc(cr, kx, kyy, kr + 3, 0, 2 * M_PI);
+  SetRgb(cr, 0x0c0818);
+  cairo_fill(cr);
+  for (int t = 0; t < 11; ++t) {  // scale marks around the knob
+    double ang = M_PI * (0.75 + 1.5 * t / 10);
+    cairo_move_to(cr, kx + std::cos(ang) * (kr + 5), kyy + std::sin(ang) * (kr + 5));
+    cairo_line_to(cr, kx + std::cos(ang) * (kr + 8), kyy + std::sin(ang) * (kr + 8));
+    SetRgb(cr, 0x8080c0);
+    cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
-    SetRgb(cr, 0x9aa0d0);
-    DrawText(cr, Face::SansBold, 6, kx, kyy + kr + 13, side ? "TUNING" : "VOLUME", 1);
   }
-  // A speaker grille behind the scroller's place, between the knobs.
+  cairo_arc(cr, kx, kyy, kr, 0, 2 * M_PI);
+  cairo_pattern_t* kn = cairo_pattern_create_radial(kx - 6, kyy - 7, 1, kx, kyy, kr);
+  cairo_pattern_add_color_stop_rgb(kn, 0, 0.95, 0.96, 1.0);
+  cairo_pattern_add_color_stop_rgb(kn, 0.5, 0.55, 0.58, 0.78);
+  cairo_pattern_add_color_stop_rgb(kn, 1, 0.20, 0.16, 0.34);
+  FillWith(cr, kn);
+  double ang = side ? -0.4 : -2.3;
+  cairo_move_to(cr, kx + std::cos(ang) * 5, kyy + std::sin(ang) * 5);
+  cairo_line_to(cr, kx + std::cos(ang) * (kr - 3), kyy + std::sin(ang) * (kr - 3));
+  SetRgb(cr, 0x201030);
+  cairo_set_line_width(cr, 2);
+  cairo_stroke(cr);
+  SetRgb(cr, 0x9aa0d0);
+  DrawText(cr, Face::SansBold, 6, kx, kyy + kr + 13, side ? "TUNING" : "VOLUME", 1);
+}
+
+// A speaker grille behind the scroller's place, between the knobs.
+void DrawGrille(cairo_t* cr) {
   RoundRect(cr, 72, 136, 152, 36, 5);
   SetRgb(cr, 0x0c0818);
   cairo_fill(cr);
@@ -367,21 +376,33 @@ void MenuPicture(ArtFiles& out, const Font& scroller_font) {
       SetRgb(cr, 0x34285a);
       cairo_fill(cr);
     }
-  // The scroller's chrome bezel, outside its box (the box itself is covered by the scroller).
-  ChromeFrame(cr, kScrollerX, kScrollerY, kScrollerWidth, sh, 3, 2);
-  cairo_rectangle(cr, kScrollerX, kScrollerY, kScrollerWidth, sh);
+}
+
+// The scroller's chrome bezel, outside its box (the box itself is covered by the scroller).
+void DrawScrollerBezel(cairo_t* cr, int scroller_height) {
+  ChromeFrame(cr, kScrollerX, kScrollerY, kScrollerWidth, scroller_height, 3, 2);
+  cairo_rectangle(cr, kScrollerX, kScrollerY, kScrollerWidth, scroller_height);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_fill(cr);
+}
 
-  // Both pictures hold the band in the same entries.
-  Indexer ix;
-  for (int i = 0; i < kMenuBandCount; ++i) {
-    uint8_t rgb[3];
-    MenuBand(i, rgb);
-    ix.Reserve(kMenuBandFirst + i, rgb[0], rgb[1], rgb[2]);
-    lix.Reserve(kMenuBandFirst + i, rgb[0], rgb[1], rgb[2]);
-  }
-  // Sync frame and scroller colours join the palette.
+// The menu picture in RGB, in the order its parts overlap.
+void DrawRadio(Canvas& c, Mask& band, Mask& marks, int scroller_height) {
+  cairo_t* cr = c.cr();
+  DrawCabinet(cr);
+  DrawSyncDisplay(cr);
+  DrawLabels(cr);
+  DrawDial(cr, band, marks);
+  DrawStations(cr);
+  DrawSpaceAndEscape(cr);
+  for (int side = 0; side < 2; ++side) DrawKnob(cr, side);
+  DrawGrille(cr);
+  DrawScrollerBezel(cr, scroller_height);
+}
+
+// The colours of every frame of both sync animations, which the menu picture's palette must
+// hold as well as the picture's own.
+std::vector<Rgb> SyncColours() {
   std::vector<Rgb> extra;
   for (int f = 0; f < 10; ++f) {
     Canvas a(kSync1Width, kSyncRows), b(kSync2Width, kSyncRows);
@@ -391,8 +412,21 @@ void MenuPicture(ArtFiles& out, const Font& scroller_font) {
     extra.insert(extra.end(), va.begin(), va.end());
     extra.insert(extra.end(), vb.begin(), vb.end());
   }
-  ix.AddSamples(extra, 1);
-  // The band behind the dial flows along it; the marks sit dark on top.
+  return extra;
+}
+
+// One palette for both halves: the band in the same entries of both, the sync frames'
+// colours, the band behind the dial flowing along it with the marks dark on top, and the
+// rest quantised from both pictures' colours together.
+void ShareWidePalette(Indexer& ix, Indexer& lix, const Canvas& c, const Canvas& left, Mask& band,
+                      Mask& marks) {
+  for (int i = 0; i < kMenuBandCount; ++i) {
+    uint8_t rgb[3];
+    MenuBand(i, rgb);
+    ix.Reserve(kMenuBandFirst + i, rgb[0], rgb[1], rgb[2]);
+    lix.Reserve(kMenuBandFirst + i, rgb[0], rgb[1], rgb[2]);
+  }
+  ix.AddSamples(SyncColours(), 1);
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
       if (marks.At(x, y) >= 110)
@@ -404,14 +438,11 @@ void MenuPicture(ArtFiles& out, const Font& scroller_font) {
   for (size_t i = 0; i < hist.size(); ++i) hist[i] += lhist[i];
   ix.Quantise(hist);
   lix.Quantise(hist);
-  out[18] = WriteIffPicture(lix.Map(left), lix.palette());
-  WalkerBanks(out, lix);
-  std::vector<uint8_t> px = ix.Map(c);
-  out[19] = WriteIffPicture(px, ix.palette(),
-                            {{kMenuBandFirst, kMenuBandFirst + kMenuBandCount - 1, 9557}});
+}
 
-  // Sync frames: drawn over the display as the picture has it, so the last (idle) frame is
-  // exactly the picture.
+// Sync frames (quavel.028, .029): drawn over the display as the picture has it, so the last
+// (idle) frame is exactly the picture.
+void WriteSyncAnimations(ArtFiles& out, const Indexer& ix, const std::vector<uint8_t>& px) {
   for (int which = 0; which < 2; ++which) {
     int w = which ? kSync2Width : kSync1Width;
     std::vector<SpriteFrame> frames;
@@ -434,14 +465,22 @@ void MenuPicture(ArtFiles& out, const Font& scroller_font) {
     }
     out[which ? 29 : 28] = WriteSpriteBank(frames);
   }
+}
 
-  // Texture: the band again, on a diagonal, so the letters shimmer as the dial glows.
-  std::vector<uint8_t> tex, fg;
+// The scroller's texture (quavel.023): the band again, on a diagonal, so the letters
+// shimmer as the dial glows.
+std::vector<uint8_t> ScrollerTexture(int sh) {
+  std::vector<uint8_t> tex;
   for (int y = 0; y < sh; ++y)
     for (int x = 0; x < kScrollerWidth; ++x)
       tex.push_back(static_cast<uint8_t>(kMenuBandFirst + ((x + 2 * y) / 4) % kMenuBandCount));
-  // Foreground: a thin frame line top and bottom, and the ends of the box closing in with a
-  // dither so the letters seem to fade in and out of the glass.
+  return tex;
+}
+
+// The scroller's foreground (quavel.024): a thin frame line top and bottom, and the ends of
+// the box closing in with a dither so the letters seem to fade in and out of the glass.
+std::vector<uint8_t> ScrollerForeground(const Indexer& ix, int sh) {
+  std::vector<uint8_t> fg;
   uint8_t edge = ix.Nearest({90, 90, 130}), dark = ix.Nearest({10, 8, 24});
   for (int y = 0; y < sh; ++y)
     for (int x = 0; x < kScrollerWidth; ++x) {
@@ -458,8 +497,29 @@ void MenuPicture(ArtFiles& out, const Font& scroller_font) {
         v = dark;
       fg.push_back(v);
     }
-  out[23] = tex;
-  out[24] = fg;
+  return fg;
+}
+
+// Both halves of the wide screen share one palette, so that the menu picture shows in its
+// own colours while the pan brings it in under the left picture's palette.
+void MenuPicture(ArtFiles& out, const Font& scroller_font) {
+  int sh = scroller_font.height;
+  Canvas left;
+  Indexer lix;
+  LeftPicture(left, lix);
+  Canvas c;
+  Mask band, marks;
+  DrawRadio(c, band, marks, sh);
+  Indexer ix;
+  ShareWidePalette(ix, lix, c, left, band, marks);
+  out[18] = WriteIffPicture(lix.Map(left), lix.palette());
+  WalkerBanks(out, lix);
+  std::vector<uint8_t> px = ix.Map(c);
+  out[19] = WriteIffPicture(px, ix.palette(),
+                            {{kMenuBandFirst, kMenuBandFirst + kMenuBandCount - 1, 9557}});
+  WriteSyncAnimations(out, ix, px);
+  out[23] = ScrollerTexture(sh);
+  out[24] = ScrollerForeground(ix, sh);
 }
 
 }  // namespace

@@ -35,14 +35,8 @@ std::vector<SpriteFrame> FigureFrames(const Indexer* ix, std::vector<Rgb>* colou
   return frames;
 }
 
-}  // namespace
-
-void MakeSetup(ArtFiles& out) {
-  Canvas c;
-  cairo_t* cr = c.cr();
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
-
-  // The radio's body: a deep violet panel with a vertical sheen.
+// The radio's body: a deep violet panel with a vertical sheen.
+void DrawPanel(cairo_t* cr) {
   cairo_pattern_t* bg = cairo_pattern_create_linear(0, 0, 0, 200);
   cairo_pattern_add_color_stop_rgb(bg, 0, 0.10, 0.06, 0.22);
   cairo_pattern_add_color_stop_rgb(bg, 0.5, 0.05, 0.04, 0.14);
@@ -50,8 +44,10 @@ void MakeSetup(ArtFiles& out) {
   PaintWith(cr, bg);
   Grooves(cr, 0.018);
   ChromeFrame(cr, 4, 4, 312, 192, 3, 8);
+}
 
-  // Title plate.
+// The title plate with its two screws, and the screen's subtitle under it.
+void DrawTitlePlate(cairo_t* cr) {
   RoundRect(cr, 100, 7, 120, 21, 5);
   cairo_pattern_t* plate = cairo_pattern_create_linear(0, 7, 0, 28);
   cairo_pattern_add_color_stop_rgb(plate, 0, 0.30, 0.30, 0.42);
@@ -78,10 +74,11 @@ void MakeSetup(ArtFiles& out) {
   }
   SetRgb(cr, 0x8080b8);
   DrawText(cr, Face::Sans, 7, 160, 37, "SOUND DEVICE AND MIXING RATE", 1);
+}
 
-  // The device switches: a lamp and a label each, both in the entry the show recolours:
-  // dark on a light steel plate, lit green when chosen.
-  Mask lamp_text[7];
+// The device switches: a lamp and a label each, both in the entry the show recolours:
+// dark on a light steel plate, lit green when chosen.
+void DrawDeviceSwitches(cairo_t* cr, Mask (&lamp_text)[7]) {
   const double menu_y = 52, step = 10;
   SetRgb(cr, 0x9aa0d0);
   DrawText(cr, Face::SansBold, 6.5, 14, 44, "DEVICE", 0);
@@ -103,8 +100,10 @@ void MakeSetup(ArtFiles& out) {
     cairo_fill(m);
     DrawText(m, Face::SansBold, 8, 30, y + 3, kDevices[n]);
   }
+}
 
-  // A speaker grille on the right.
+// A speaker grille on the right.
+void DrawSpeaker(cairo_t* cr) {
   double gx = 254, gy = 80, gr = 38;
   cairo_arc(cr, gx, gy, gr + 3, 0, 2 * M_PI);
   FillWith(cr, ChromeGradient(gy - gr - 3, gy + gr + 3));
@@ -126,8 +125,11 @@ void MakeSetup(ArtFiles& out) {
   FillWith(cr, ChromeGradient(gy - 5, gy + 5));
   SetRgb(cr, 0x301040);
   DrawText(cr, Face::SansBold, 6.5, gx, gy + 2.4, "HI-FI", 1);
+}
 
-  // The figure's track: a bezel outside the cleared rectangle, black inside.
+// The figure's track: a bezel outside the cleared rectangle, black inside; its labels
+// either side.
+void DrawTrack(cairo_t* cr) {
   ChromeFrame(cr, kTrackX, kTrackY, kTrackW, kTrackH, 3, 2);
   cairo_rectangle(cr, kTrackX, kTrackY, kTrackW, kTrackH);
   cairo_set_source_rgb(cr, 0, 0, 0);
@@ -141,9 +143,11 @@ void MakeSetup(ArtFiles& out) {
   SetRgb(cr, 0x9aa0d0);
   DrawText(cr, Face::SansBold, 7, 214, 142, "FASTER", 0);
   DrawText(cr, Face::SansBold, 7, 214, 152, "IS FINER", 0);
+}
 
-  // The rate dial under the track: eight marks under the figure's eight places and a
-  // wedge that grows towards the high rates.
+// The rate dial under the track: eight marks under the figure's eight places and a
+// wedge that grows towards the high rates.
+void DrawRateDial(cairo_t* cr) {
   double dial_y = 177;
   cairo_move_to(cr, kTrackX, dial_y + 6);
   cairo_line_to(cr, kTrackX + kTrackW, dial_y + 6);
@@ -165,15 +169,18 @@ void MakeSetup(ArtFiles& out) {
   SetRgb(cr, 0x9aa0d0);
   DrawText(cr, Face::SansBold, 6.5, kTrackX - 4, dial_y + 6, "LOW", 2);
   DrawText(cr, Face::SansBold, 6.5, kTrackX + kTrackW + 4, dial_y + 6, "HIGH", 0);
+}
 
-  // The key line.
+// The key line at the foot: what each key does.
+void DrawKeyLine(cairo_t* cr) {
   SetRgb(cr, 0xffb030);
   DrawText(cr, Face::SansBold, 7, 160, 193, "UP DOWN  device     LEFT RIGHT  rate     ENTER  start",
            1);
+}
 
-  // Palette: the seven menu entries dim (the show lights the chosen one), the figure's
-  // colours in the quantiser's sample.
-  Indexer ix;
+// The palette's plan: the seven menu entries dim (the show lights the chosen one), the
+// track always colour 0, the figure's colours in the quantiser's sample.
+void PlanSetupPalette(Indexer& ix, Mask (&lamp_text)[7]) {
   for (int n = 0; n < 7; ++n) {
     ix.Reserve(kSetupMenuEntry + n, 9, 8, 16);
     ix.PinMask(lamp_text[n], kSetupMenuEntry + n, 100);
@@ -184,6 +191,24 @@ void MakeSetup(ArtFiles& out) {
   std::vector<Rgb> fig;
   FigureFrames(nullptr, &fig);
   ix.AddSamples(fig, 6);
+}
+
+}  // namespace
+
+void MakeSetup(ArtFiles& out) {
+  Canvas c;
+  cairo_t* cr = c.cr();
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
+  DrawPanel(cr);
+  DrawTitlePlate(cr);
+  Mask lamp_text[7];
+  DrawDeviceSwitches(cr, lamp_text);
+  DrawSpeaker(cr);
+  DrawTrack(cr);
+  DrawRateDial(cr);
+  DrawKeyLine(cr);
+  Indexer ix;
+  PlanSetupPalette(ix, lamp_text);
   std::vector<uint8_t> px = ix.Finish(c);
   out[16] = WriteIffPicture(px, ix.palette());
   out[2] = WriteSpriteBank(FigureFrames(&ix, nullptr));

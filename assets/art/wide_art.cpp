@@ -55,10 +55,9 @@ void WalkerCanvas(Canvas& c, int bank, int f) {
     DrawFigure(cr, 20, 49, 1.12, 0, 0.62, Grown(), 1, f / 3.0);
 }
 
-// The left picture drawn in RGB, with its indexer set up (reservations and samples).
-void LeftPicture(Canvas& c, Indexer& ix) {
+// Dusk: the last light low in the west, night coming down from above.
+void DrawDuskSky(Canvas& c) {
   cairo_t* cr = c.cr();
-  // Dusk: the last light low in the west, night coming down from above.
   cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, 170);
   cairo_pattern_add_color_stop_rgb(sky, 0.0, 0.03, 0.03, 0.14);
   cairo_pattern_add_color_stop_rgb(sky, 0.40, 0.16, 0.10, 0.34);
@@ -71,22 +70,28 @@ void LeftPicture(Canvas& c, Indexer& ix) {
   cairo_arc(cr, 70, 170, 26, M_PI, 2 * M_PI);
   cairo_set_source_rgba(cr, 1.0, 0.85, 0.55, 0.8);
   cairo_fill(cr);
+}
+
+// The city's two rows of houses against the sky, and the street in front of them.
+void DrawStreet(cairo_t* cr) {
   Skyline(cr, 320, 172, 25, 75, 0x3a1c48, 0x5a3070, 0xffd080, 0.12, 21);
   Skyline(cr, 320, 176, 8, 40, 0x1a0c26, 0x2c1840, 0xffb050, 0.18, 22);
-  // Street.
   cairo_rectangle(cr, 0, 176, 320, 24);
   cairo_pattern_t* street = cairo_pattern_create_linear(0, 176, 0, 200);
   cairo_pattern_add_color_stop_rgb(street, 0, 0.14, 0.08, 0.18);
   cairo_pattern_add_color_stop_rgb(street, 1, 0.02, 0.01, 0.03);
   FillWith(cr, street);
-  // The house with the open door, on the right, towards the night.
+}
+
+// The house with the open door, on the right, towards the night: its wall, the roof edge
+// and a neon sign.
+void DrawHouse(cairo_t* cr) {
   double hx = 196, hy = 92;
   cairo_rectangle(cr, hx, hy, 124, 108);
   cairo_pattern_t* wall = cairo_pattern_create_linear(hx, 0, 320, 0);
   cairo_pattern_add_color_stop_rgb(wall, 0, 0.20, 0.10, 0.22);
   cairo_pattern_add_color_stop_rgb(wall, 1, 0.04, 0.02, 0.06);
   FillWith(cr, wall);
-  // Roof edge and a neon sign.
   SetRgb(cr, 0x50305c);
   cairo_rectangle(cr, hx - 4, hy - 4, 132, 5);
   cairo_fill(cr);
@@ -100,7 +105,10 @@ void LeftPicture(Canvas& c, Indexer& ix) {
   cairo_path_destroy(sign);
   SetRgb(cr, 0x60e0ff);
   DrawText(cr, Face::Sans, 7.5, 258, hy + 34, "TO THE NIGHT", 1);
-  // The door: warm light inside, the door leaf swung open, light spilling on the street.
+}
+
+// The door: warm light inside, the door leaf swung open, light spilling on the street.
+void DrawOpenDoor(cairo_t* cr) {
   double dx = 270, dy = 132, dw = 26, dh = 44;
   cairo_move_to(cr, dx - 6, 200);
   cairo_line_to(cr, dx + dw + 30, 200);
@@ -129,7 +137,10 @@ void LeftPicture(Canvas& c, Indexer& ix) {
   SetRgb(cr, 0xffb040);
   cairo_arc(cr, dx + dw + 11, dy + dh / 2 + 3, 1, 0, 2 * M_PI);
   cairo_fill(cr);
-  // Windows of the house.
+}
+
+// The house's two windows, one lit.
+void DrawWindows(cairo_t* cr) {
   for (int i = 0; i < 2; ++i) {
     double wx = 208 + i * 30, wy = 140;
     cairo_rectangle(cr, wx, wy, 16, 20);
@@ -140,7 +151,10 @@ void LeftPicture(Canvas& c, Indexer& ix) {
     cairo_rectangle(cr, wx, wy + 9.5, 16, 1);
     cairo_fill(cr);
   }
-  // A street lamp on the left.
+}
+
+// A street lamp on the left.
+void DrawStreetLamp(cairo_t* cr) {
   SetRgb(cr, 0x100818);
   cairo_rectangle(cr, 34, 120, 3, 58);
   cairo_fill(cr);
@@ -152,13 +166,19 @@ void LeftPicture(Canvas& c, Indexer& ix) {
   SetRgb(cr, 0xfff0c0);
   cairo_rectangle(cr, 30, 120, 11, 2);
   cairo_fill(cr);
-  // The right edge fades to black, into the gap the walker crosses.
+}
+
+// The right edge fades to black, into the gap the walker crosses.
+void FadeRightEdge(cairo_t* cr) {
   cairo_rectangle(cr, 300, 0, 20, 200);
   cairo_pattern_t* fade = cairo_pattern_create_linear(300, 0, 320, 0);
   cairo_pattern_add_color_stop_rgba(fade, 0, 0, 0, 0, 0);
   cairo_pattern_add_color_stop_rgba(fade, 1, 0, 0, 0, 1);
   FillWith(cr, fade);
+}
 
+// The colours of every frame of the walker, which the left picture's palette must hold.
+std::vector<Rgb> WalkerColours() {
   std::vector<Rgb> walker;
   for (int bank = 0; bank < 2; ++bank)
     for (int f = 0; f < (bank ? kWalkerFramesB : kWalkerFramesA); ++f) {
@@ -167,7 +187,20 @@ void LeftPicture(Canvas& c, Indexer& ix) {
       auto v = CanvasColours(w);
       walker.insert(walker.end(), v.begin(), v.end());
     }
-  ix.AddSamples(walker, 2);
+  return walker;
+}
+
+// The left picture drawn in RGB, with its indexer set up (reservations and samples).
+void LeftPicture(Canvas& c, Indexer& ix) {
+  cairo_t* cr = c.cr();
+  DrawDuskSky(c);
+  DrawStreet(cr);
+  DrawHouse(cr);
+  DrawOpenDoor(cr);
+  DrawWindows(cr);
+  DrawStreetLamp(cr);
+  FadeRightEdge(cr);
+  ix.AddSamples(WalkerColours(), 2);
 }
 
 void WalkerBanks(ArtFiles& out, const Indexer& ix) {

@@ -62,6 +62,8 @@ TEST(Install, PutsProgramsDataDocsAndManPagesUnderThePrefix) {
   EXPECT_EQ(Slurp(p / "share/doc/quavel/LICENSE"), Slurp(fs::path(QUAVEL_SOURCE_DIR) / "LICENSE"));
   EXPECT_TRUE(fs::exists(p / "share/doc/quavel/licenses.md"));
   EXPECT_TRUE(fs::exists(p / "share/doc/quavel/README.md"));
+  for (const auto& e : fs::recursive_directory_iterator(p))
+    EXPECT_FALSE(e.is_directory() && fs::is_empty(e.path())) << "an empty folder " << e.path();
 }
 
 TEST(Install, InstalledRecorderFindsTheInstalledDataAndAGivenFolderWins) {

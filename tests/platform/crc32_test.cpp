@@ -25,14 +25,14 @@ class Crc32Form : public ::testing::TestWithParam<bool> {
 
 TEST_P(Crc32Form, EqualsZlibOnRandomBuffers) {
   std::mt19937 rng(16);
-  std::vector<uint8_t> buf(1 << 17);
+  std::vector<uint8_t> buf(1 << 18);  // longer than a frame's R, G, B bytes
   for (auto& b : buf) b = static_cast<uint8_t>(rng());
   EXPECT_EQ(Crc(buf.data(), 0), 0u);
   // Every length up to three 64-byte steps, so that every remainder after them is taken.
   for (size_t start = 0; start < 16; ++start)
     for (size_t n = 0; n < 200; ++n)
       ASSERT_EQ(Crc(&buf[start], n), Zlib(&buf[start], n)) << start << " " << n;
-  for (size_t n : {size_t{1000}, size_t{64000}, size_t{192000 / 3 * 3}, buf.size() - 3})
+  for (size_t n : {size_t{1000}, size_t{64000}, size_t{320 * 200 * 3}, buf.size() - 3})
     EXPECT_EQ(Crc(buf.data() + 3, n), Zlib(buf.data() + 3, n)) << n;
   // Continued in pieces of random lengths, as a frame's pixels are hashed a block at a time.
   uint32_t mine = 0;

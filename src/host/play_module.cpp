@@ -8,6 +8,7 @@
 #include "host/audio_pcm.h"
 #include "host/audio_sdl.h"
 #include "host/audio_wav.h"
+#include "host/module_file.h"
 #include "platform/dos.h"
 #include "platform/sound_card.h"
 #include "player/player.h"
@@ -74,17 +75,19 @@ PlayResult PlayModule(const PlayOptions& o) {
     res.error = "no such device or rate level";
     return res;
   }
-  if (!std::filesystem::is_regular_file(o.file, ec)) {
-    res.error = o.file.string() + ": file not found";
+  // Any path the user names: the host reads it and DOS serves it to the program from memory.
+  ModuleFile file = ReadModuleFile(o.file);
+  if (!file.error.empty()) {
+    res.error = file.error;
     return res;
   }
   platform::MachineConfig config;
-  config.data_dir = std::filesystem::absolute(o.file, ec).parent_path();
   config.scan_out = false;
   config.card = o.card;
   config.card_base = o.card_base;
   platform::Machine m(config);
   const platform::EntryRegs entry = m.dos().LoadProgram();
+  m.dos().ServeFromMemory(kServedModuleName, file.bytes.data(), file.bytes.size());
 
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> raw(nullptr, &std::fclose);
   if (!o.frames.empty()) {
@@ -112,9 +115,10 @@ PlayResult PlayModule(const PlayOptions& o) {
     player::Player player(program, files);
     sound::SoundOutput out(program, player);
 
-    auto module = player.LoadModule(program.String(o.file.filename().string()), true);
+    auto module = player.LoadModule(program.String(kServedModuleName), true);
     if (!module) {
-      res.error = o.file.string() + ": the module could not be loaded";
+      // The file passed the checks, so what failed is a block: the module is too large.
+      res.error = o.file.string() + ": does not fit in the player's conventional memory";
       return res;
     }
     uint16_t dev = static_cast<uint16_t>(o.device);

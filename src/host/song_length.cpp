@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "host/module_file.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "sound/output.h"
@@ -62,24 +63,25 @@ SongLength MeasureSongLength(const std::filesystem::path& file, const SongLength
     out.error = "no such device or rate level";
     return out;
   }
-  std::error_code ec;
   platform::MachineConfig config;
-  config.data_dir = std::filesystem::absolute(file, ec).parent_path();
   config.scan_out = false;
   Selection s(config, options.device, options.rate_level);
   const MixTiming& timing = s.timing;
   out.timing = timing;
-  if (!std::filesystem::is_regular_file(file, ec)) {
-    out.error = file.string() + ": file not found";
+  // Any path the user names: the host reads it and DOS serves it to the program from memory.
+  ModuleFile mod = ReadModuleFile(file);
+  if (!mod.error.empty()) {
+    out.error = mod.error;
     return out;
   }
+  s.m.dos().ServeFromMemory(kServedModuleName, mod.bytes.data(), mod.bytes.size());
   sys::Program& program = s.program;
   player::Player& player = s.player;
 
-  uint16_t name = program.String(file.filename().string());
+  uint16_t name = program.String(kServedModuleName);
   auto module = player.LoadModule(name, options.cut_at_loop_end);
   if (!module) {
-    out.error = file.string() + ": the module could not be loaded";
+    out.error = file.string() + ": does not fit in the player's conventional memory";
     return out;
   }
   out.loaded = true;

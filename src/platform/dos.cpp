@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <string_view>
 #include <system_error>
 
@@ -115,13 +116,29 @@ std::string Dos::DosPathFor(const fs::path& exe_dir) {
 Dos::Dos(Machine& m) : m_(m), files_(kMaxHandles) {
   std::error_code ec;
   data_dir_ = fs::weakly_canonical(fs::absolute(m.config().data_dir, ec), ec);
+  // The data folder stays open for the machine's life, and every name opens relative to it
+  // in one step (OpenInFolder): a folder that is not there opens no file at all.
+  data_fd_ = ::open(data_dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   path_ = DosPathFor(m.config().exe_dir);
   m.SetVector(0x21, m.RegisterHandler(kSegment, "dos", [this](Regs& r) { Service(r); }));
   // DOS owns everything up to its first MCB; all above is one free block to 640 KB.
   WriteMcb(kFirstMcb, 'Z', 0, static_cast<uint16_t>(kMemoryTop - kFirstMcb - 1));
 }
 
-Dos::~Dos() = default;
+Dos::~Dos() {
+  if (data_fd_ >= 0) ::close(data_fd_);
+}
+
+int Dos::OpenInFolder(const std::string& name) const {
+  // One step, with no check before it that the file system could answer differently by the
+  // time of the open: a link (to anywhere) is refused, not followed, and a FIFO does not
+  // block the open.
+  if (data_fd_ < 0) {
+    errno = ENOENT;
+    return -1;
+  }
+  return ::openat(data_fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
 
 RecordView Dos::McbAt(uint16_t seg) {
   return RecordView(m_.mem(), seg, 0);
@@ -391,6 +408,7 @@ void Dos::Open(Regs& r) {
       f->bytes = mf.bytes;
       f->size = static_cast<uint32_t>(std::min<uint64_t>(mf.size, 0xFFFFFFFFu));
       files_[slot] = std::move(f);
+      opened_.push_back(name);
       r.ax = static_cast<uint16_t>(slot);
       return;
     }
@@ -399,30 +417,29 @@ void Dos::Open(Regs& r) {
   if (name.empty() || name.find_first_of("/\\:") != std::string::npos ||
       name.find("..") != std::string::npos)
     return Fail(r, kFileNotFound);
-  std::error_code ec;
-  fs::path found = data_dir_ / name;
-  if (!fs::exists(fs::symlink_status(found, ec))) {
-    // DOS names are case-blind: look for the name in any case.
-    found.clear();
-    std::string want = Upper(name);
+  int slot = FreeHandle();
+  if (slot < 0) return Fail(r, kTooManyFiles);
+  int fd = OpenInFolder(name);
+  if (fd < 0 && errno == ENOENT) {
+    // DOS names are case-blind: look for the name in any case, then open what was found the
+    // same way (the search only names a file; the open alone decides what is opened).
+    std::error_code ec;
+    const std::string want = Upper(name);
     for (const auto& e : fs::directory_iterator(data_dir_, ec)) {
-      if (Upper(e.path().filename().string()) == want) {
-        found = e.path();
+      const std::string found = e.path().filename().string();
+      if (Upper(found) == want) {
+        fd = OpenInFolder(found);
         break;
       }
     }
-    if (found.empty()) return Fail(r, kFileNotFound);
   }
-  fs::path real = fs::canonical(found, ec);
-  if (ec || real.parent_path() != data_dir_) return Fail(r, kFileNotFound);
-  if (fs::is_directory(real, ec)) return Fail(r, kAccessDenied);
-  if (!fs::is_regular_file(real, ec)) return Fail(r, kFileNotFound);
-  int slot = FreeHandle();
-  if (slot < 0) return Fail(r, kTooManyFiles);
-  int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Fail(r, kAccessDenied);
+  if (fd < 0) return Fail(r, kFileNotFound);
   struct stat st {};
-  ::fstat(fd, &st);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool folder = S_ISDIR(st.st_mode);
+    ::close(fd);
+    return Fail(r, folder ? kAccessDenied : kFileNotFound);
+  }
   auto f = std::make_unique<OpenFile>();
   f->fd = fd;
   f->size =

@@ -106,7 +106,10 @@ class Dos {
   uint16_t LargestFree();
   OpenFile* Handle(uint16_t h);
   RecordView McbAt(uint16_t seg);
-  int FreeHandle() const;  // the lowest free handle from 5 (0..4 are the standard ones), or -1
+  int FreeHandle() const;
+  // A plain name opened read-only in the data folder without following a link; -1 and errno.
+  int OpenInFolder(const std::string& name)
+      const;  // the lowest free handle from 5 (0..4 are the standard ones), or -1
   void WriteMcb(uint16_t seg, char type, uint16_t owner, uint16_t size);
   std::string ReadName(uint16_t seg, uint16_t off);
 
@@ -116,6 +119,7 @@ class Dos {
   std::string printed_;
   std::vector<std::string> opened_;
   std::filesystem::path data_dir_;
+  int data_fd_ = -1;                              // the data folder, open for the machine's life
   std::vector<std::unique_ptr<OpenFile>> files_;  // by handle; empty slots are null
   struct MemoryFile {
     std::string upper_name;

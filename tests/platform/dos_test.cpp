@@ -1,5 +1,6 @@
 // DOS services: memory blocks, files in the data folder, the program's environment.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -187,6 +188,7 @@ class DosFiles : public ::testing::Test {
     secret.Write("secret", std::string("outside"));
     std::filesystem::create_symlink(secret.path() / "secret", f.data().path() / "link");
     std::filesystem::create_symlink(f.data().path() / "quavel.001", f.data().path() / "alias");
+    ::mkfifo((f.data().path() / "pipe").c_str(), 0600);
   }
   Regs Open(const std::string& name) {
     uint16_t seg = 0x7000;
@@ -208,7 +210,7 @@ TEST_F(DosFiles, OnlyPlainNamesInsideTheFolderOpen) {
   } cases[] = {
       {"quavel.001", true},
       {"QUAVEL.001", true},
-      {"alias", true},
+      {"alias", false},  // a link is not followed, even to a file in the folder
       {"missing", false},
       {"../quavel.001", false},
       {"sub/inner", false},
@@ -216,6 +218,7 @@ TEST_F(DosFiles, OnlyPlainNamesInsideTheFolderOpen) {
       {"C:quavel.001", false},
       {"..", false},
       {"link", false},
+      {"pipe", false},  // neither opened nor waited on
       {"", false},
       {"/etc/passwd", false},
   };

@@ -22,9 +22,9 @@ std::pair<size_t, int> CopyCost(int s, size_t n) {
   return {n + headers, static_cast<int>(rest - (headers - 1) * 255)};
 }
 
-}  // namespace
-
-Bytes EncodeDelta(const std::vector<uint8_t>& prev, const std::vector<uint8_t>& next) {
+// The frame as runs of changed and unchanged bytes; an unchanged run at the end is left
+// out (the end needs no skip).
+std::vector<Run> ChangeRuns(const std::vector<uint8_t>& prev, const std::vector<uint8_t>& next) {
   std::vector<Run> runs;
   for (size_t i = 0; i < next.size();) {
     bool ch = prev[i] != next[i];
@@ -33,10 +33,14 @@ Bytes EncodeDelta(const std::vector<uint8_t>& prev, const std::vector<uint8_t>& 
     runs.push_back({i, j - i, ch});
     i = j;
   }
-  if (!runs.empty() && !runs.back().changed) runs.pop_back();  // the end needs no skip
+  if (!runs.empty() && !runs.back().changed) runs.pop_back();
+  return runs;
+}
 
-  // Dynamic programme over the runs with the open packet's fill as state; each unchanged run
-  // is either skipped or copied through.
+// Which runs to copy: a dynamic programme over the runs with the open packet's fill as
+// state, in which each unchanged run is either skipped or copied through, for the fewest
+// bytes.
+std::vector<bool> ChooseCopies(const std::vector<Run>& runs) {
   constexpr size_t kInf = std::numeric_limits<size_t>::max() / 2;
   std::vector<size_t> cost(256, kInf), next_cost(256);
   cost[0] = 0;
@@ -72,7 +76,13 @@ Bytes EncodeDelta(const std::vector<uint8_t>& prev, const std::vector<uint8_t>& 
     copied[r] = cp;
     best = ps;
   }
+  return copied;
+}
 
+// The packets: skips of up to 255 bytes for the runs not copied, copy packets of up to 255
+// bytes over each stretch of copied runs, and the end mark.
+Bytes WritePackets(const std::vector<Run>& runs, const std::vector<bool>& copied,
+                   const std::vector<uint8_t>& next) {
   Bytes out;
   for (size_t r = 0; r < runs.size();) {
     if (!copied[r]) {
@@ -98,6 +108,13 @@ Bytes EncodeDelta(const std::vector<uint8_t>& prev, const std::vector<uint8_t>& 
   out.push_back(0);
   out.push_back(0);
   return out;
+}
+
+}  // namespace
+
+Bytes EncodeDelta(const std::vector<uint8_t>& prev, const std::vector<uint8_t>& next) {
+  std::vector<Run> runs = ChangeRuns(prev, next);
+  return WritePackets(runs, ChooseCopies(runs), next);
 }
 
 bool ApplyDelta(const Bytes& codes, std::vector<uint8_t>& screen) {

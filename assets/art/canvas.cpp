@@ -148,73 +148,91 @@ int Dist(int r, int g, int b, const uint8_t* p) {
   int dr = r - p[0], dg = g - p[1], db = b - p[2];
   return 3 * dr * dr + 4 * dg * dg + 2 * db * db;
 }
-}  // namespace
 
-std::vector<std::array<uint8_t, 3>> QuantiseColours(const std::vector<uint32_t>& hist, int k) {
-  struct Entry {
-    int c[3];
-    uint64_t n;
-  };
-  std::vector<Entry> e;
+// The colours of a histogram that occur, each with its count; the median cut sorts ranges
+// of this list in place, so a box is a range of it.
+struct CountedColour {
+  int c[3];
+  uint64_t n;
+};
+struct ColourBox {
+  size_t lo, hi;  // range in the list
+};
+using ColourCentre = std::array<double, 3>;
+
+std::vector<CountedColour> CountedColours(const std::vector<uint32_t>& hist) {
+  std::vector<CountedColour> e;
   for (uint32_t key = 0; key < hist.size(); ++key)
     if (hist[key]) e.push_back({{int(key >> 12), int((key >> 6) & 63), int(key & 63)}, hist[key]});
-  std::vector<std::array<uint8_t, 3>> out;
-  if (e.empty() || k <= 0) return out;
-  if (static_cast<int>(e.size()) <= k) {
-    for (const Entry& x : e) out.push_back({uint8_t(x.c[0]), uint8_t(x.c[1]), uint8_t(x.c[2])});
-    return out;
+  return e;
+}
+
+// How much a box wants splitting: its widest axis (green weighs most, blue least, as in the
+// colour distance) times the square root of the pixels it holds; -1 for a single colour.
+// `axis` is set to that widest axis.
+double BoxScore(const std::vector<CountedColour>& e, const ColourBox& b, int* axis) {
+  int mn[3] = {64, 64, 64}, mx[3] = {-1, -1, -1};
+  uint64_t n = 0;
+  for (size_t i = b.lo; i < b.hi; ++i) {
+    for (int a = 0; a < 3; ++a)
+      mn[a] = std::min(mn[a], e[i].c[a]), mx[a] = std::max(mx[a], e[i].c[a]);
+    n += e[i].n;
   }
-  struct Box {
-    size_t lo, hi;  // range in e
-  };
-  std::vector<Box> boxes{{0, e.size()}};
-  auto score = [&](const Box& b, int* axis) {
-    int mn[3] = {64, 64, 64}, mx[3] = {-1, -1, -1};
-    uint64_t n = 0;
-    for (size_t i = b.lo; i < b.hi; ++i) {
-      for (int a = 0; a < 3; ++a)
-        mn[a] = std::min(mn[a], e[i].c[a]), mx[a] = std::max(mx[a], e[i].c[a]);
-      n += e[i].n;
-    }
-    int wts[3] = {3, 4, 2};
-    int best = 0;
-    double bs = -1;
-    for (int a = 0; a < 3; ++a) {
-      double s = double(mx[a] - mn[a]) * wts[a];
-      if (s > bs) bs = s, best = a;
-    }
-    *axis = best;
-    return b.hi - b.lo < 2 ? -1.0 : bs * std::sqrt(double(n));
-  };
+  int wts[3] = {3, 4, 2};
+  int best = 0;
+  double bs = -1;
+  for (int a = 0; a < 3; ++a) {
+    double s = double(mx[a] - mn[a]) * wts[a];
+    if (s > bs) bs = s, best = a;
+  }
+  *axis = best;
+  return b.hi - b.lo < 2 ? -1.0 : bs * std::sqrt(double(n));
+}
+
+// Sorts the box along the axis (ties in colour order, so the cut is the same on every host)
+// and gives where its pixels are halved.
+size_t MedianOf(std::vector<CountedColour>& e, const ColourBox& b, int axis) {
+  std::sort(e.begin() + static_cast<long>(b.lo), e.begin() + static_cast<long>(b.hi),
+            [axis](const CountedColour& x, const CountedColour& y) {
+              if (x.c[axis] != y.c[axis]) return x.c[axis] < y.c[axis];
+              return (x.c[0] << 12 | x.c[1] << 6 | x.c[2]) < (y.c[0] << 12 | y.c[1] << 6 | y.c[2]);
+            });
+  uint64_t total = 0, acc = 0;
+  for (size_t i = b.lo; i < b.hi; ++i) total += e[i].n;
+  size_t cut = b.lo + 1;
+  for (size_t i = b.lo; i < b.hi - 1; ++i) {
+    acc += e[i].n;
+    cut = i + 1;
+    if (acc * 2 >= total) break;
+  }
+  return cut;
+}
+
+// Median cut: the box that most wants it is split until there are k boxes, or none can be.
+std::vector<ColourBox> MedianCut(std::vector<CountedColour>& e, int k) {
+  std::vector<ColourBox> boxes{{0, e.size()}};
   while (static_cast<int>(boxes.size()) < k) {
     int best = -1, axis = 0;
     double bs = 0;
     for (size_t i = 0; i < boxes.size(); ++i) {
       int a;
-      double s = score(boxes[i], &a);
+      double s = BoxScore(e, boxes[i], &a);
       if (s > bs) bs = s, best = static_cast<int>(i), axis = a;
     }
     if (best < 0) break;
-    Box b = boxes[static_cast<size_t>(best)];
-    std::sort(e.begin() + static_cast<long>(b.lo), e.begin() + static_cast<long>(b.hi),
-              [axis](const Entry& x, const Entry& y) {
-                if (x.c[axis] != y.c[axis]) return x.c[axis] < y.c[axis];
-                return (x.c[0] << 12 | x.c[1] << 6 | x.c[2]) <
-                       (y.c[0] << 12 | y.c[1] << 6 | y.c[2]);
-              });
-    uint64_t total = 0, acc = 0;
-    for (size_t i = b.lo; i < b.hi; ++i) total += e[i].n;
-    size_t cut = b.lo + 1;
-    for (size_t i = b.lo; i < b.hi - 1; ++i) {
-      acc += e[i].n;
-      cut = i + 1;
-      if (acc * 2 >= total) break;
-    }
+    ColourBox b = boxes[static_cast<size_t>(best)];
+    size_t cut = MedianOf(e, b, axis);
     boxes[static_cast<size_t>(best)] = {b.lo, cut};
     boxes.push_back({cut, b.hi});
   }
-  std::vector<std::array<double, 3>> cent;
-  for (const Box& b : boxes) {
+  return boxes;
+}
+
+// Each box's mean colour, weighted by the pixels.
+std::vector<ColourCentre> BoxCentres(const std::vector<CountedColour>& e,
+                                     const std::vector<ColourBox>& boxes) {
+  std::vector<ColourCentre> cent;
+  for (const ColourBox& b : boxes) {
     double s[3] = {0, 0, 0}, n = 0;
     for (size_t i = b.lo; i < b.hi; ++i) {
       for (int a = 0; a < 3; ++a) s[a] += e[i].c[a] * double(e[i].n);
@@ -222,9 +240,15 @@ std::vector<std::array<uint8_t, 3>> QuantiseColours(const std::vector<uint32_t>&
     }
     cent.push_back({s[0] / n, s[1] / n, s[2] / n});
   }
+  return cent;
+}
+
+// Five rounds of k-means: every colour goes to its nearest centre, every centre to the mean
+// of its colours (a centre that gets none stays).
+void RefineCentres(const std::vector<CountedColour>& e, std::vector<ColourCentre>& cent) {
   for (int iter = 0; iter < 5; ++iter) {
     std::vector<std::array<double, 4>> acc(cent.size(), {0, 0, 0, 0});
-    for (const Entry& x : e) {
+    for (const CountedColour& x : e) {
       size_t bi = 0;
       double bd = 1e18;
       for (size_t j = 0; j < cent.size(); ++j) {
@@ -240,6 +264,21 @@ std::vector<std::array<uint8_t, 3>> QuantiseColours(const std::vector<uint32_t>&
         for (int a = 0; a < 3; ++a)
           cent[j][static_cast<size_t>(a)] = acc[j][static_cast<size_t>(a)] / acc[j][3];
   }
+}
+
+}  // namespace
+
+std::vector<std::array<uint8_t, 3>> QuantiseColours(const std::vector<uint32_t>& hist, int k) {
+  std::vector<CountedColour> e = CountedColours(hist);
+  std::vector<std::array<uint8_t, 3>> out;
+  if (e.empty() || k <= 0) return out;
+  if (static_cast<int>(e.size()) <= k) {
+    for (const CountedColour& x : e)
+      out.push_back({uint8_t(x.c[0]), uint8_t(x.c[1]), uint8_t(x.c[2])});
+    return out;
+  }
+  std::vector<ColourCentre> cent = BoxCentres(e, MedianCut(e, k));
+  RefineCentres(e, cent);
   for (auto& c : cent)
     out.push_back(
         {uint8_t(std::lround(c[0])), uint8_t(std::lround(c[1])), uint8_t(std::lround(c[2]))});

@@ -343,41 +343,27 @@ void CheckCredits(Checker& c) {
   }
 }
 
-void CheckAnimation(Checker& c) {
-  using namespace place;
-  auto b = c.Get(1, false);
-  if (!b) return;
-  std::string err;
-  DecodedAnimation a = ReadAnimation(*b, &err);
-  if (!err.empty()) {
-    c.Fail(1, "chunks decode", err);
+// Played by the show's own LoadAnimation and NextFrame, one frame past the end: each frame
+// as written, and the frame after the last must be frame 1 again, drawn over a screen that
+// shows frame 0.
+void CheckAnimationPlays(Checker& c, const DecodedAnimation& a) {
+  ShowView shown = ShowAnimation(c.dir(), 1, a.frame_count + 1);
+  if (!shown.failure.empty()) {
+    c.Fail(1, "the show's LoadAnimation and NextFrame play it", shown.failure);
     return;
   }
-  int chunks = static_cast<int>(a.chunk_sizes.size());
-  if (chunks > kMaxChunks) c.Fail(1, "at most 119 chunks", std::to_string(chunks));
-  if (a.frame_count < 2 || a.frame_count > chunks)
-    c.Fail(1, "frame count within the chunk list",
-           std::to_string(a.frame_count) + " frames, " + std::to_string(chunks) + " chunks");
-  else if (a.frames[static_cast<size_t>(a.frame_count - 1)] != a.frames[0])
-    c.Fail(1, "loop seam: the last frame equals frame 0",
-           "frame " + std::to_string(a.frame_count - 1) + " differs");
-  // Played by the show's own LoadAnimation and NextFrame, one frame past the end: the frame
-  // after the last must be frame 1 again, drawn over a screen that shows frame 0.
-  if (a.frame_count >= 2 && a.frame_count <= chunks && chunks <= kMaxChunks) {
-    ShowView shown = ShowAnimation(c.dir(), 1, a.frame_count + 1);
-    if (!shown.failure.empty()) {
-      c.Fail(1, "the show's LoadAnimation and NextFrame play it", shown.failure);
-    } else {
-      for (int f = 0; f < a.frame_count; ++f)
-        if (shown.frames[static_cast<size_t>(f)] != a.frames[static_cast<size_t>(f)]) {
-          c.Fail(1, "NextFrame shows each frame as written",
-                 "frame " + std::to_string(f) + " differs");
-          break;
-        }
-      if (shown.frames.back() != a.frames[1])
-        c.Fail(1, "loop seam: after the last frame the show plays frame 1 cleanly", "it does not");
+  for (int f = 0; f < a.frame_count; ++f)
+    if (shown.frames[static_cast<size_t>(f)] != a.frames[static_cast<size_t>(f)]) {
+      c.Fail(1, "NextFrame shows each frame as written", "frame " + std::to_string(f) + " differs");
+      break;
     }
-  }
+  if (shown.frames.back() != a.frames[1])
+    c.Fail(1, "loop seam: after the last frame the show plays frame 1 cleanly", "it does not");
+}
+
+// The sparkle entries bright and distinct, colour 0 dark and the background of frame 0.
+void CheckAnimationColours(Checker& c, const DecodedAnimation& a) {
+  using namespace place;
   for (int e : {kSparkleCentre, kSparkleArm})
     if (Luma(a.palette, e) < 400)
       c.Fail(1, "sparkle entries 198 and 123 bright", "entry " + std::to_string(e) + " is dark");
@@ -389,9 +375,41 @@ void CheckAnimation(Checker& c) {
   for (uint8_t p : a.frames[0]) uses[p]++;
   if (std::max_element(uses.begin(), uses.end()) != uses.begin())
     c.Fail(1, "the background is colour 0", "another colour is more common in frame 0");
+}
 
+// quavel.001: its chunks, frame count and loop seam, how the show plays it, its colours.
+// False when it is missing or does not decode, and nothing more can be checked.
+bool CheckAnimationFile(Checker& c) {
+  using namespace place;
+  auto b = c.Get(1, false);
+  if (!b) return false;
+  std::string err;
+  DecodedAnimation a = ReadAnimation(*b, &err);
+  if (!err.empty()) {
+    c.Fail(1, "chunks decode", err);
+    return false;
+  }
+  int chunks = static_cast<int>(a.chunk_sizes.size());
+  if (chunks > kMaxChunks) c.Fail(1, "at most 119 chunks", std::to_string(chunks));
+  if (a.frame_count < 2 || a.frame_count > chunks)
+    c.Fail(1, "frame count within the chunk list",
+           std::to_string(a.frame_count) + " frames, " + std::to_string(chunks) + " chunks");
+  else if (a.frames[static_cast<size_t>(a.frame_count - 1)] != a.frames[0])
+    c.Fail(1, "loop seam: the last frame equals frame 0",
+           "frame " + std::to_string(a.frame_count - 1) + " differs");
+  if (a.frame_count >= 2 && a.frame_count <= chunks && chunks <= kMaxChunks)
+    CheckAnimationPlays(c, a);
+  CheckAnimationColours(c, a);
+  return true;
+}
+
+// quavel.003: the sparkle list as the show's DrawSparkle reads it, long enough, and every
+// point with room for its arms.
+void CheckSparkleList(Checker& c) {
+  using namespace place;
   auto s = c.Get(3);
   if (!s) return;
+  std::string err;
   auto pts = ReadSparkleList(*s, &err);
   if (!err.empty()) c.Fail(3, "ends with FFFFh", err);
   ShowView shown = ShowSparkles(c.dir(), 3);
@@ -409,6 +427,10 @@ void CheckAnimation(Checker& c) {
       break;
     }
   }
+}
+
+void CheckAnimation(Checker& c) {
+  if (CheckAnimationFile(c)) CheckSparkleList(c);
 }
 
 }  // namespace

@@ -86,6 +86,39 @@ void PutChunk(Bytes& b, const char* id, const Bytes& data) {
   if (data.size() % 2) b.push_back(0);  // chunks start on even offsets
 }
 
+// The BMHD chunk at `data`: 20 bytes saying 320x200, 8 planes, ByteRun1; "" when it does.
+std::string CheckBmhd(const Bytes& f, const IffChunk& c, size_t data) {
+  if (c.length != 20) return "BMHD is not 20 bytes";
+  if (GetBe16(f, data) != kWidth || GetBe16(f, data + 2) != kHeight)
+    return "BMHD does not say 320x200";
+  if (f[data + 8] != 8) return "BMHD does not say 8 planes";
+  if (f[data + 10] != 1) return "BMHD does not say ByteRun1";
+  return "";
+}
+
+// The BODY's ByteRun1 packets, row by row: every row's packets end exactly at the row's end,
+// and the last row at the chunk's end; "" when they do.
+std::string CheckBodyRows(const Bytes& packed) {
+  size_t i = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    int x = 0;
+    while (x < kWidth) {
+      if (i >= packed.size()) return "BODY ends in row " + std::to_string(y);
+      int8_t k = static_cast<int8_t>(packed[i++]);
+      if (k >= 0) {
+        x += k + 1;
+        i += static_cast<size_t>(k) + 1;
+      } else if (k != -128) {
+        x += 1 - k;
+        i += 1;
+      }
+    }
+    if (x != kWidth) return "BODY packet crosses the end of row " + std::to_string(y);
+  }
+  if (i != packed.size()) return "BODY has bytes after the last row";
+  return "";
+}
+
 }  // namespace
 
 Bytes WriteIffPicture(const std::vector<uint8_t>& pixels, const Palette& palette,
@@ -157,11 +190,7 @@ std::string WalkIff(const Bytes& f, std::vector<IffChunk>* chunks) {
     if (end > f.size()) return "chunk " + c.id + " runs past the end of the FORM";
     if (chunks) chunks->push_back(c);
     if (c.id == "BMHD") {
-      if (c.length != 20) return "BMHD is not 20 bytes";
-      if (GetBe16(f, data) != kWidth || GetBe16(f, data + 2) != kHeight)
-        return "BMHD does not say 320x200";
-      if (f[data + 8] != 8) return "BMHD does not say 8 planes";
-      if (f[data + 10] != 1) return "BMHD does not say ByteRun1";
+      if (std::string e = CheckBmhd(f, c, data); !e.empty()) return e;
       if (cmap || body) return "BMHD comes after CMAP or BODY";
       bmhd = true;
     } else if (c.id == "CMAP") {
@@ -170,24 +199,7 @@ std::string WalkIff(const Bytes& f, std::vector<IffChunk>* chunks) {
     } else if (c.id == "BODY") {
       if (!bmhd) return "BODY before BMHD";
       Bytes packed(f.begin() + static_cast<long>(data), f.begin() + static_cast<long>(end));
-      // Row by row: every row's packets end exactly at the row's end.
-      size_t i = 0;
-      for (int y = 0; y < kHeight; ++y) {
-        int x = 0;
-        while (x < kWidth) {
-          if (i >= packed.size()) return "BODY ends in row " + std::to_string(y);
-          int8_t k = static_cast<int8_t>(packed[i++]);
-          if (k >= 0) {
-            x += k + 1;
-            i += static_cast<size_t>(k) + 1;
-          } else if (k != -128) {
-            x += 1 - k;
-            i += 1;
-          }
-        }
-        if (x != kWidth) return "BODY packet crosses the end of row " + std::to_string(y);
-      }
-      if (i != packed.size()) return "BODY has bytes after the last row";
+      if (std::string e = CheckBodyRows(packed); !e.empty()) return e;
       body = true;
     }
     pos = end + (c.length % 2);

@@ -31,13 +31,10 @@ double Wave(double x) {
          (7 * std::sin(x * 0.11) + 4 * std::sin(x * 0.27 + 1.3) + 2 * std::sin(x * 0.61 + 0.4));
 }
 
-}  // namespace
-
-void MakeIntro(ArtFiles& out) {
-  using namespace place;
-  Canvas c;
+// Night sky: deep blue above, violet haze over the city; a big low moon behind two layers
+// of city.
+void DrawNightCity(Canvas& c) {
   cairo_t* cr = c.cr();
-  // Night sky: deep blue above, violet haze over the city.
   cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, 200);
   cairo_pattern_add_color_stop_rgb(sky, 0.0, 0.01, 0.01, 0.06);
   cairo_pattern_add_color_stop_rgb(sky, 0.45, 0.05, 0.04, 0.18);
@@ -45,17 +42,18 @@ void MakeIntro(ArtFiles& out) {
   cairo_pattern_add_color_stop_rgb(sky, 1.0, 0.10, 0.03, 0.16);
   PaintWith(cr, sky);
   Stars(c, 140, 120, 17);
-  // A big low moon behind the skyline.
   cairo_arc(cr, 270, 158, 27, 0, 2 * M_PI);
   cairo_pattern_t* moon = cairo_pattern_create_radial(264, 152, 4, 270, 158, 27);
   cairo_pattern_add_color_stop_rgb(moon, 0, 1.0, 0.80, 0.85);
   cairo_pattern_add_color_stop_rgb(moon, 1, 0.78, 0.38, 0.62);
   FillWith(cr, moon);
-  // Two layers of city.
   Skyline(cr, 320, 200, 25, 60, 0x241338, 0x3a2458, 0xb070c0, 0.10, 4);
   Skyline(cr, 320, 200, 10, 38, 0x0c0716, 0x1c1230, 0xffc060, 0.22, 9);
+}
 
-  // The logo: chrome letters, slanted, with a dark outline and a cool glow.
+// The logo: chrome letters, slanted, with a dark outline and a cool glow, and a highlight
+// glint on the first letter.
+void DrawLogo(cairo_t* cr) {
   cairo_save(cr);
   cairo_matrix_t shear;
   cairo_matrix_init(&shear, 1, 0, -0.18, 1, 18, 0);
@@ -71,7 +69,6 @@ void MakeIntro(ArtFiles& out) {
   cairo_set_line_width(cr, 1.2);
   cairo_stroke(cr);
   cairo_path_destroy(logo);
-  // A highlight glint on the first letter.
   cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
   cairo_move_to(cr, 48, 50);
   cairo_line_to(cr, 50, 45);
@@ -83,41 +80,47 @@ void MakeIntro(ArtFiles& out) {
   cairo_line_to(cr, 43, 52);
   cairo_close_path(cr);
   cairo_fill(cr);
+}
 
-  // The neon waveform: its glow in steady colours, the tube itself in the rotating band.
-  auto trace = [](cairo_t* to) {
-    const double wy = 112;
-    cairo_move_to(to, 8, wy + Wave(8));
-    for (double x = 9; x <= 312; x += 1) cairo_line_to(to, x, wy + Wave(x));
-  };
-  trace(cr);
+// The waveform's path.
+void TraceWave(cairo_t* to) {
+  const double wy = 112;
+  cairo_move_to(to, 8, wy + Wave(8));
+  for (double x = 9; x <= 312; x += 1) cairo_line_to(to, x, wy + Wave(x));
+}
+
+// The neon waveform: its glow in steady colours on the picture, the tube itself into `tube`
+// (it takes the rotating band, pinned later); the line under it.
+void DrawNeonWave(cairo_t* cr, Mask& tube) {
+  TraceWave(cr);
   Glow(cr, 0xd040c0, 9, 5, 0.45);
   cairo_new_path(cr);
-  Mask tube;
   cairo_t* m = tube.cr();
   cairo_set_line_width(m, 3.0);
   cairo_set_line_cap(m, CAIRO_LINE_CAP_ROUND);
-  trace(m);
+  TraceWave(m);
   cairo_stroke(m);
   SetRgb(cr, 0xa0a0d8);
   DrawText(cr, Face::SansBold, 7, 150, 134, "A MUSIC DISK  -  NINE SONGS FOR ONE NIGHT", 1);
+}
 
-  Indexer ix;
+// The band in its entries, and on the tube. Colour flows with x: the rotation moves each
+// colour to the next entry, that is to the right along the tube, by two pixels every sixth
+// retrace.
+void PlanIntroPalette(Indexer& ix, const Mask& tube) {
+  using namespace place;
   for (int i = 0; i < kIntroBandCount; ++i) {
     uint8_t rgb[3];
     BandColour(i, kIntroBandCount, rgb);
     ix.Reserve(kIntroBandFirst + i, rgb[0], rgb[1], rgb[2]);
   }
-  // Colour flows with x: the rotation moves each colour to the next entry, that is to the
-  // right along the tube, by two pixels every sixth retrace.
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x)
       if (tube.At(x, y) >= 90) ix.Pin(x, y, kIntroBandFirst + ((x / 2) % kIntroBandCount));
-  std::vector<uint8_t> px = ix.Finish(c);
-  out[17] = WriteIffPicture(px, ix.palette(),
-                            {{kIntroBandFirst, kIntroBandFirst + kIntroBandCount - 1, 3186}});
+}
 
-  // Caption font: colour 1 where the outline covers at least half a pixel.
+// Caption font: colour 1 where the outline covers at least half a pixel.
+Font CaptionFont() {
   FontSpec recipe;
   recipe.face = Face::SansBold;
   recipe.pixel_size = 28;
@@ -125,8 +128,25 @@ void MakeIntro(ArtFiles& out) {
   recipe.pad_top = 1;
   recipe.pad_bottom = 1;
   recipe.ink = [](int cov, int, int) -> uint8_t { return cov >= 128 ? 1 : 0; };
-  Font font = RenderFont(recipe);
-  out[25] = WriteFont(font);
+  return RenderFont(recipe);
+}
+
+}  // namespace
+
+void MakeIntro(ArtFiles& out) {
+  using namespace place;
+  Canvas c;
+  cairo_t* cr = c.cr();
+  DrawNightCity(c);
+  DrawLogo(cr);
+  Mask tube;
+  DrawNeonWave(cr, tube);
+  Indexer ix;
+  PlanIntroPalette(ix, tube);
+  std::vector<uint8_t> px = ix.Finish(c);
+  out[17] = WriteIffPicture(px, ix.palette(),
+                            {{kIntroBandFirst, kIntroBandFirst + kIntroBandCount - 1, 3186}});
+  out[25] = WriteFont(CaptionFont());
 }
 
 }  // namespace quavel::art

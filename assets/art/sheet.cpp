@@ -63,16 +63,11 @@ Palette Grey1() {
   return p;
 }
 
-}  // namespace
+constexpr int kSheetWidth = 1340, kSheetHeight = 2150;
 
-bool DrawContactSheet(const std::filesystem::path& dir, const std::filesystem::path& png) {
-  const int W = 1340, H = 2150;
-  Sheet sh(W, H);
-  auto pic = [&](int n) -> std::optional<DecodedPicture> {
-    auto b = LoadDataFile(dir, n).bytes;
-    if (!b) return std::nullopt;
-    return DecodeLikeLoader(*b);
-  };
+// The six pictures in two rows at the top; gives them decoded, by file number, for the
+// palettes of the sprites and fonts below.
+std::map<int, DecodedPicture> PlacePictures(Sheet& sh, const std::filesystem::path& dir) {
   const char* names[] = {"016 setup",     "017 intro",  "018 left of the wide screen",
                          "019 song menu", "020 finale", "021 credits background"};
   std::map<int, DecodedPicture> pics;
@@ -80,13 +75,20 @@ bool DrawContactSheet(const std::filesystem::path& dir, const std::filesystem::p
     int n = 16 + i;
     int x = 10 + (i % 4) * 332, y = 20 + (i / 4) * 225;
     sh.Label(x, y - 4, std::string("quavel.") + names[i]);
-    if (auto d = pic(n)) {
+    auto b = LoadDataFile(dir, n).bytes;
+    if (!b) continue;
+    std::optional<DecodedPicture> d = DecodeLikeLoader(*b);
+    if (d) {
       sh.Blit(x, y, kWidth, kHeight, d->pixels.data(), d->palette, 1);
       pics[n] = *d;
     }
   }
-  int y = 470;
-  // Sprite banks, each in its picture's palette.
+  return pics;
+}
+
+// Sprite banks, each in its picture's palette, from row y on; y ends under them.
+void PlaceSpriteBanks(Sheet& sh, const std::filesystem::path& dir,
+                      std::map<int, DecodedPicture>& pics, int& y) {
   struct B {
     int n, frames, pic, scale;
     const char* what;
@@ -104,7 +106,7 @@ bool DrawContactSheet(const std::filesystem::path& dir, const std::filesystem::p
     int x = 10, rowh = 0;
     y += 18;
     for (const auto& f : frames) {
-      if (x + f.frame.width * b.scale > W - 10) {
+      if (x + f.frame.width * b.scale > kSheetWidth - 10) {
         x = 10;
         y += rowh + 4;
       }
@@ -116,7 +118,38 @@ bool DrawContactSheet(const std::filesystem::path& dir, const std::filesystem::p
     }
     y += rowh + 8;
   }
-  // Fonts: glyphs 0..42 side by side.
+}
+
+// The scroller box as the show composes it: texture through the letters, foreground on top,
+// beside the texture and the foreground alone (all x3).
+void PlaceScrollerBox(Sheet& sh, const std::filesystem::path& dir, const Font& font,
+                      const Palette& menu_palette, int& y) {
+  auto tex = LoadDataFile(dir, 23).bytes, fg = LoadDataFile(dir, 24).bytes;
+  size_t size = static_cast<size_t>(place::kScrollerWidth * font.height);
+  if (!tex || !fg || tex->size() != size || fg->size() != size) return;
+  std::vector<uint8_t> text(size, 0), box(size);
+  const char* msg = "QUAVEL NINE SONGS";
+  int col = 0;
+  for (const char* p = msg; *p && col < place::kScrollerWidth; ++p) {
+    int g = *p == ' ' ? 0 : *p - 'A' + 1;
+    const Glyph& gl = font.glyphs[static_cast<size_t>(g)];
+    for (int cx = 0; cx < gl.width && col < place::kScrollerWidth; ++cx, ++col)
+      for (int r = 0; r < font.height; ++r)
+        text[static_cast<size_t>(r * place::kScrollerWidth + col)] =
+            gl.pixels[static_cast<size_t>(r * gl.width + cx)];
+  }
+  for (size_t i = 0; i < size; ++i) box[i] = (*fg)[i] ? (*fg)[i] : text[i] ? (*tex)[i] : 0;
+  sh.Label(10, y + 12, "quavel.023 texture, 024 foreground, and the box they make (x3)");
+  y += 18;
+  sh.Blit(10, y, place::kScrollerWidth, font.height, tex->data(), menu_palette, 3);
+  sh.Blit(450, y, place::kScrollerWidth, font.height, fg->data(), menu_palette, 3);
+  sh.Blit(890, y, place::kScrollerWidth, font.height, box.data(), menu_palette, 3);
+  y += font.height * 3 + 8;
+}
+
+// Fonts: glyphs 0..42 side by side, and after the scroller font the box it is shown in.
+void PlaceFonts(Sheet& sh, const std::filesystem::path& dir, std::map<int, DecodedPicture>& pics,
+                int& y) {
   struct F {
     int n, pic;
     const char* what;
@@ -135,7 +168,7 @@ bool DrawContactSheet(const std::filesystem::path& dir, const std::filesystem::p
     int scale = font.height <= 22 ? 2 : 1;
     for (int g = 0; g < kGlyphCount; ++g) {
       const Glyph& gl = font.glyphs[static_cast<size_t>(g)];
-      if (x + gl.width * scale > W - 10) {
+      if (x + gl.width * scale > kSheetWidth - 10) {
         x = 10;
         y += font.height * scale + 4;
       }
@@ -143,65 +176,49 @@ bool DrawContactSheet(const std::filesystem::path& dir, const std::filesystem::p
       x += gl.width * scale + 2;
     }
     y += font.height * scale + 8;
-    if (f.n == 22 && pics.count(19)) {
-      // The scroller box as the show composes it: texture through the letters, foreground on top.
-      auto tex = LoadDataFile(dir, 23).bytes, fg = LoadDataFile(dir, 24).bytes;
-      size_t size = static_cast<size_t>(place::kScrollerWidth * font.height);
-      if (tex && fg && tex->size() == size && fg->size() == size) {
-        std::vector<uint8_t> text(size, 0), box(size);
-        const char* msg = "QUAVEL NINE SONGS";
-        int col = 0;
-        for (const char* p = msg; *p && col < place::kScrollerWidth; ++p) {
-          int g = *p == ' ' ? 0 : *p - 'A' + 1;
-          const Glyph& gl = font.glyphs[static_cast<size_t>(g)];
-          for (int cx = 0; cx < gl.width && col < place::kScrollerWidth; ++cx, ++col)
-            for (int r = 0; r < font.height; ++r)
-              text[static_cast<size_t>(r * place::kScrollerWidth + col)] =
-                  gl.pixels[static_cast<size_t>(r * gl.width + cx)];
-        }
-        for (size_t i = 0; i < size; ++i) box[i] = (*fg)[i] ? (*fg)[i] : text[i] ? (*tex)[i] : 0;
-        sh.Label(10, y + 12, "quavel.023 texture, 024 foreground, and the box they make (x3)");
-        y += 18;
-        sh.Blit(10, y, place::kScrollerWidth, font.height, tex->data(), pics[19].palette, 3);
-        sh.Blit(450, y, place::kScrollerWidth, font.height, fg->data(), pics[19].palette, 3);
-        sh.Blit(890, y, place::kScrollerWidth, font.height, box.data(), pics[19].palette, 3);
-        y += font.height * 3 + 8;
-      }
-    }
+    if (f.n == 22 && pics.count(19)) PlaceScrollerBox(sh, dir, font, pics[19].palette, y);
   }
-  // The animation's first frames, and frame 0 with every sparkle.
+}
+
+// The animation's first frames, and its last frame with every sparkle lit; gives the
+// animation (empty when it does not load).
+DecodedAnimation PlaceAnimation(Sheet& sh, const std::filesystem::path& dir, int& y) {
   auto ab = LoadDataFile(dir, 1).bytes;
   DecodedAnimation a;
-  if (ab) {
-    std::string err;
-    a = ReadAnimation(*ab, &err);
-    sh.Label(10, y + 12,
-             "quavel.001 animation frames 0, 1, 2, 3, 30, 60 and quavel.003 sparkles over the last "
-             "frame");
-    y += 18;
-    int shown[] = {0, 1, 2, 3, 30, 60};
-    int x = 10;
-    for (int f : shown) {
-      if (f >= static_cast<int>(a.frames.size())) continue;
-      if (x + kWidth > W) x = 10, y += kHeight + 6;
-      sh.Blit(x, y, kWidth, kHeight, a.frames[static_cast<size_t>(f)].data(), a.palette, 1);
-      x += kWidth + 12;
-    }
-    auto sb = LoadDataFile(dir, 3).bytes;
-    if (sb && !a.frames.empty()) {
-      std::vector<uint8_t> scr = a.frames.back();
-      for (uint16_t p : ReadSparkleList(*sb, &err)) {
-        scr[p] = static_cast<uint8_t>(place::kSparkleCentre);
-        for (int d : {-320, 320, 1, -1})
-          if (p + d >= 0 && p + d < kPixels && scr[static_cast<size_t>(p + d)] == 0)
-            scr[static_cast<size_t>(p + d)] = static_cast<uint8_t>(place::kSparkleArm);
-      }
-      if (x + kWidth > W) x = 10, y += kHeight + 6;
-      sh.Blit(x, y, kWidth, kHeight, scr.data(), a.palette, 1);
-    }
+  if (!ab) return a;
+  std::string err;
+  a = ReadAnimation(*ab, &err);
+  sh.Label(10, y + 12,
+           "quavel.001 animation frames 0, 1, 2, 3, 30, 60 and quavel.003 sparkles over the last "
+           "frame");
+  y += 18;
+  int shown[] = {0, 1, 2, 3, 30, 60};
+  int x = 10;
+  for (int f : shown) {
+    if (f >= static_cast<int>(a.frames.size())) continue;
+    if (x + kWidth > kSheetWidth) x = 10, y += kHeight + 6;
+    sh.Blit(x, y, kWidth, kHeight, a.frames[static_cast<size_t>(f)].data(), a.palette, 1);
+    x += kWidth + 12;
   }
-  bool ok = sh.Save(png);
-  // Close-ups of two animation frames.
+  auto sb = LoadDataFile(dir, 3).bytes;
+  if (sb && !a.frames.empty()) {
+    std::vector<uint8_t> scr = a.frames.back();
+    for (uint16_t p : ReadSparkleList(*sb, &err)) {
+      scr[p] = static_cast<uint8_t>(place::kSparkleCentre);
+      for (int d : {-320, 320, 1, -1})
+        if (p + d >= 0 && p + d < kPixels && scr[static_cast<size_t>(p + d)] == 0)
+          scr[static_cast<size_t>(p + d)] = static_cast<uint8_t>(place::kSparkleArm);
+    }
+    if (x + kWidth > kSheetWidth) x = 10, y += kHeight + 6;
+    sh.Blit(x, y, kWidth, kHeight, scr.data(), a.palette, 1);
+  }
+  return a;
+}
+
+// Close-ups beside the sheet, at twice the size: two animation frames and each picture.
+bool SaveCloseUps(const std::filesystem::path& png, const DecodedAnimation& a,
+                  const std::map<int, DecodedPicture>& pics) {
+  bool ok = true;
   for (int f : {0, 40})
     if (f < static_cast<int>(a.frames.size())) {
       Sheet one(2 * kWidth, 2 * kHeight);
@@ -210,7 +227,6 @@ bool DrawContactSheet(const std::filesystem::path& dir, const std::filesystem::p
                     (png.stem().string() + "-001-" + std::to_string(f) + ".png")) &&
            ok;
     }
-  // Close-ups of each picture at twice the size, beside the sheet.
   for (auto& [n, d] : pics) {
     Sheet one(2 * kWidth, 2 * kHeight);
     one.Blit(0, 0, kWidth, kHeight, d.pixels.data(), d.palette, 2);
@@ -219,6 +235,19 @@ bool DrawContactSheet(const std::filesystem::path& dir, const std::filesystem::p
     ok = one.Save(stem) && ok;
   }
   return ok;
+}
+
+}  // namespace
+
+bool DrawContactSheet(const std::filesystem::path& dir, const std::filesystem::path& png) {
+  Sheet sh(kSheetWidth, kSheetHeight);
+  std::map<int, DecodedPicture> pics = PlacePictures(sh, dir);
+  int y = 470;
+  PlaceSpriteBanks(sh, dir, pics, y);
+  PlaceFonts(sh, dir, pics, y);
+  DecodedAnimation a = PlaceAnimation(sh, dir, y);
+  bool ok = sh.Save(png);
+  return SaveCloseUps(png, a, pics) && ok;
 }
 
 }  // namespace quavel::art

@@ -31,6 +31,13 @@ class SetupScreen {
   sys::Var<uint16_t> frame_index;
 
  private:
+  // The steps of Run.
+  void ShowScreen();
+  void StepFigure();
+  void TakeKey(uint16_t key);
+  void LowerRate();
+  void RaiseRate();
+  void SelectAndLeave();
   void MoveSelection(int delta);
   Quavel& q_;
   sys::Var<uint16_t> bank_;

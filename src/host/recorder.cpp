@@ -14,6 +14,7 @@
 #include "host/frame_trace.h"
 #include "host/png.h"
 #include "host/progress_line.h"
+#include "host/sound_timeline.h"
 #include "host/speakers.h"
 #include "platform/video.h"
 
@@ -163,35 +164,12 @@ struct Recorder::State {
       speakers.Take(*m);
       return;
     }
-    auto chunks = KeepTime(speakers.Take(*m));
+    auto chunks = timeline.Fill(speakers.Take(*m));
     if (!chunks.empty() && !wav->Write(chunks)) error = wav->error();
   }
-  // The devices put out nothing while playback is stopped (between scenes, in the fake
-  // exit). A recording keeps time as a listener hears it: silence fills every such gap, from
-  // the machine's power-on to the first sound and between one playback and the next.
-  std::vector<platform::PcmChunk> KeepTime(std::vector<platform::PcmChunk> chunks) {
-    std::vector<platform::PcmChunk> out;
-    for (auto& c : chunks) {
-      size_t n = c.frames();
-      double rate = c.format.RateHz();
-      if (n == 0 || rate <= 0) continue;
-      platform::Time first = c.time(0);
-      double gap = static_cast<double>(first - sound_until) / 1e12;
-      size_t missing = gap > 0 ? static_cast<size_t>(gap * rate + 0.5) : 0;
-      if (missing > 1) {
-        platform::PcmChunk quiet;
-        quiet.format = c.format;
-        uint8_t silence = c.format.bits == 16 ? 0x00 : 0x80;
-        quiet.data.assign(missing * c.format.FrameBytes(), silence);
-        quiet.runs.push_back({0, platform::FrameClock::At(sound_until)});
-        out.push_back(std::move(quiet));
-      }
-      sound_until = c.time(n - 1) + static_cast<platform::Time>(1e12 / rate);
-      out.push_back(std::move(c));
-    }
-    return out;
-  }
-  platform::Time sound_until = 0;  // where the recorded sound has got to
+  // A recording keeps time as a listener hears it: silence fills every stretch without sound,
+  // from the machine's power-on to the first sound and between one playback and the next.
+  SoundTimeline timeline;
 };
 
 Recorder::Recorder(RecordOptions options) : s_(std::make_unique<State>()) {

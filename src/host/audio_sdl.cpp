@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "host/quiet_stderr.h"
 #include "host/shared_library.h"
 
 namespace quavel::host {
@@ -46,7 +47,8 @@ SdlAudio::~SdlAudio() {
   Close();
 }
 
-bool SdlAudio::Open() {
+bool SdlAudio::Open(bool verbose) {
+  verbose_ = verbose;
   std::string no_resampler;
   if (!Resampler::Available(&no_resampler)) {
     error_ = "no audio: " + no_resampler;
@@ -61,6 +63,7 @@ bool SdlAudio::Open() {
     }
     api_ = std::move(api);
   }
+  QuietStderr quiet(verbose_);
   if (api_->InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error_ = std::string("no audio: ") + api_->GetError();
     return false;
@@ -71,31 +74,55 @@ bool SdlAudio::Open() {
   want.format = AUDIO_F32SYS;
   want.channels = 2;
   want.samples = kBufferFrames;
+  // No changes allowed: SDL converts to the device's own format behind the queue.
   dev_ = api_->OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (!dev_) {
     error_ = std::string("no audio device: ") + api_->GetError();
     return false;
   }
-  api_->PauseAudioDevice(dev_, 0);
+  if (have.samples > 0) buffer_frames_ = have.samples;
+  // The device starts playing with the first sound pushed, not with silence of its own
+  // before the machine has made any.
+  playing_ = false;
   return true;
+}
+
+void SdlAudio::Queue(std::vector<float> out, int channels) {
+  if (out.empty()) return;
+  if (channels == 1) {
+    std::vector<float> st(out.size() * 2);
+    for (size_t i = 0; i < out.size(); ++i) st[2 * i] = st[2 * i + 1] = out[i];
+    out.swap(st);
+  }
+  api_->QueueAudio(dev_, out.data(), static_cast<Uint32>(out.size() * sizeof(float)));
 }
 
 void SdlAudio::Push(const std::vector<platform::PcmChunk>& chunks) {
   if (!dev_) return;
   for (const auto& c : chunks) {
     if (c.frames() == 0) continue;
-    if (!resampler_ || in_channels_ != c.format.channels) {
+    const double rate = c.format.RateHz();
+    if (!resampler_ || in_channels_ != c.format.channels || in_rate_ != rate) {
+      // A new stream (the first sound after the silence before it, another device): the
+      // old one's tail is played out, and the new one starts from rest instead of gliding
+      // from the old rate to the new.
+      if (resampler_) {
+        std::vector<float> tail;
+        const float none = 0;
+        resampler_->Process(&none, 0, in_rate_, tail, true);
+        Queue(std::move(tail), in_channels_);
+      }
       in_channels_ = c.format.channels;
+      in_rate_ = rate;
       resampler_ = std::make_unique<Resampler>(in_channels_, kRate);
     }
     std::vector<float> in = ToFloat(c), out;
-    resampler_->Process(in.data(), c.frames(), c.format.RateHz(), out);
-    if (in_channels_ == 1) {
-      std::vector<float> st(out.size() * 2);
-      for (size_t i = 0; i < out.size(); ++i) st[2 * i] = st[2 * i + 1] = out[i];
-      out.swap(st);
-    }
-    api_->QueueAudio(dev_, out.data(), static_cast<Uint32>(out.size() * sizeof(float)));
+    resampler_->Process(in.data(), c.frames(), rate, out);
+    Queue(std::move(out), in_channels_);
+  }
+  if (!playing_ && api_->GetQueuedAudioSize(dev_) > 0) {
+    api_->PauseAudioDevice(dev_, 0);
+    playing_ = true;
   }
 }
 
@@ -114,6 +141,7 @@ void SdlAudio::Drain(double max_seconds) {
 }
 
 void SdlAudio::Close() {
+  QuietStderr quiet(verbose_ || (!dev_ && !sdl_started_));
   if (dev_) {
     api_->ClearQueuedAudio(dev_);
     api_->CloseAudioDevice(dev_);

@@ -30,23 +30,32 @@ class SdlAudio {
   SdlAudio& operator=(const SdlAudio&) = delete;
 
   // Loads SDL2 and opens the default output device; false with error() set when SDL2 cannot
-  // be loaded or there is no device.
-  bool Open();
+  // be loaded or there is no device. The libraries' own notes on the way are kept off the
+  // standard error unless `verbose`.
+  bool Open(bool verbose = false);
   void Push(const std::vector<platform::PcmChunk>& chunks);
-  // Seconds of sound queued and not yet heard.
+  // Seconds of sound queued and not yet taken by the device.
   double Queued() const;
+  // Seconds of sound in the device's own buffer, which plays out after the queue.
+  double BufferSeconds() const { return static_cast<double>(buffer_frames_) / kRate; }
   // Plays out what is queued (at most `max_seconds`), then closes.
   void Drain(double max_seconds);
   void Close();
   const std::string& error() const { return error_; }
 
  private:
+  // Interleaved samples at kRate, mono ones put on both speakers.
+  void Queue(std::vector<float> out, int channels);
   std::string library_;
   std::unique_ptr<SdlAudioApi> api_;
   uint32_t dev_ = 0;
   bool sdl_started_ = false;
   std::unique_ptr<Resampler> resampler_;
   int in_channels_ = 0;
+  double in_rate_ = 0;
+  int buffer_frames_ = kBufferFrames;
+  bool verbose_ = false;
+  bool playing_ = false;
   std::string error_;
 };
 

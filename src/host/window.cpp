@@ -1,5 +1,9 @@
 #include "host/window.h"
 
+#include <cstdlib>
+#include <string>
+
+#include "host/quiet_stderr.h"
 #include "host/sdl_keys.h"
 
 namespace quavel::host {
@@ -7,15 +11,44 @@ namespace quavel::host {
 Window::Window(WindowOptions options) : options_(std::move(options)) {}
 
 Window::~Window() {
+  QuietStderr quiet(options_.verbose);
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   if (window_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+namespace {
+
+// Where a window would go, for the message when none can be shown.
+std::string NoDisplayReason() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((!x || !*x) && (!wayland || !*wayland)) return "no display (DISPLAY is not set)";
+  return std::string("cannot reach the display ") + (x && *x ? x : wayland);
+}
+
+// SDL falls back on drivers that draw nowhere when no display answers; a user gets one only
+// by naming it.
+bool DrawsNowhere(const char* driver) {
+  if (!driver) return true;
+  std::string d = driver;
+  if (d != "offscreen" && d != "dummy" && d != "evdev") return false;
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  return !asked || d != asked;
+}
+
+}  // namespace
+
 bool Window::Open(std::string* error) {
+  QuietStderr quiet(options_.verbose);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    if (error) *error = SDL_GetError();
+    if (error) *error = NoDisplayReason() + " (" + SDL_GetError() + ")";
+    return false;
+  }
+  if (DrawsNowhere(SDL_GetCurrentVideoDriver())) {
+    if (error) *error = NoDisplayReason();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   int w = 320 * options_.scale, h = 240 * options_.scale;

@@ -15,6 +15,7 @@ struct WindowOptions {
   int scale = 3;  // window width = 320 * scale, height at 4:3
   bool fullscreen = false;
   std::string title = "quavel";
+  bool verbose = false;  // let SDL's and the display libraries' own notes through
 };
 
 class Window {
@@ -24,6 +25,9 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
+  // False with the reason when no window can be shown: no display to show it on (SDL's
+  // offscreen and dummy drivers count only when SDL_VIDEODRIVER asks for them), or SDL
+  // cannot make one.
   bool Open(std::string* error);
   // Shows one frame of 0x00RRGGBB pixels, stretched to 4:3 in the window.
   void Present(const uint32_t* pixels, int width, int height);

@@ -8,6 +8,7 @@
 
 #include "art/loaders.h"
 #include "art/show_view.h"
+#include "gfx/text_blocks.h"
 #include "tool/assets.h"
 
 namespace quavel::art {
@@ -297,6 +298,31 @@ void CheckFinale(Checker& c) {
   if (pic) c.RangeUsed(20, *pic, kFinaleBandFirst, kFinaleBandCount, "the turning rings");
 }
 
+// The program's texts, and its credit lines against the window of quavel.021 in the letters of
+// quavel.030.
+void CheckCreditTexts(Checker& c, const DecodedPicture& pic, const Font& font) {
+  using namespace place;
+  // The credits show only through colour 0: the window is the run of columns around the
+  // middle that are colour 0 on every one of its rows.
+  auto open = [&](int x) {
+    for (int y = kCreditsTop; y <= kCreditsBottom; ++y)
+      if (pic.pixels[static_cast<size_t>(y * kWidth + x)] != 0) return false;
+    return true;
+  };
+  int first = kWidth / 2, last = kWidth / 2 - 1;
+  if (open(kWidth / 2)) {
+    while (first > 0 && open(first - 1)) --first;
+    last = kWidth / 2;
+    while (last < kWidth - 1 && open(last + 1)) ++last;
+  }
+  TextView texts = ShowTexts(c.dir(), 30);
+  if (!texts.failure.empty()) {
+    c.Fail(30, "the show's CentreLine reads the credits", texts.failure);
+    return;
+  }
+  for (auto& f : CheckTexts(texts, font, first, last)) c.failures.push_back(std::move(f));
+}
+
 void CheckCredits(Checker& c) {
   using namespace place;
   auto pic = c.Picture(21);
@@ -324,6 +350,7 @@ void CheckCredits(Checker& c) {
         }
   }
   if (font && pic) {
+    CheckCreditTexts(c, *pic, *font);
     for (int g = 1; g < kGlyphCount; ++g)
       for (uint8_t p : font->glyphs[static_cast<size_t>(g)].pixels)
         if (p == 255) {
@@ -434,6 +461,58 @@ void CheckAnimation(Checker& c) {
 }
 
 }  // namespace
+
+std::vector<CheckFailure> CheckTexts(const TextView& texts, const Font& credits_font, int first,
+                                     int last) {
+  std::vector<CheckFailure> out;
+  const std::string kTexts = "the program's texts";
+  auto fail = [&](const std::string& file, const std::string& rule, const std::string& detail) {
+    out.push_back({file, rule, detail});
+  };
+  // Every character is a space or one of the glyphs: any other code converts to glyph 0 and
+  // shows as a space where the writer meant something else.
+  auto foreign = [&](const std::string& s) {
+    for (char ch : s) {
+      auto code = static_cast<uint8_t>(ch);
+      if (code != ' ' && texts.glyph_table[code] == 0) return true;
+    }
+    return false;
+  };
+  auto quoted = [](size_t i, const std::string& s) {
+    return "line " + std::to_string(i + 1) + " \"" + s + "\"";
+  };
+  if (static_cast<int>(texts.scroll.size()) != gfx::kScrollCharacters)
+    fail(kTexts, "scroll text of " + std::to_string(gfx::kScrollCharacters) + " characters",
+         "it has " + std::to_string(texts.scroll.size()));
+  if (texts.scroll_end != std::vector<uint8_t>{0xFF, 0x00})
+    fail(kTexts, "scroll text is one line, then the block end and a zero byte",
+         "more follows its line");
+  if (foreign(texts.scroll))
+    fail(kTexts, "scroll text uses only spaces and the fonts' glyphs", "it has other characters");
+  if (static_cast<int>(texts.credits.size()) != gfx::kCreditLines)
+    fail(kTexts, "credits of " + std::to_string(gfx::kCreditLines) + " lines",
+         "they have " + std::to_string(texts.credits.size()));
+  const std::string window = "every credit line fits the window (columns " + std::to_string(first) +
+                             ".." + std::to_string(last) + ")";
+  for (size_t i = 0; i < texts.credits.size(); ++i) {
+    const std::string& l = texts.credits[i];
+    if (l.empty() || static_cast<int>(l.size()) > gfx::kCreditLineChars)
+      fail(kTexts, "credit lines of 1 to " + std::to_string(gfx::kCreditLineChars) + " characters",
+           quoted(i, l) + " has " + std::to_string(l.size()));
+    if (foreign(l))
+      fail(kTexts, "credit lines use only spaces and the fonts' glyphs", quoted(i, l));
+    if (i >= texts.credit_left.size()) continue;
+    // DrawText advances by each glyph's width from where CentreLine put the line.
+    int left = texts.credit_left[i], right = left;
+    for (char ch : l)
+      right += credits_font.glyphs[texts.glyph_table[static_cast<uint8_t>(ch)]].width;
+    if (left < first || right - 1 > last)
+      fail(DataFileName(30), window,
+           quoted(i, l) + " covers columns " + std::to_string(left) + ".." +
+               std::to_string(right - 1));
+  }
+  return out;
+}
 
 std::vector<CheckFailure> CheckArtFiles(const std::filesystem::path& dir) {
   Checker c(dir);

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "art/font_file.h"
+#include "art/show_view.h"
+
 namespace quavel::art {
 
 struct CheckFailure {
@@ -13,6 +16,12 @@ struct CheckFailure {
 };
 
 std::vector<CheckFailure> CheckArtFiles(const std::filesystem::path& dir);
+
+// The program's scroll text and credits (read back by ShowTexts) against the lengths the
+// show is timed by and the glyphs the fonts have, and every credit line against the
+// credits window, columns first..last, in the credits font.
+std::vector<CheckFailure> CheckTexts(const TextView& texts, const Font& credits_font, int first,
+                                     int last);
 
 // Where the show draws things, shared by the generators and the checks.
 namespace place {

@@ -155,4 +155,41 @@ ShowView ShowSparkles(const std::filesystem::path& dir, int n) {
   return v;
 }
 
+TextView ShowTexts(const std::filesystem::path& dir, int n) {
+  TextView v;
+  v.failure = Run(dir, [&](Show& s) {
+    auto& mem = s.m.mem();
+    const uint16_t ds = s.p.ds();
+    auto at = [&](uint32_t off) { return mem.Read8(ds, static_cast<uint16_t>(off)); };
+    for (uint32_t c = 0; c < 256; ++c) v.glyph_table[c] = at(s.g.glyph_table() + c);
+    // One line up to its end mark; a block without one stops at the segment's end.
+    auto line = [&](uint32_t& off) {
+      std::string l;
+      while (off < 0x10000 && at(off) != 0xFF) l.push_back(static_cast<char>(at(off++)));
+      ++off;
+      return l;
+    };
+    const gfx::TextBlocks& tb = s.g.texts();
+    uint32_t off = tb.scroll_text();
+    v.scroll = line(off);
+    v.scroll_end = {at(off), at(off + 1)};
+    std::vector<uint16_t> starts;
+    off = tb.credits();
+    while (off < 0x10000 && at(off) != 0xFF) {
+      starts.push_back(static_cast<uint16_t>(off));
+      v.credits.push_back(line(off));
+    }
+    // As start-up converts them, in its order; then each line centred as the credits do.
+    s.g.ConvertText(tb.scroll_text());
+    for (int c = 1; c <= 4; ++c) s.g.ConvertText(tb.caption(c));
+    s.g.ConvertText(tb.credits());
+    uint16_t font = s.files.LoadFile(s.p.String(DataFileName(n)));
+    constexpr uint16_t kMiddle = kWidth / 2;
+    for (uint16_t start : starts)
+      v.credit_left.push_back(static_cast<int16_t>(s.g.CentreLine(font, start, kMiddle)));
+    s.files.FreeBlock(font);
+  });
+  return v;
+}
+
 }  // namespace quavel::art

@@ -2,6 +2,7 @@
 // show's rules fails with a message naming the file and the rule (one case of each kind).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -205,6 +206,20 @@ TEST_F(ArtCheck, EachBrokenRuleIsReportedWithFileAndRule) {
          pts.erase(pts.begin() + 700, pts.end());
          Write(d, 3, WriteSparkleList(pts));
        }},
+      {"wide", 30, "every credit line fits the window",
+       [](const fs::path& d) {
+         std::string err;
+         Font f = ReadFont(Read(d, 30), &err);
+         // E, in most lines, stretched to 60 columns by repeating its last column.
+         Glyph& e = f.glyphs[5];
+         std::vector<uint8_t> px;
+         for (int y = 0; y < f.height; ++y)
+           for (int x = 0; x < 60; ++x)
+             px.push_back(e.pixels[static_cast<size_t>(y * e.width + std::min(x, e.width - 1))]);
+         e.width = 60;
+         e.pixels = px;
+         Write(d, 30, WriteFont(f));
+       }},
       {"texture", 23, "144 x font-height",
        [](const fs::path& d) {
          Bytes b = Read(d, 23);
@@ -226,6 +241,55 @@ TEST_F(ArtCheck, EachBrokenRuleIsReportedWithFileAndRule) {
                        << all;
     EXPECT_FALSE(assets::CheckArt(d)) << c.name;
     fs::remove_all(d);
+  }
+}
+
+TEST_F(ArtCheck, TextsKeepTheirCountsAndGlyphs) {
+  // The program's own texts pass; each edit of them breaks one rule.
+  const TextView real = ShowTexts(*built_, 30);
+  ASSERT_EQ(real.failure, "");
+  std::string err;
+  const Font font = ReadFont(Read(*built_, 30), &err);
+  ASSERT_EQ(err, "");
+  constexpr int kFirst = 40, kLast = 279;  // the credits window's columns
+  for (const auto& f : CheckTexts(real, font, kFirst, kLast)) ADD_FAILURE() << f.Message();
+  struct Case {
+    const char* name;
+    const char* file;
+    const char* rule;
+    std::function<void(TextView&)> edit;
+  } cases[] = {
+      {"one line less", "the program's texts", "credits of 304 lines",
+       [](TextView& v) { v.credits.pop_back(); }},
+      {"one line more", "the program's texts", "credits of 304 lines",
+       [](TextView& v) { v.credits.push_back("AGAIN"); }},
+      {"long line", "the program's texts", "1 to 15 characters",
+       [](TextView& v) { v.credits[3] = "SIXTEEN LETTERS!"; }},
+      {"empty line", "the program's texts", "1 to 15 characters",
+       [](TextView& v) { v.credits[1] = ""; }},
+      {"comma", "the program's texts", "credit lines use only spaces and the fonts' glyphs",
+       [](TextView& v) { v.credits[0] = "QUAVEL, AGAIN"; }},
+      {"short scroll", "the program's texts", "scroll text of 2301 characters",
+       [](TextView& v) { v.scroll.pop_back(); }},
+      {"hyphen", "the program's texts", "scroll text uses only spaces and the fonts' glyphs",
+       [](TextView& v) { v.scroll[10] = '-'; }},
+      {"two lines", "the program's texts", "scroll text is one line",
+       [](TextView& v) {
+         v.scroll_end = {0x41, 0xFF};
+       }},
+      {"off centre", "quavel.030", "every credit line fits the window",
+       [](TextView& v) { v.credit_left[0] = kLast - 10; }},
+  };
+  for (const Case& c : cases) {
+    TextView v = real;
+    c.edit(v);
+    bool found = false;
+    std::string all;
+    for (const auto& f : CheckTexts(v, font, kFirst, kLast)) {
+      found |= f.file == c.file && f.rule.find(c.rule) != std::string::npos;
+      all += f.Message() + "\n";
+    }
+    EXPECT_TRUE(found) << c.name << ": expected " << c.rule << ", got\n" << all;
   }
 }
 

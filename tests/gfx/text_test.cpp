@@ -192,6 +192,7 @@ TEST(TextBlocks, ConvertToGlyphsInTheirFormats) {
     ++chars;
   }
   EXPECT_EQ(chars, tb.scroll_characters());
+  EXPECT_EQ(chars, 2301) << "the scroller's pass is timed by this length";
   EXPECT_EQ(at(i + 1), 0xFF);
   EXPECT_EQ(at(i + 2), 0x00);
   // Captions: two or three positioned lines of up to 13 characters on the 320x200 screen.
@@ -217,6 +218,7 @@ TEST(TextBlocks, ConvertToGlyphsInTheirFormats) {
     ++lines;
   }
   EXPECT_EQ(lines, tb.credit_lines());
+  EXPECT_EQ(lines, 304) << "the credits' pass is timed by this count (a line every 30 frames)";
 }
 
 }  // namespace

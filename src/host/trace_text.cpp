@@ -12,6 +12,12 @@ using platform::TraceEntry;
 
 namespace {
 
+// A call's details; an entry without them (made by hand) reads as a call that did not return.
+const TraceEntry::Call& Details(const TraceEntry& e) {
+  static const TraceEntry::Call kNone;
+  return e.call ? *e.call : kNone;
+}
+
 std::string Format(const char* fmt, auto... args) {
   char buf[160];
   std::snprintf(buf, sizeof buf, fmt, args...);
@@ -32,24 +38,26 @@ std::string Quoted(const std::string& s) {
 
 // A failed DOS call answers with the carry flag and an error code in AX.
 std::string DosResult(const TraceEntry& e, const std::string& ok) {
-  if (!e.returned) return "";
-  if (e.out.cf) return Format(" -> error %u", e.out.ax);
+  const TraceEntry::Call& c = Details(e);
+  if (!c.returned) return "";
+  if (c.out.cf) return Format(" -> error %u", c.out.ax);
   return ok.empty() ? "" : " -> " + ok;
 }
 
 std::string Dos(const TraceEntry& e) {
+  const TraceEntry::Call& c = Details(e);
   const Regs& r = e.regs;
-  const Regs& o = e.out;
+  const Regs& o = c.out;
   switch (r.ah()) {
     case 0x09:
-      return "print " + Quoted(e.data);
+      return "print " + Quoted(c.data);
     case 0x25:
       return Format("set vector %02x to %04x:%04x", r.al(), r.ds, r.dx);
     case 0x35:
       return Format("get vector %02x", r.al()) +
-             (e.returned ? Format(" -> %04x:%04x", o.es, o.bx) : "");
+             (c.returned ? Format(" -> %04x:%04x", o.es, o.bx) : "");
     case 0x3D:
-      return "open " + Quoted(e.data) + DosResult(e, Format("handle %u", o.ax));
+      return "open " + Quoted(c.data) + DosResult(e, Format("handle %u", o.ax));
     case 0x3E:
       return Format("close handle %u", r.bx) + DosResult(e, "ok");
     case 0x3F:
@@ -63,13 +71,13 @@ std::string Dos(const TraceEntry& e) {
              DosResult(e, Format("%u", (static_cast<uint32_t>(o.dx) << 16) | o.ax));
     }
     case 0x48:
-      if (e.returned && o.cf)
+      if (c.returned && o.cf)
         return Format("alloc %u paras -> error %u (largest %u)", r.bx, o.ax, o.bx);
       return Format("alloc %u paras", r.bx) + DosResult(e, Format("%04x", o.ax));
     case 0x49:
       return Format("free %04x", r.es) + DosResult(e, "ok");
     case 0x4A:
-      if (e.returned && o.cf)
+      if (c.returned && o.cf)
         return Format("resize %04x to %u paras -> error %u (largest %u)", r.es, r.bx, o.ax, o.bx);
       return Format("resize %04x to %u paras", r.es, r.bx) + DosResult(e, "ok");
     case 0x4C:
@@ -105,35 +113,37 @@ uint16_t Le16(const std::string& d, size_t at) {
 
 // XMS answers AX = 1 for success, 0 with the error code in BL.
 std::string XmsResult(const TraceEntry& e, const std::string& ok) {
-  if (!e.returned) return "";
-  if (e.out.ax != 1) return Format(" -> error %02x", e.out.bl());
+  const TraceEntry::Call& c = Details(e);
+  if (!c.returned) return "";
+  if (c.out.ax != 1) return Format(" -> error %02x", c.out.bl());
   return " -> " + ok;
 }
 
 std::string Xms(const TraceEntry& e) {
+  const TraceEntry::Call& c = Details(e);
   const Regs& r = e.regs;
-  const Regs& o = e.out;
+  const Regs& o = c.out;
   std::string head = Format("xms %02x ", r.ah());
   switch (r.ah()) {
     case 0x00:
-      return head + "version" + (e.returned ? Format(" -> %04x", o.ax) : "");
+      return head + "version" + (c.returned ? Format(" -> %04x", o.ax) : "");
     case 0x08:
       return head + "query free" +
-             (e.returned ? Format(" -> %u kB largest, %u kB in all", o.ax, o.dx) : "");
+             (c.returned ? Format(" -> %u kB largest, %u kB in all", o.ax, o.dx) : "");
     case 0x09:
       return head + Format("alloc %u kB", r.dx) + XmsResult(e, Format("handle %u", o.dx));
     case 0x0A:
       return head + Format("free handle %u", r.dx) + XmsResult(e, "ok");
     case 0x0B: {
-      if (e.data.size() < 16) return head + "move";
+      if (c.data.size() < 16) return head + "move";
       // The move record: length, source handle and offset, destination handle and offset;
       // handle 0 means an offset that is a real-mode segment:offset.
       auto where = [&](size_t at) {
-        uint16_t h = Le16(e.data, at);
-        uint32_t off = Le32(e.data, at + 2);
+        uint16_t h = Le16(c.data, at);
+        uint32_t off = Le32(c.data, at + 2);
         return h == 0 ? Format("0:%04x:%04x", off >> 16, off & 0xFFFF) : Format("%u:%08x", h, off);
       };
-      return head + Format("move %u bytes ", Le32(e.data, 0)) + where(4) + " -> " + where(10) +
+      return head + Format("move %u bytes ", Le32(c.data, 0)) + where(4) + " -> " + where(10) +
              XmsResult(e, "ok");
     }
     default:
@@ -144,6 +154,7 @@ std::string Xms(const TraceEntry& e) {
 }  // namespace
 
 std::string TraceText(const TraceEntry& e) {
+  const TraceEntry::Call& c = Details(e);
   std::string line = Format("%.6f r%llu ", static_cast<double>(e.time) / 1e12,
                             static_cast<unsigned long long>(e.retrace));
   switch (e.kind) {
@@ -151,14 +162,14 @@ std::string TraceText(const TraceEntry& e) {
       line += Format("int %02x %04x", e.port_or_vector, e.regs.ax);
       std::string what = e.port_or_vector == 0x21 ? Dos(e) : Bios(e);
       if (e.port_or_vector == 0x2F && e.regs.ax == 0x4300)
-        what = "xms present?" + (e.returned ? Format(" -> %02x", e.out.al()) : "");
+        what = "xms present?" + (c.returned ? Format(" -> %02x", c.out.al()) : "");
       if (e.port_or_vector == 0x2F && e.regs.ax == 0x4310)
-        what = "xms entry" + (e.returned ? Format(" -> %04x:%04x", e.out.es, e.out.bx) : "");
+        what = "xms entry" + (c.returned ? Format(" -> %04x:%04x", c.out.es, c.out.bx) : "");
       return what.empty() ? line : line + " " + what;
     }
     case TraceEntry::Kind::kFarCall:
-      if (e.target.seg == platform::Xms::kSegment) return line + Xms(e);
-      return line + Format("call %04x:%04x ax=%04x", e.target.seg, e.target.off, e.regs.ax);
+      if (c.target.seg == platform::Xms::kSegment) return line + Xms(e);
+      return line + Format("call %04x:%04x ax=%04x", c.target.seg, c.target.off, e.regs.ax);
     default:
       return line + e.ToString();
   }

@@ -144,15 +144,18 @@ void Machine::TraceAdd(TraceEntry::Kind kind, uint16_t port_or_vector, uint16_t 
   e.port_or_vector = port_or_vector;
   e.value = value;
   e.regs = r;
-  e.retrace = retraces_;
-  e.target = target;
+  e.retrace = static_cast<uint32_t>(retraces_);
+  if (kind == TraceEntry::Kind::kInt || kind == TraceEntry::Kind::kFarCall) {
+    e.call = std::make_shared<TraceEntry::Call>();
+    e.call->target = target;
+  }
   // What the call will read from memory, kept as it stands now: the buffer may be reused
   // before anyone reads the trace.
   auto text = [&](uint16_t seg, uint16_t off, char end) {
     for (uint16_t i = 0; i < 128; ++i) {
       auto c = static_cast<char>(mem_.Read8(seg, static_cast<uint16_t>(off + i)));
       if (c == end || c == 0) break;
-      e.data.push_back(c);
+      e.call->data.push_back(c);
     }
   };
   if (kind == TraceEntry::Kind::kInt && port_or_vector == 0x21 && r.ah() == 0x3D)
@@ -161,7 +164,7 @@ void Machine::TraceAdd(TraceEntry::Kind kind, uint16_t port_or_vector, uint16_t 
     text(r.ds, r.dx, '$');
   if (kind == TraceEntry::Kind::kFarCall && r.ah() == 0x0B)
     for (uint16_t i = 0; i < 16; ++i)
-      e.data.push_back(static_cast<char>(mem_.Read8(r.ds, static_cast<uint16_t>(r.si + i))));
+      e.call->data.push_back(static_cast<char>(mem_.Read8(r.ds, static_cast<uint16_t>(r.si + i))));
   trace_.Add(e);
 }
 

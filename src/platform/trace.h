@@ -4,6 +4,7 @@
 // test can assert the exact order of a sequence.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,13 +19,18 @@ struct TraceEntry {
   uint16_t port_or_vector;  // port for In/Out, vector for Int/Irq, 0 for FarCall
   uint16_t value;           // byte or word for ports, AX for Int/FarCall
   Regs regs;                // registers on entry for Int/FarCall
-  uint64_t retrace = 0;     // vertical retraces begun before the entry
-  FarPtr target;            // the far call's address
-  bool returned = false;    // Int/FarCall: the handler came back, with these registers
-  Regs out;
-  // Memory the call reads, as it stood at the call: the name of DOS 3Dh, the text of DOS 09h,
-  // the move record of XMS 0Bh.
-  std::string data;
+  uint32_t retrace = 0;     // vertical retraces begun before the entry (mod 2^32)
+  // Int/FarCall only (null for port accesses and IRQs, which are most of a trace): what a
+  // reader of the call needs beyond its entry registers.
+  struct Call {
+    FarPtr target;          // the far call's address
+    bool returned = false;  // the handler came back, with these registers
+    Regs out;
+    // Memory the call reads, as it stood at the call: the name of DOS 3Dh, the text of DOS
+    // 09h, the move record of XMS 0Bh.
+    std::string data;
+  };
+  std::shared_ptr<Call> call;
 
   // "out 3c8 c8", "in 3da 08", "outw 3d4 0c0d", "int 21 ax=4a00", "call ax=0b00", "irq 08".
   std::string ToString() const;
@@ -42,9 +48,9 @@ class Trace {
   size_t size() const { return entries_.size(); }
   // The registers a call's handler gave back, for the entry at `index`.
   void SetResult(size_t index, const Regs& out) {
-    if (index < entries_.size()) {
-      entries_[index].returned = true;
-      entries_[index].out = out;
+    if (index < entries_.size() && entries_[index].call) {
+      entries_[index].call->returned = true;
+      entries_[index].call->out = out;
     }
   }
 

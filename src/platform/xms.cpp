@@ -13,6 +13,16 @@ void Fail(Regs& r, uint8_t code) {
 }
 }  // namespace
 
+uint16_t Xms::NextHandle() {
+  // Handle 0 is not a block: in a move record it names conventional memory. The count goes
+  // round after 65535 handles and passes over 0 and over the handles still taken (at most
+  // 32 of them), so a driver that has run for long never hands out one of them.
+  for (;;) {
+    uint16_t h = next_handle_++;
+    if (h != 0 && blocks_.find(h) == blocks_.end()) return h;
+  }
+}
+
 Xms::Xms(Machine& m) : m_(m), free_kb_(m.config().xms_free_kb) {
   entry_ = m.RegisterHandler(kSegment, "xms driver", [this](Regs& r) { Call(r); });
   auto mux = m.RegisterHandler(kSegment, "multiplex", [this](Regs& r) { Multiplex(r); });
@@ -50,7 +60,7 @@ void Xms::Call(Regs& r) {
     case 0x09: {  // allocate DX kilobytes
       if (r.dx > free_kb_) return Fail(r, kOutOfMemory);
       if (blocks_.size() >= 32) return Fail(r, kNoHandles);
-      uint16_t h = next_handle_++;
+      uint16_t h = NextHandle();
       blocks_[h].assign(static_cast<size_t>(r.dx) * 1024, 0);
       free_kb_ -= r.dx;
       r.ax = 1;

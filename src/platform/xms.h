@@ -41,6 +41,7 @@ class Xms {
   void Multiplex(Regs& r);
   void Call(Regs& r);
   void Move(Regs& r);
+  uint16_t NextHandle();
   Machine& m_;
   FarPtr entry_;
   uint32_t free_kb_;

@@ -90,6 +90,34 @@ TEST(Xms, AllocationFailsWhenTheFreeMemoryIsShort) {
   EXPECT_EQ(m.xms().free_kb(), 100u);
 }
 
+TEST(Xms, HandlesGoRoundWithoutZeroOrOneStillTaken) {
+  // Found by the animation's fuzz target after 65536 loads: the handle count wrapped to 0,
+  // which a move record takes for conventional memory, and the next chunk moved "into the
+  // store" went over the interrupt vector table.
+  Machine m;
+  auto call = [&](uint16_t ax, uint16_t dx) {
+    Regs r;
+    r.ax = ax;
+    r.dx = dx;
+    m.CallFar(m.xms().entry(), r);
+    return r;
+  };
+  Regs kept = call(0x0900, 1);
+  ASSERT_EQ(kept.ax, 1);
+  for (uint32_t i = 0; i < 0x10000 + 10; ++i) {
+    Regs a = call(0x0900, 1);
+    ASSERT_EQ(a.ax, 1);
+    ASSERT_NE(a.dx, 0) << "after " << i << " blocks";
+    ASSERT_NE(a.dx, kept.dx) << "a handle still taken, after " << i << " blocks";
+    ASSERT_EQ(call(0x0A00, a.dx).ax, 1);
+  }
+  const FarPtr vector21 = m.Vector(0x21);
+  Regs last = call(0x0900, 1);
+  for (uint16_t i = 0; i < 8; ++i) m.mem().Write8(0x2000, i, 0xEE);
+  EXPECT_EQ(CallMove(m, {8, 0, FarPtr{0, 0x2000}.Packed(), last.dx, 0}).ax, 1);
+  EXPECT_EQ(m.Vector(0x21), vector21) << "the move went to the store, not to 0000:0000";
+}
+
 TEST(Xms, MachineWithoutDriverDoesNotAnswer) {
   MachineConfig cfg;
   cfg.xms_present = false;

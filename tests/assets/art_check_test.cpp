@@ -244,12 +244,13 @@ TEST_F(ArtCheck, EachBrokenRuleIsReportedWithFileAndRule) {
   }
 }
 
-TEST_F(ArtCheck, TextsKeepTheirCountsAndGlyphs) {
-  // The program's own texts pass; each edit of them breaks one rule.
-  const TextView real = ShowTexts(*built_, 30);
+TEST(TextCheck, TextsKeepTheirCountsAndGlyphs) {
+  // The program's own texts pass on the build's data files; each edit of them breaks one rule.
+  const fs::path data = fs::path(QUAVEL_BINARY_DIR) / "data";
+  const TextView real = ShowTexts(data, 30);
   ASSERT_EQ(real.failure, "");
   std::string err;
-  const Font font = ReadFont(Read(*built_, 30), &err);
+  const Font font = ReadFont(*ReadBytes(data / DataFileName(30)), &err);
   ASSERT_EQ(err, "");
   constexpr int kFirst = 40, kLast = 279;  // the credits window's columns
   for (const auto& f : CheckTexts(real, font, kFirst, kLast)) ADD_FAILURE() << f.Message();

@@ -175,8 +175,8 @@ std::string TraceText(const TraceEntry& e) {
   }
 }
 
-bool TraceFilter::Parse(const std::string& spec, std::string* error) {
-  std::stringstream in(spec);
+bool TraceFilter::Parse(const std::string& words, std::string* error) {
+  std::stringstream in(words);
   for (std::string word; std::getline(in, word, ',');) {
     if (word.empty()) continue;
     all_ = false;

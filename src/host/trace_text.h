@@ -23,7 +23,7 @@ std::string TraceText(const platform::TraceEntry& e);
 class TraceFilter {
  public:
   // False with a reason for a word that is neither a port nor a class.
-  bool Parse(const std::string& spec, std::string* error);
+  bool Parse(const std::string& words, std::string* error);
   bool Keeps(const platform::TraceEntry& e) const;
 
  private:

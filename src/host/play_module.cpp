@@ -227,17 +227,9 @@ int RunPlayCommand(const PlayCommand& c) {
     std::fprintf(stderr, "quavel-play: unknown card %s (none, sb8, sbpro, sb16)\n", c.card.c_str());
     return 2;
   }
-  PlayOptions o;
-  o.file = c.file;
-  o.device = c.device;
-  o.rate_level = c.rate_level;
+  PlayOptions o = c.options;
   o.card = *card;
-  o.wav = c.wav;
-  o.wav_rate = c.wav_rate;
-  o.frames = c.frames;
-  o.seconds = c.seconds;
-  o.until_end = c.until_end;
-  bool to_files = !c.wav.empty() || !c.frames.empty();
+  bool to_files = !o.wav.empty() || !o.frames.empty();
   o.speakers = !to_files && !c.bench;
   o.stop = &g_interrupted;
   struct sigaction sa {};
@@ -259,7 +251,7 @@ int RunPlayCommand(const PlayCommand& c) {
   // Rendering to files: the progress line on standard error when it is a terminal.
   ProgressLine line(stderr);
   std::vector<std::string> files;
-  for (const std::string& f : {c.wav, c.frames})
+  for (const std::string& f : {o.wav, o.frames})
     if (!f.empty()) files.push_back(f);
   if (to_files && line.active())
     o.stride_done = [&line, &files](double s) { line.Show(s, "played", files); };
@@ -273,9 +265,9 @@ int RunPlayCommand(const PlayCommand& c) {
     std::fprintf(stderr, "quavel-play: %s\n", r.error.c_str());
     return 1;
   }
-  std::fprintf(stderr, "quavel-play: %s, device %d (%s), mixing rate %u Hz%s\n", c.file.c_str(),
-               c.device, DeviceName(c.device), r.mix_rate,
-               sound::IsCardDevice(static_cast<uint16_t>(c.device)) && !r.card_found
+  std::fprintf(stderr, "quavel-play: %s, device %d (%s), mixing rate %u Hz%s\n",
+               o.file.string().c_str(), o.device, DeviceName(o.device), r.mix_rate,
+               sound::IsCardDevice(static_cast<uint16_t>(o.device)) && !r.card_found
                    ? ", no card found: silent"
                    : "");
   std::fprintf(stderr,

@@ -69,17 +69,13 @@ PlayResult PlayModule(const PlayOptions& options);
 
 namespace quavel::host {
 
-// quavel-play's playing modes, with its messages, progress line and Ctrl+C.
+// quavel-play's playing modes, with its messages, progress line and Ctrl+C: the options as
+// the command line gave them, the card by its name, and whether to measure the speed only.
+// Where the sound goes (speakers or files), the stop flag and the progress reports are the
+// command's to set.
 struct PlayCommand {
-  std::string file;
-  int device = 0;
-  int rate_level = 7;
+  PlayOptions options;
   std::string card = "sb16";
-  std::string wav;
-  int wav_rate = 0;
-  std::string frames;
-  double seconds = 0;
-  bool until_end = false;
   bool bench = false;
 };
 // The process's exit code: 0 when it played, 1 when the module could not be played, 2 for

@@ -27,7 +27,7 @@ std::vector<std::vector<uint8_t>>* g_files;
 std::vector<quavel::host::KeyPress>* g_keys;
 
 std::string FileName(int n) {
-  char name[16];
+  char name[24];  // room for any int, which is what the format has to allow
   std::snprintf(name, sizeof name, "quavel.%03d", n);
   return name;
 }

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <set>
 
+#include "host/headless.h"
+#include "host/key_script.h"
 #include "host/paths.h"
 #include "host/song_length.h"
 #include "musicgen/mix_meter.h"
@@ -161,117 +163,44 @@ int EffectKey(const Cell& c) {
   }
 }
 
-// Replays the song menu's blocks on the emulated DOS: the transfer buffer held from
-// start-up, the menu picture, the sprite banks, font, texture and overlay, song 1 with the
-// left picture during the set-up, the walking figure during the pan, the scroller, and
-// then every song in turn as F1..F9 load it, with the fade's scratch block at the exit.
+// How close the show comes to running out of conventional memory, measured on the show
+// itself: headless through the setup screen, the intro and every scene to the song menu,
+// where every song is loaded in turn with F1..F9, then the finale, the credits and out. DOS
+// keeps the most the program's blocks held at once (Dos::block_peak).
 struct MemoryResult {
   bool ok = true;
   std::string error;
   uint32_t peak_used = 0;  // paragraphs in use (blocks and their headers) at the peak
   uint32_t free_at_peak = 0;
-  uint32_t pool = 0;  // paragraphs DOS had for the program's blocks after start-up
-  std::string peak_moment;
+  double peak_seconds = 0;  // when the peak came, in the show's time
 };
 
-MemoryResult ReplayMenuMemory(const std::filesystem::path& dir) {
-  namespace fs = std::filesystem;
+MemoryResult MeasureShowMemory(const std::filesystem::path& dir) {
   MemoryResult res;
-  platform::MachineConfig config;
+  std::string error;
+  auto keys = host::ParseKeyScript(
+      "1s Enter\n6s 5\n90s F1\n+4s F2\n+4s F3\n+4s F4\n+4s F5\n+4s F6\n+4s F7\n+4s F8\n"
+      "+4s F9\n+4s Escape\n+90s Escape\n",
+      &error);
+  host::RunOptions opt;
   std::error_code ec;
-  config.data_dir = fs::absolute(dir, ec);
-  config.scan_out = false;
-  platform::Machine m(config);
-  const platform::EntryRegs entry = m.dos().LoadProgram();
-  sys::Program program(m, entry);
-  program.ShrinkMemory();
-  sys::Files files(program);
-  player::Player player(program, files);
-  auto used_and_free = [&](uint32_t& used, uint32_t& free) {
-    used = free = 0;
-    for (const auto& b : m.dos().Chain()) {
-      if (b.owner == 0) {
-        free += b.size;
-      } else if (b.owner != 0x0008) {
-        used += b.size + 1u;
-      }
-    }
-  };
-  uint32_t base_used = 0, base_free = 0;
-  used_and_free(base_used, base_free);
-  res.pool = base_free;
-  uint32_t start_used = base_used;
-  auto measure = [&](const std::string& moment) {
-    uint32_t used = 0, free = 0;
-    used_and_free(used, free);
-    if (used - start_used > res.peak_used) {
-      res.peak_used = used - start_used;
-      res.free_at_peak = free;
-      res.peak_moment = moment;
-    }
-  };
-  auto fail = [&](const std::string& what) {
-    if (res.ok) res.error = what;
+  opt.machine.data_dir = std::filesystem::absolute(dir, ec);
+  opt.machine.scan_out = false;
+  opt.keys = *keys;
+  opt.time_limit = 600 * platform::kPicosPerSecond;
+  platform::Dos::BlockPeak peak;
+  opt.on_end = [&peak](platform::Machine& m) { peak = m.dos().block_peak(); };
+  host::RunResult run = host::RunHeadless(opt);
+  if (run.timed_out || run.exit_code != 0) {
     res.ok = false;
-  };
-  auto size_of = [&](const char* name) -> uint32_t {
-    std::error_code e;
-    auto s = fs::file_size(dir / name, e);
-    if (e) fail(std::string(name) + " is missing");
-    return e ? 0 : static_cast<uint32_t>(s);
-  };
-  auto alloc = [&](uint32_t paragraphs, const std::string& what) -> uint16_t {
-    auto seg = files.AllocBlock(static_cast<uint16_t>(paragraphs));
-    if (!seg) fail("no memory for " + what);
-    return seg.value_or(0);
-  };
-  auto load_file = [&](const char* name) { return alloc((size_of(name) & 0xFFFF) / 16 + 1, name); };
-  struct Pic {
-    uint16_t pic, pal;
-  };
-  auto load_picture = [&](const char* name) {
-    Pic p{alloc(4000, name), alloc(48, name)};
-    uint16_t tmp = alloc((size_of(name) & 0xFFFF) / 15, name);
-    measure(std::string("decoding ") + name);
-    files.FreeBlock(tmp);
-    return p;
-  };
-  auto load_module = [&](const std::string& name) -> uint16_t {
-    auto mod = player.LoadModule(program.String(name), true);
-    if (!mod) fail("no memory for " + name);
-    return mod.value_or(0);
-  };
-
-  alloc(4096, "the transfer buffer");
-  Pic menu = load_picture("quavel.019");
-  for (const char* f : {"quavel.028", "quavel.029", "quavel.022", "quavel.023", "quavel.024"}) {
-    load_file(f);
+    std::string line = run.printed.substr(0, run.printed.find('\r'));
+    res.error = run.timed_out ? "the show did not end within 600 s"
+                              : "the show ended with exit code " + std::to_string(run.exit_code) +
+                                    (line.empty() ? "" : ": " + line);
   }
-  uint16_t mod = load_module("quavel.004");
-  Pic left = load_picture("quavel.018");
-  measure("set-up with the left picture and song 1");
-  files.FreeBlock(left.pal);
-  files.FreeBlock(left.pic);
-  uint16_t walk1 = load_file("quavel.026");
-  uint16_t walk2 = load_file("quavel.027");
-  measure("wide pan with song 1");
-  files.FreeBlock(walk1);
-  files.FreeBlock(walk2);
-  uint32_t box = size_of("quavel.023");  // the texture is exactly the scroller's box
-  alloc(2, "the scroller");
-  alloc(box / 16 + 1, "the scroll buffer");
-  alloc(box / 16 + 1, "the compose buffer");
-  (void)menu;
-  for (int song = 1; song <= 9 && res.ok; ++song) {
-    if (mod) player.FreeModule(mod);
-    char name[16];
-    std::snprintf(name, sizeof name, "quavel.%03d", 3 + song);
-    mod = load_module(name);
-    measure(std::string("menu with ") + name);
-    uint16_t scratch = alloc(48, "the fade to white");
-    measure(std::string("fade to white with ") + name);
-    files.FreeBlock(scratch);
-  }
+  res.peak_used = peak.used;
+  res.free_at_peak = peak.free;
+  res.peak_seconds = static_cast<double>(peak.at) / platform::kPicosPerSecond;
   return res;
 }
 
@@ -499,15 +428,15 @@ CheckReport CheckModules(const std::filesystem::path& dir) {
     rep.lines.push_back(
         Fmt("all %.0f effects of the player are used across the set", EffectNames().size()));
   }
-  auto mem = ReplayMenuMemory(dir);
+  auto mem = MeasureShowMemory(dir);
   if (!mem.ok) {
-    fail("song menu memory: " + mem.error);
+    fail("show memory, with every song loaded in the menu: " + mem.error);
   } else {
-    rep.lines.push_back("song menu memory: peak " + std::to_string(mem.peak_used * 16) +
-                        " bytes of " + std::to_string(mem.pool * 16) + " (" + mem.peak_moment +
-                        "), " + std::to_string(mem.free_at_peak * 16) +
-                        " bytes free; largest song " + largest_name + " " +
-                        std::to_string(largest) + " bytes");
+    rep.lines.push_back("show memory, with every song loaded in the menu: peak " +
+                        std::to_string(mem.peak_used * 16) + " bytes of blocks at " +
+                        Fmt("%.1f s", mem.peak_seconds) + ", " +
+                        std::to_string(mem.free_at_peak * 16) + " bytes free then; largest song " +
+                        largest_name + " " + std::to_string(largest) + " bytes");
   }
   return rep;
 }

@@ -325,6 +325,7 @@ void Dos::Alloc(Regs& r) {
         }
         WriteMcb(mcb, type, current_psp_, want);
         r.ax = static_cast<uint16_t>(mcb + 1);
+        NoteBlockPeak();
         return;
       }
     }
@@ -346,6 +347,20 @@ void Dos::Free(Regs& r) {
   uint16_t mcb = static_cast<uint16_t>(r.es - 1);
   if (!IsTakenBlock(mcb)) return Fail(r, kInvalidBlock);
   McbAt(mcb).Set<McbRecord::Owner>(0);
+}
+
+void Dos::NoteBlockPeak() {
+  // The program's own blocks are its environment and its PSP block; the rest it asked for.
+  BlockPeak now;
+  for (const Mcb& b : Chain()) {
+    const auto block = static_cast<uint16_t>(b.seg + 1);
+    if (b.owner == 0)
+      now.free += b.size;
+    else if (block != image_.env && block != image_.psp)
+      now.used += b.size + 1u;
+  }
+  now.at = m_.Now();
+  if (now.used > peak_.used) peak_ = now;
 }
 
 void Dos::Resize(Regs& r) {

@@ -80,6 +80,16 @@ class Dos {
   // order (only the opens that succeeded).
   const std::vector<std::string>& opened() const { return opened_; }
 
+  // The most memory the program's blocks from service 48h (with their control blocks) held at
+  // once since it was loaded, in paragraphs, and how much of the chain was free then: what a
+  // tool reads to see how close a run came to running out of memory.
+  struct BlockPeak {
+    uint32_t used = 0;
+    uint32_t free = 0;
+    Time at = 0;  // when it was reached
+  };
+  const BlockPeak& block_peak() const { return peak_; }
+
   struct Mcb {
     uint16_t seg;  // of the MCB itself; the block starts one paragraph later
     char type;     // 'M', or 'Z' for the last
@@ -106,6 +116,7 @@ class Dos {
   uint16_t LargestFree();
   OpenFile* Handle(uint16_t h);
   RecordView McbAt(uint16_t seg);
+  void NoteBlockPeak();
   int FreeHandle() const;
   // A plain name opened read-only in the data folder without following a link; -1 and errno.
   int OpenInFolder(const std::string& name)
@@ -114,6 +125,7 @@ class Dos {
   std::string ReadName(uint16_t seg, uint16_t off);
 
   Machine& m_;
+  BlockPeak peak_;
   ProgramImage image_;
   std::string path_;
   std::string printed_;

@@ -169,38 +169,32 @@ Picture ReadPicture(const std::string& path) {
   return p;
 }
 
-// The show from the setup screen to the end of the credits, recorded as quavel-record does.
-class ShowTrace : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    quavel::testing::TempDir out;
-    RecordOptions rec;
-    rec.frame_trace = (out.path() / "frames.txt").string();
-    Recorder recorder(rec);
-    RunOptions opt;
-    opt.machine.data_dir = QUAVEL_BINARY_DIR "/data";
-    std::string error;
-    opt.keys = *ParseKeyScript(
-        "1s Enter\n6s 5\n90s F2\n100s Space\n105s F9\n115s Escape\n200s Escape\n", &error);
-    opt.on_start = [&](platform::Machine& m) { recorder.Attach(m, &error); };
-    opt.on_end = [&](platform::Machine&) { recorder.Finish(&error); };
-    exit_code_ = RunHeadless(opt).exit_code;
-    std::ifstream in(rec.frame_trace);
-    for (std::string l; std::getline(in, l);) lines_->push_back(Parse(l));
-  }
-  static int exit_code_;
-  static std::vector<Line>* lines_;
-  const std::vector<Line>& lines() const { return *lines_; }
-};
-int ShowTrace::exit_code_ = -1;
-std::vector<Line>* ShowTrace::lines_ = new std::vector<Line>;
+// The show from the setup screen to the end of the credits, recorded as quavel-record does,
+// as parsed lines; the exit code in *exit_code.
+std::vector<Line> RecordShow(int* exit_code) {
+  quavel::testing::TempDir out;
+  RecordOptions rec;
+  rec.frame_trace = (out.path() / "frames.txt").string();
+  Recorder recorder(rec);
+  RunOptions opt;
+  opt.machine.data_dir = QUAVEL_BINARY_DIR "/data";
+  std::string error;
+  opt.keys = *ParseKeyScript(
+      "1s Enter\n6s 5\n90s F2\n100s Space\n105s F9\n115s Escape\n200s Escape\n", &error);
+  opt.on_start = [&](platform::Machine& m) { recorder.Attach(m, &error); };
+  opt.on_end = [&](platform::Machine&) { recorder.Finish(&error); };
+  *exit_code = RunHeadless(opt).exit_code;
+  std::vector<Line> lines;
+  std::ifstream in(rec.frame_trace);
+  for (std::string l; std::getline(in, l);) lines.push_back(Parse(l));
+  return lines;
+}
 
-TEST_F(ShowTrace, EveryLineHasEveryField) {
-  ASSERT_EQ(exit_code_, 0);
-  ASSERT_GT(lines().size(), 14000u);
+void CheckEveryLineHasEveryField(const std::vector<Line>& lines) {
+  ASSERT_GT(lines.size(), 14000u);
   std::string opened;
-  for (size_t i = 0; i < lines().size(); ++i) {
-    const Line& l = lines()[i];
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const Line& l = lines[i];
     ASSERT_EQ(l.at("retrace"), std::to_string(i + 1));
     for (const char* k : {"time", "size", "crc", "mode", "start", "pan", "dac", "pix"})
       ASSERT_EQ(l.count(k), 1u) << k << " on line " << i + 1;
@@ -212,12 +206,12 @@ TEST_F(ShowTrace, EveryLineHasEveryField) {
 
 // The intro's fade from black: 64 lines in a row, one step each, the DAC holding each
 // palette byte v as max(0, v - 64 + k) at step k, over the intro picture's own indices.
-TEST_F(ShowTrace, IntroFadeStepsAtEveryRetrace) {
+void CheckIntroFadeStepsAtEveryRetrace(const std::vector<Line>& lines) {
   Picture pic = ReadPicture(QUAVEL_BINARY_DIR "/data/quavel.017");
-  auto opened = std::find_if(lines().begin(), lines().end(), [](const Line& l) {
+  auto opened = std::find_if(lines.begin(), lines.end(), [](const Line& l) {
     return l.count("open") && l.at("open").find("quavel.017") != std::string::npos;
   });
-  ASSERT_NE(opened, lines().end());
+  ASSERT_NE(opened, lines.end());
   auto step_crc = [&](int k) {
     std::vector<uint8_t> dac(768);
     for (size_t i = 0; i < 768; ++i)
@@ -226,9 +220,9 @@ TEST_F(ShowTrace, IntroFadeStepsAtEveryRetrace) {
   };
   // The last step is the first line that holds the whole palette (the first steps of a palette
   // without a 63 in it are all black).
-  auto last = std::find_if(opened, lines().end(),
-                           [&](const Line& l) { return l.at("dac") == step_crc(64); });
-  ASSERT_NE(last, lines().end()) << "no line with the whole palette";
+  auto last =
+      std::find_if(opened, lines.end(), [&](const Line& l) { return l.at("dac") == step_crc(64); });
+  ASSERT_NE(last, lines.end()) << "no line with the whole palette";
   ASSERT_GE(last - opened, 63);
   for (int k = 1; k <= 64; ++k) {
     const Line& l = last[k - 64];
@@ -243,7 +237,7 @@ TEST_F(ShowTrace, IntroFadeStepsAtEveryRetrace) {
 // 3 of bank B), two retraces a position: the start address is latched at the first
 // (x / 4, with the previous panning still in the register), the panning (x mod 4, counted in
 // half pixels) is written during it and stands at the second.
-TEST_F(ShowTrace, WidePanStartAndPanningPairs) {
+void CheckWidePanStartAndPanningPairs(const std::vector<Line>& lines) {
   const int steps_a[24] = {0, 0, 1, 1, 1, 1, 1, 1, 1, 2, 3, 2, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   std::vector<std::pair<std::string, std::string>> want;
   int pan_before = 0;
@@ -259,11 +253,30 @@ TEST_F(ShowTrace, WidePanStartAndPanningPairs) {
   ASSERT_EQ(want.size(), 2u * 637);
   ASSERT_EQ(want.back(), std::make_pair(std::string("99"), std::string("6")));
   std::vector<std::pair<std::string, std::string>> got;
-  for (const Line& l : lines()) got.push_back({l.at("start"), l.at("pan")});
+  for (const Line& l : lines) got.push_back({l.at("start"), l.at("pan")});
   auto at = std::search(got.begin(), got.end(), want.begin(), want.end());
   ASSERT_NE(at, got.end()) << "the pan's start and panning pairs are not in the trace";
   // It rests there: the next position (400) is never shown.
   EXPECT_EQ(at[want.size()], want.back());
+}
+
+// One recorded show for all three checks (a whole show is the slow part under the sanitizers).
+TEST(ShowTrace, EveryFieldTheIntroFadeAndTheWidePan) {
+  int exit_code = -1;
+  auto lines = RecordShow(&exit_code);
+  ASSERT_EQ(exit_code, 0);
+  {
+    SCOPED_TRACE("every line");
+    CheckEveryLineHasEveryField(lines);
+  }
+  {
+    SCOPED_TRACE("the intro's fade");
+    CheckIntroFadeStepsAtEveryRetrace(lines);
+  }
+  {
+    SCOPED_TRACE("the wide pan");
+    CheckWidePanStartAndPanningPairs(lines);
+  }
 }
 
 }  // namespace

@@ -4,12 +4,21 @@
 // is a fixed byte layout of 8- and 16-bit fields (little-endian, word-aligned), addressed
 // through the program's data segment or a DOS block, so that the interrupt-time code and
 // the main flow share exactly the same bytes.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
 #include "player/effects.h"
 
 namespace quavel::player {
+
+// The player's hot records (the voices, read at every output sample, and the sequencer) are
+// host structs laid over emulated memory, so that the mixer reads a field with one load. That
+// holds the 8086's layout only on a little-endian host with the same alignment of 16-bit
+// fields, which every host this builds for is (x86-64, WebAssembly); the asserts below keep it
+// so. The program's other records go through platform::RecordView.
+static_assert(std::endian::native == std::endian::little,
+              "the player's records are laid over emulated memory in the 8086's byte order");
 
 // One sample of the module, with every point already in bytes (12 bytes).
 struct SampleEntry {

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/key_script.h"
+#include "host_core/key_script.h"
 #include "rig.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -4,7 +4,7 @@
 
 #include "art/loaders.h"
 #include "gfx/graphics.h"
-#include "host/headless.h"
+#include "host_core/headless.h"
 #include "sys/files.h"
 #include "sys/program.h"
 #include "sys/xms_store.h"

@@ -8,10 +8,10 @@
 #include <fstream>
 #include <set>
 
-#include "host/headless.h"
-#include "host/key_script.h"
 #include "host/paths.h"
 #include "host/song_length.h"
+#include "host_core/headless.h"
+#include "host_core/key_script.h"
 #include "musicgen/mix_meter.h"
 #include "musicgen/song.h"
 #include "platform/dos.h"

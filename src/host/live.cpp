@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "host/audio_sdl.h"
-#include "host/headless.h"
 #include "host/live_pace.h"
 #include "host/sound_timeline.h"
-#include "host/speakers.h"
+#include "host_core/headless.h"
+#include "host_core/speakers.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"

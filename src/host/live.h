@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/key_script.h"
 #include "host/window.h"
+#include "host_core/key_script.h"
 #include "platform/machine.h"
 
 namespace quavel::host {

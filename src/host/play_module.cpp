@@ -9,6 +9,7 @@
 #include "host/audio_sdl.h"
 #include "host/audio_wav.h"
 #include "host/module_file.h"
+#include "host_core/headless.h"
 #include "platform/dos.h"
 #include "platform/sound_card.h"
 #include "player/player.h"
@@ -55,15 +56,6 @@ std::optional<int> ParseDevice(const std::string& s) {
   if (s.size() == 1 && s[0] >= '0' && s[0] <= '6') return s[0] - '0';
   for (int d = 0; d < sound::kDeviceCount; ++d)
     if (Lower(s) == Lower(sound::kDeviceNames[d])) return d;
-  return std::nullopt;
-}
-
-std::optional<platform::CardModel> ParseCard(const std::string& s) {
-  std::string l = Lower(s);
-  if (l == "none") return platform::CardModel::kNone;
-  if (l == "sb" || l == "sb8" || l == "sb2") return platform::CardModel::kSb8;
-  if (l == "sbpro" || l == "pro") return platform::CardModel::kSbPro;
-  if (l == "sb16" || l == "16") return platform::CardModel::kSb16;
   return std::nullopt;
 }
 

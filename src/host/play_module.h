@@ -61,7 +61,6 @@ struct PlayResult {
 // Names of the seven devices (for the command line), and the number of a name or digit.
 const char* DeviceName(int device);
 std::optional<int> ParseDevice(const std::string& s);
-std::optional<platform::CardModel> ParseCard(const std::string& s);
 
 PlayResult PlayModule(const PlayOptions& options);
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "host/audio_wav.h"
-#include "host/frame_trace.h"
 #include "host/png.h"
 #include "host/progress_line.h"
 #include "host/sound_timeline.h"
-#include "host/speakers.h"
+#include "host_core/frame_trace.h"
+#include "host_core/speakers.h"
 #include "platform/video.h"
 
 extern char** environ;
@@ -116,6 +116,7 @@ struct Recorder::State {
   std::vector<uint8_t> scaled;
   uint64_t scaled_version = 0;
   uint64_t frames = 0, pngs = 0;
+  PcmDigest digest;
   std::string error;
   ProgressLine progress{stderr};
   std::vector<std::string> files;  // what the progress line shows the sizes of
@@ -160,11 +161,10 @@ struct Recorder::State {
     ShowProgress(f, false);
   }
   void DrainSound() {
-    if (!wav) {
-      speakers.Take(*m);
-      return;
-    }
-    auto chunks = timeline.Fill(speakers.Take(*m));
+    auto taken = speakers.Take(*m);
+    if (o.pcm_digest) digest.Add(taken);
+    if (!wav) return;
+    auto chunks = timeline.Fill(std::move(taken));
     if (!chunks.empty() && !wav->Write(chunks)) error = wav->error();
   }
   // A recording keeps time as a listener hears it: silence fills every stretch without sound,
@@ -257,6 +257,9 @@ uint64_t Recorder::frames() const {
 }
 uint64_t Recorder::pngs() const {
   return s_->pngs;
+}
+const PcmDigest& Recorder::pcm_digest() const {
+  return s_->digest;
 }
 
 }  // namespace quavel::host

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host_core/pcm_digest.h"
 #include "platform/machine.h"
 #include "platform/video.h"
 
@@ -19,8 +20,9 @@ struct RecordOptions {
   std::string wav;            // the sound, at the device's own rate ("" for none)
   int wav_rate = 0;           // or resampled to this rate
   std::string video;          // a video file, made by ffmpeg ("" for none)
-  std::string frame_trace;    // one line per retrace ("" for none; host/frame_trace.h)
+  std::string frame_trace;    // one line per retrace ("" for none; host_core/frame_trace.h)
   bool progress = false;      // a progress line on standard error when it is a terminal
+  bool pcm_digest = false;    // keep a digest of the sound the devices put out
 };
 
 // Every frame goes into the video at the tube's 4:3, 640x480 pixels.
@@ -42,6 +44,7 @@ class Recorder {
   bool Finish(std::string* error);
   uint64_t frames() const;
   uint64_t pngs() const;
+  const PcmDigest& pcm_digest() const;
 
  private:
   struct State;

@@ -102,6 +102,8 @@ class Vga : public PortDevice, public EventSource, public MemoryWindow {
   uint8_t StatusAt(Time t) const;
   // The 8x16 character generator of the text mode (256 glyphs of 16 rows).
   static const std::array<uint8_t, 256 * 16>& TextFont();
+  // The Unicode character that code c shows in code page 437 (0 for code 0).
+  static uint16_t TextFontCodePoint(int c);
 
  private:
   struct Timing {

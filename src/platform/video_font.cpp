@@ -84,6 +84,10 @@ std::array<uint8_t, 256 * 16> LoadFont() {
 
 }  // namespace
 
+uint16_t Vga::TextFontCodePoint(int c) {
+  return c >= 0 && c < 256 ? kCp437[c] : 0;
+}
+
 const std::array<uint8_t, 256 * 16>& Vga::TextFont() {
   static const std::array<uint8_t, 256 * 16> font = LoadFont();
   return font;

@@ -2,7 +2,7 @@
 // show whose lines are checked against values worked out here from the data files and the
 // scenes' register sequences (a fade's DAC steps, the wide pan's start and panning pairs, a
 // picture's colour indices), with zlib's crc32 as the reference hash.
-#include "host/frame_trace.h"
+#include "host_core/frame_trace.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "host/headless.h"
-#include "host/key_script.h"
+#include "host_core/headless.h"
+#include "host_core/key_script.h"
 #include "host/recorder.h"
 #include "platform/machine.h"
 #include "support/machine_fixture.h"

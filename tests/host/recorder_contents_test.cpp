@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "host/headless.h"
+#include "host_core/headless.h"
 #include "host/recorder.h"
 #include "platform/machine.h"
 #include "support/machine_fixture.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "host/frame_trace.h"
-#include "host/headless.h"
 #include "host/png.h"
+#include "host_core/frame_trace.h"
 #include "host/recorder.h"
+#include "host_core/headless.h"
 #include "platform/machine.h"
 #include "support/machine_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/headless.h"
+#include "host_core/headless.h"
 #include "platform/machine.h"
 #include "support/machine_fixture.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/headless.h"
-#include "host/key_script.h"
+#include "host_core/headless.h"
+#include "host_core/key_script.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/video.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/headless.h"
+#include "host_core/headless.h"
 #include "platform/bios.h"
 #include "platform/video.h"
 #include "show/quavel.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/key_script.h"
+#include "host_core/key_script.h"
 #include "platform/bios.h"
 #include "platform/machine.h"
 #include "support/machine_fixture.h"

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "host/headless.h"
-#include "host/key_script.h"
 #include "host/live.h"
 #include "host/recorder.h"
+#include "host_core/headless.h"
+#include "host_core/key_script.h"
 #include "support/machine_fixture.h"
 #include "virtual_display.h"
 

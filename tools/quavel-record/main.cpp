@@ -7,11 +7,11 @@
 #include <iostream>
 #include <sstream>
 
-#include "host/headless.h"
 #include "host/paths.h"
 #include "host/play_module.h"
 #include "host/recorder.h"
 #include "host/trace_text.h"
+#include "host_core/headless.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Runs the quavel show headless, driven by a key script, and records it"};
@@ -25,6 +25,10 @@ int main(int argc, char** argv) {
   app.add_option("--key", keys_inline, "Key script lines, ';' between lines");
   app.add_option("--data", data_dir, "Folder holding quavel.001 .. quavel.030");
   app.add_option("--card", card, "Sound card: sb16, sbpro, sb, none");
+  std::string exe_dir = quavel::host::ExecutableDir().string();
+  app.add_option("--exe-dir", exe_dir,
+                 "The folder the program seems to run from (its DOS path, which the intro's "
+                 "prompt shows); this program's own folder unless given");
   app.add_option("--seconds", seconds, "Stop after this much virtual time");
   app.add_option("--png", rec.png_dir, "Write PNG frames into this folder");
   app.add_option("--png-every", rec.png_every, "A PNG every n-th retrace");
@@ -34,6 +38,8 @@ int main(int argc, char** argv) {
   app.add_option("--video", rec.video, "Write a video file with sound (needs ffmpeg)");
   app.add_option("--frame-trace", rec.frame_trace,
                  "Write one line per frame to this file (its fields are below)");
+  app.add_flag("--pcm-digest", rec.pcm_digest,
+               "Print a digest of the sound the devices put out (frames, formats, FNV-1a)");
   std::string trace_filter;
   app.add_flag("--trace", trace,
                "Print every port access, interrupt and DOS, BIOS and XMS call, with its virtual "
@@ -80,7 +86,7 @@ int main(int argc, char** argv) {
     ss << in.rdbuf();
     script = ss.str();
   }
-  for (char c : keys_inline) script.push_back(c == ';' ? '\n' : c);
+  script += quavel::host::InlineKeyScript(keys_inline);
   std::string error;
   auto keys = quavel::host::ParseKeyScript(script, &error);
   if (!keys) {
@@ -94,7 +100,7 @@ int main(int argc, char** argv) {
   }
   quavel::host::RunOptions opt;
   opt.machine.data_dir = data_dir;
-  opt.machine.exe_dir = quavel::host::ExecutableDir();
+  opt.machine.exe_dir = exe_dir;
   opt.machine.card = *model;
   opt.keys = *keys;
   opt.trace = trace;
@@ -114,6 +120,7 @@ int main(int argc, char** argv) {
       if (filter.Keeps(e)) std::printf("%s\n", quavel::host::TraceText(e).c_str());
   if (screen)
     for (const auto& row : result.text_screen) std::printf("%s\n", row.c_str());
+  if (rec.pcm_digest) std::printf("%s\n", recorder.pcm_digest().Line().c_str());
   std::fprintf(stderr, "quavel-record: %llu frames",
                static_cast<unsigned long long>(recorder.frames()));
   if (recorder.pngs())

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "host/audio_pcm.h"
-#include "host/headless.h"
-#include "host/key_script.h"
 #include "host/paths.h"
+#include "host_core/headless.h"
+#include "host_core/key_script.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/xms.h"

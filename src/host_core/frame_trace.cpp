@@ -1,4 +1,4 @@
-#include "host/frame_trace.h"
+#include "host_core/frame_trace.h"
 
 #include <algorithm>
 #include <array>

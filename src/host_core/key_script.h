@@ -29,6 +29,9 @@ struct KeyPress {
 
 // The presses of a script, or nothing with a message naming the line that is wrong.
 std::optional<std::vector<KeyPress>> ParseKeyScript(std::string_view text, std::string* error);
+// A script written on one line, as a command line or a page address gives it, as the lines
+// of a script: ';' between lines ("1s Enter;6s 5").
+std::string InlineKeyScript(std::string_view text);
 // A duration such as "2s", "250ms", "1.5s"; nothing when it is not one.
 std::optional<platform::Time> ParseDuration(std::string_view text);
 

@@ -1,4 +1,4 @@
-#include "host/speakers.h"
+#include "host_core/speakers.h"
 
 #include "platform/parallel_port.h"
 #include "platform/sound_card.h"

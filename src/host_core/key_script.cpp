@@ -1,4 +1,4 @@
-#include "host/key_script.h"
+#include "host_core/key_script.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -78,6 +78,13 @@ std::optional<std::vector<KeyPress>> ParseKeyScript(std::string_view text, std::
     out.push_back(p);
   }
   return out;
+}
+
+std::string InlineKeyScript(std::string_view text) {
+  std::string script(text);
+  for (char& c : script)
+    if (c == ';') c = '\n';
+  return script;
 }
 
 }  // namespace quavel::host

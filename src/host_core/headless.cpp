@@ -1,10 +1,22 @@
-#include "host/headless.h"
+#include "host_core/headless.h"
+
+#include <cctype>
 
 #include "platform/dos.h"
 #include "platform/keyboard.h"
 #include "show/quavel.h"
 
 namespace quavel::host {
+
+std::optional<platform::CardModel> ParseCard(std::string_view name) {
+  std::string l;
+  for (char c : name) l.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  if (l == "none") return platform::CardModel::kNone;
+  if (l == "sb" || l == "sb8" || l == "sb2") return platform::CardModel::kSb8;
+  if (l == "sbpro" || l == "pro") return platform::CardModel::kSbPro;
+  if (l == "sb16" || l == "16") return platform::CardModel::kSb16;
+  return std::nullopt;
+}
 
 void QueueKeys(platform::Machine& m, const std::vector<KeyPress>& keys) {
   for (const auto& k : keys) {
@@ -36,8 +48,9 @@ RunResult RunHeadless(const RunOptions& options) {
   const platform::EntryRegs entry = m.dos().LoadProgram();
   QueueKeys(m, options.keys);
   platform::Time limit = options.time_limit;
-  m.SetPacer([&m, limit](platform::Time now) {
+  m.SetPacer([&m, limit, &options](platform::Time now) {
     if (now > limit) m.RequestQuit();
+    if (options.pacer) options.pacer(m, now);
   });
   if (options.on_start) options.on_start(m);
   try {

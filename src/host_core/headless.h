@@ -4,10 +4,12 @@
 // back is what a user of the real machine would have seen: the exit code, the text screen,
 // what was printed, and (when asked) the trace of every port access.
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "host/key_script.h"
+#include "host_core/key_script.h"
 #include "platform/machine.h"
 
 namespace quavel::host {
@@ -22,6 +24,9 @@ struct RunOptions {
   std::function<void(platform::Machine&)> on_start;
   // Called when the program has ended, while the machine still exists (recorders finish here).
   std::function<void(platform::Machine&)> on_end;
+  // Called whenever virtual time has moved: a front end that paces the machine (waits for its
+  // listener, takes its keys) does it here.
+  std::function<void(platform::Machine&, platform::Time now)> pacer;
   // The program to run, entered with the registers DOS's loader gave it; the show's entry
   // unless a tool or a test gives another.
   std::function<void(platform::Machine&, const platform::EntryRegs&)> program;
@@ -35,6 +40,9 @@ struct RunResult {
   std::vector<std::string> text_screen;  // the 25 rows of the colour text screen
   std::vector<platform::TraceEntry> trace;
 };
+
+// A sound card named as the command lines and the page take it: sb16, sbpro, sb, none.
+std::optional<platform::CardModel> ParseCard(std::string_view name);
 
 // Plays the key presses into the machine's keyboard.
 void QueueKeys(platform::Machine& m, const std::vector<KeyPress>& keys);

@@ -1,0 +1,69 @@
+#!/usr/bin/env node
+// The web page's figures in headless Chromium, on the folder ./run web --build-only prints:
+//   - the bytes it transfers (what the server sent, gzip where the browser takes it),
+//   - the time from navigation to the first frame on the canvas (live after a click at once,
+//     and scripted),
+//   - over a show played live with the README's key script at its real moments: the worker's
+//     busy time per second of show and the worklet's underruns.
+//
+//   node bench/web_page.mjs [--seconds N]    (default: the whole show, about 192 s)
+//
+// Needs what the browser tests need (./run test installs it: chromium, node_modules).
+import { launch, openPage, serve } from '../tests/web/harness.mjs';
+
+const args = process.argv.slice(2);
+const seconds = args.includes('--seconds') ? Number(args[args.indexOf('--seconds') + 1]) : 0;
+const SCRIPT = [[1, 'Enter'], [6, 'Digit5'], [90, 'F2'], [110, 'Escape'], [190, 'Escape']];
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+const server = await serve();
+const browser = await launch();
+try {
+  // 1. Transfer and first frame, live.
+  let { page } = await openPage(browser);
+  await page.goto(`${server.url}index.html`, { waitUntil: 'load' });
+  await page.click('#start');
+  await page.waitForFunction('window.quavelWorkerResources && window.quavelStats.framesShown > 0',
+                             { polling: 'raf' });
+  const live = await page.evaluate(() => {
+    const own = performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'));
+    const all = own.concat(window.quavelWorkerResources);
+    const sum = (k) => all.reduce((n, e) => n + (e[k] || 0), 0);
+    return { files: all.length, transfer: sum('transferSize'), encoded: sum('encodedBodySize'),
+             decoded: sum('decodedBodySize'), firstFrameMs: window.quavelStats.firstFrameMs };
+  });
+  await page.close();
+  ({ page } = await openPage(browser));
+  await page.goto(`${server.url}index.html?keys=${encodeURIComponent('1s Enter')}&seconds=3`);
+  await page.waitForFunction('window.quavelStats.framesShown > 0', { polling: 'raf' });
+  const scriptedFirst = await page.evaluate(() => window.quavelStats.firstFrameMs);
+  await page.close();
+  console.log(`transfer: ${live.files} files, ${(live.transfer / 1e6).toFixed(3)} MB over the wire ` +
+              `(${(live.encoded / 1e6).toFixed(3)} MB of bodies as sent, ${(live.decoded / 1e6).toFixed(3)} MB unpacked)`);
+  console.log(`first frame: ${live.firstFrameMs.toFixed(0)} ms after navigation (live, clicked at load), ` +
+              `${scriptedFirst.toFixed(0)} ms (scripted)`);
+
+  // 2. A show played live, keys at their moments on the wall clock.
+  ({ page } = await openPage(browser));
+  await page.goto(`${server.url}index.html`, { waitUntil: 'load' });
+  await page.click('#start');
+  const t0 = Date.now();
+  const until = seconds || 1e9;
+  for (const [at, key] of SCRIPT) {
+    if (at > until) break;
+    await sleep(Math.max(0, t0 + at * 1000 - Date.now()));
+    await page.keyboard.press(key);
+  }
+  if (seconds) await sleep(Math.max(0, t0 + seconds * 1000 - Date.now()));
+  else await page.waitForFunction('window.quavelDone === true', { timeout: 400000, polling: 1000 });
+  await sleep(500);
+  const s = await page.evaluate(() => ({ ...window.quavelStats, code: window.quavelExitCode }));
+  const perSecond = s.busyMs / s.virtualSeconds;
+  console.log(`show: ${s.virtualSeconds.toFixed(1)} s${seconds ? '' : `, exit code ${s.code}`}; ` +
+              `worker busy ${s.busyMs.toFixed(0)} ms = ${perSecond.toFixed(1)} ms per second of show ` +
+              `(${(perSecond / 10).toFixed(2)}% of a core); underruns ${s.underruns} ` +
+              `(${s.missingFrames} frames at ${s.outputRate} Hz)`);
+} finally {
+  await browser.close();
+  server.close();
+}

@@ -1,0 +1,34 @@
+#pragma once
+// What the machine's worker hands to the page and takes from it (src/web's JavaScript side,
+// web/worker.js). The page's half lives in JavaScript; these are the calls across.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/keyboard.h"
+
+namespace quavel::web {
+
+// A frame as RGBA bytes, w x h, made at that retrace and virtual time.
+void PostFrame(const uint8_t* rgba, int w, int h, uint64_t retrace, double seconds);
+// Stereo frames (-1..1, interleaved) at the audio device's rate, made from a device at
+// device_rate (0: none has played yet).
+void PostSound(const float* frames, size_t n, double device_rate);
+// How much of the sound stream the listener has heard, as virtual seconds since power-on;
+// below 0 while the page paces by the wall clock alone (no audio).
+double HeardSeconds();
+// The audio device's rate (the page's AudioContext), 48000 when it has none.
+uint32_t OutputRate();
+struct KeyEdge {
+  platform::KeyCode key;
+  bool pressed;
+};
+// The next key edge the page sent, already as a PC key; nothing when none is waiting.
+std::optional<KeyEdge> TakeKey();
+// The page asked the show to stop.
+bool QuitRequested();
+// Busy and total wall-clock milliseconds and virtual seconds so far, for the page's figures.
+void PostStats(double busy_ms, double wall_ms, double virtual_seconds);
+
+}  // namespace quavel::web

@@ -20,14 +20,14 @@ after(async () => {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// A digest of the canvas's pixels in rows [top, bottom), in the page.
-const canvasRows = (page, top, bottom) => page.evaluate((t, b) => {
+// A digest of the canvas's pixels in rows [top, bottom) and columns [left, right), in the page.
+const canvasRows = (page, top, bottom, left = 0, right = 0) => page.evaluate((t, b, l, r) => {
   const c = document.getElementById('screen');
-  const d = c.getContext('2d').getImageData(0, t, c.width, b - t).data;
+  const d = c.getContext('2d').getImageData(l, t, (r || c.width) - l, b - t).data;
   let h = 2166136261;
   for (let i = 0; i < d.length; ++i) h = Math.imul(h ^ d[i], 16777619) >>> 0;
   return `${c.width}x${c.height}:${h}`;
-}, top, bottom);
+}, top, bottom, left, right);
 
 // The same digest of a PNG file, decoded by the browser.
 const pngRows = (page, file, top, bottom) => page.evaluate(async (url, t, b) => {
@@ -55,12 +55,21 @@ test('live: start on a click, setup keys, the device sound, the song menu', { ti
   const { page, errors } = await openPage(browser, `${server.url}index.html`);
   await page.click('#start');
   await page.waitForFunction('window.quavelStats.framesShown > 0', { timeout: 20000 });
-  await sleep(1500);  // the setup screen has faded in
-  const before = await canvasRows(page, 0, 200);
+  // The setup screen's device list (its left half above the figure's box), once it has faded
+  // in and holds still; the figure below it runs all the time.
+  const list = () => canvasRows(page, 45, 118, 0, 180);
+  let before = await list();
+  for (let i = 0; i < 40; ++i) {
+    await sleep(250);
+    const now = await list();
+    if (now === before) break;
+    before = now;
+  }
+  await sleep(250);
+  assert.equal(await list(), before, 'the device list holds still before a key');
   await page.keyboard.press('ArrowDown');
   await sleep(400);
-  const moved = await canvasRows(page, 0, 200);
-  assert.notEqual(moved, before, 'the setup screen answers Down');
+  assert.notEqual(await list(), before, 'the setup screen answers Down');
   for (const k of ['ArrowRight', 'ArrowRight', 'Enter']) {
     await page.keyboard.press(k);
     await sleep(300);

@@ -2,11 +2,11 @@
 // PC's scan codes through the same table as the native window (src/host_core/pc_keys.cpp);
 // the page only needs to know which keys to keep from the browser and which to offer on screen.
 
-// Keys the browser would otherwise act on (help, search, scrolling, leaving fullscreen) while the
-// disk has the focus.
+// Keys the browser would otherwise act on (help, search, scrolling) while the disk has the focus.
+// Tab keeps its meaning, so the keyboard can still leave the disk for the page's buttons.
 export const KEPT_FROM_BROWSER = new Set([
   'F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'Space', 'Escape',
-  'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Enter', 'Backspace', 'Tab',
+  'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Enter',
 ]);
 
 // The on-screen keys, for touch alone: [legend, [label, code]...].

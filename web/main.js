@@ -215,7 +215,11 @@ function toggleFullscreen() {
   if (document.fullscreenElement) document.exitFullscreen();
   else tube.requestFullscreen?.().catch(() => {});
 }
-document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
+// The page's buttons give the focus back to the disk, or the next Space would press them again.
+document.getElementById('fullscreen').addEventListener('click', () => {
+  toggleFullscreen();
+  tube.focus();
+});
 
 // The on-screen keys: pressed while the finger or the button is down.
 const pad = document.getElementById('pad');
@@ -237,6 +241,7 @@ for (const [legend, keys] of PAD) {
       b.setPointerCapture?.(e.pointerId);
       b.classList.add('down');
       sendKey(code, true);
+      tube.focus({ preventScroll: true });
     });
     b.addEventListener('pointerup', up);
     b.addEventListener('pointercancel', up);

@@ -58,6 +58,7 @@ async function prepare() {
     onSound,
     heardSeconds: () => (speaker ? (played ? played.consumed / played.rate : 0) : -1),
     outputRate: () => outputRate,
+    underruns: () => (played ? played.underruns : 0),
     takeKey: () => keys.shift() || null,
     quitRequested: () => quit,
     onStats: (busyMs, wallMs, virtualSeconds) =>

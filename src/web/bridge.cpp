@@ -11,6 +11,7 @@ EM_JS(void, quavel_js_sound, (const float* frames, int n, double device_rate),
       { Module.onSound(HEAPF32.subarray(frames >> 2, (frames >> 2) + n * 2), device_rate); });
 EM_JS(double, quavel_js_heard, (), { return Module.heardSeconds(); });
 EM_JS(int, quavel_js_output_rate, (), { return Module.outputRate(); });
+EM_JS(int, quavel_js_underruns, (), { return Module.underruns(); });
 // The key's KeyboardEvent.code into buf; 1 pressed, 0 released, -1 when none waits.
 EM_JS(int, quavel_js_take_key, (char* buf, int len), {
   const k = Module.takeKey();
@@ -34,6 +35,10 @@ void PostSound(const float* frames, size_t n, double device_rate) {
 
 double HeardSeconds() {
   return quavel_js_heard();
+}
+
+int Underruns() {
+  return quavel_js_underruns();
 }
 
 uint32_t OutputRate() {

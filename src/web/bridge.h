@@ -18,6 +18,8 @@ void PostSound(const float* frames, size_t n, double device_rate);
 // How much of the sound stream the listener has heard, as virtual seconds since power-on;
 // below 0 while the page paces by the wall clock alone (no audio).
 double HeardSeconds();
+// How often the listener's queue has run dry in this show.
+int Underruns();
 // The audio device's rate (the page's AudioContext), 48000 when it has none.
 uint32_t OutputRate();
 struct KeyEdge {

@@ -40,6 +40,10 @@ constexpr const char* kExeDir = "/QUAVEL";
 
 // How far the machine may run ahead of the listener: the worklet's queue holds about this much.
 constexpr Time kLead = kPicosPerSecond * 80 / 1000;
+// A host too busy to wake the worker in time has emptied the queue: the lead grows by this much
+// at each underrun, up to kMaxLead, and stays there for the rest of the show.
+constexpr Time kLeadStep = kPicosPerSecond * 20 / 1000;
+constexpr Time kMaxLead = kPicosPerSecond * 160 / 1000;
 // A pacer that has to wait sleeps until the machine is this much less ahead, so that it runs in
 // bursts of about this much virtual time: each sleep unwinds and rewinds the whole call stack.
 constexpr Time kBurst = kPicosPerSecond * 20 / 1000;
@@ -161,10 +165,11 @@ int RunLive(const char* card) {
         m.RequestQuit();
         return;
       }
+      Time lead = std::min(kMaxLead, kLead + Underruns() * kLeadStep);
       Time ahead = now - heard();
-      if (ahead <= kLead) break;
+      if (ahead <= lead) break;
       flush();
-      double ms = std::clamp(static_cast<double>(ahead - kLead + kBurst) / 1e9, 1.0, 40.0);
+      double ms = std::clamp(static_cast<double>(ahead - lead + kBurst) / 1e9, 1.0, 40.0);
       double t0 = emscripten_get_now();
       emscripten_sleep(static_cast<unsigned>(ms));
       slept_ms += emscripten_get_now() - t0;

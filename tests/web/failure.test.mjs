@@ -4,27 +4,20 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
-import { SITE_DIR, launch, openPage, serve } from './harness.mjs';
+import { after, test } from 'node:test';
+import { SITE_DIR, openPage, useBrowser } from './harness.mjs';
 
-let server, browser, copy;
-before(async () => {
-  copy = fs.mkdtempSync(path.join(os.tmpdir(), 'quavel-site-'));
-  fs.cpSync(SITE_DIR, copy, { recursive: true });
-  // The intro's picture: read after the setup screen, so the show has started when it fails.
-  fs.rmSync(path.join(copy, 'data/quavel.017'));
-  fs.rmSync(path.join(copy, 'data/quavel.017.gz'));
-  server = await serve(copy);
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-  fs.rmSync(copy, { recursive: true, force: true });
-});
+// A copy of the folder without the intro's picture: read after the setup screen, so the show
+// has started when it fails.
+const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'quavel-site-'));
+fs.cpSync(SITE_DIR, copy, { recursive: true });
+fs.rmSync(path.join(copy, 'data/quavel.017'));
+fs.rmSync(path.join(copy, 'data/quavel.017.gz'));
+const web = useBrowser(copy);
+after(() => fs.rmSync(copy, { recursive: true, force: true }));
 
 test('a missing data file ends the show with its one line in the page', async () => {
-  const { page, errors } = await openPage(browser, `${server.url}index.html?keys=${encodeURIComponent('1s Enter')}`);
+  const { page, errors } = await openPage(web.browser, `${web.server.url}index.html?keys=${encodeURIComponent('1s Enter')}`);
   await page.waitForFunction('window.quavelDone === true', { timeout: 60000 });
   const r = await page.evaluate(() => ({ code: window.quavelExitCode, printed: window.quavelPrinted,
                                           failure: document.getElementById('failure').textContent,

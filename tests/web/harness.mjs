@@ -5,6 +5,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after, before } from 'node:test';
 import puppeteer from 'puppeteer-core';
 
 export const SOURCE_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -60,6 +61,21 @@ export async function launch() {
     fs.rmSync(userDataDir, { recursive: true, force: true });
   };
   return browser;
+}
+
+// For a test file: the folder served and a browser, from before its first test to after its
+// last; the object's server and browser are there once the tests run.
+export function useBrowser(dir = SITE_DIR) {
+  const ctx = { server: null, browser: null };
+  before(async () => {
+    ctx.server = await serve(dir);
+    ctx.browser = await launch();
+  });
+  after(async () => {
+    await ctx.browser?.close();
+    ctx.server?.close();
+  });
+  return ctx;
 }
 
 // A page that collects its console errors and uncaught exceptions (the worker's too).

@@ -5,18 +5,10 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
-import { ARTIFACT_DIR, launch, nativeRecord, openPage, serve } from './harness.mjs';
+import { test } from 'node:test';
+import { ARTIFACT_DIR, nativeRecord, openPage, useBrowser } from './harness.mjs';
 
-let server, browser;
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const web = useBrowser();
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -52,7 +44,7 @@ test('live: start on a click, setup keys, the device sound, the song menu', { ti
   const deviceRate = fs.readFileSync(path.join(native.dir, 'x.wav')).readUInt32LE(24);
   const menuPng = path.join(native.dir, 'png/frame-004550.png');
 
-  const { page, errors } = await openPage(browser, `${server.url}index.html`);
+  const { page, errors } = await openPage(web.browser, `${web.server.url}index.html`);
   await page.click('#start');
   await page.waitForFunction('window.quavelStats.framesShown > 0', { timeout: 20000 });
   // The setup screen's device list (its left half above the figure's box), once it has faded

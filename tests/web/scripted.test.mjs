@@ -3,8 +3,8 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
-import { ARTIFACT_DIR, launch, nativeRecord, openPage, serve } from './harness.mjs';
+import { test } from 'node:test';
+import { ARTIFACT_DIR, nativeRecord, openPage, useBrowser } from './harness.mjs';
 
 // Setup (a device down, the rate up), the intro's fake exit and the program's name typed back,
 // Escape (the animation then runs one pass), 5, the song menu with two songs and Space, the
@@ -12,18 +12,10 @@ import { ARTIFACT_DIR, launch, nativeRecord, openPage, serve } from './harness.m
 const EVERY_SCENE = '1s Down;+0.5s Right;+0.5s Enter;+3s 3;+1s A;+0.3s B;+0.3s C;+0.3s D;' +
   '+0.3s E;+0.3s F;+0.3s G;+2s Escape;+2s 5;60s F3;+4s F5;+4s Space;+3s Escape;150s Escape';
 
-let server, browser;
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const web = useBrowser();
 
 async function runScripted(query) {
-  const { page, errors } = await openPage(browser, `${server.url}index.html?${query}`);
+  const { page, errors } = await openPage(web.browser, `${web.server.url}index.html?${query}`);
   await page.waitForFunction('window.quavelDone === true', { timeout: 240000, polling: 200 });
   const r = await page.evaluate(() => ({ trace: window.quavelFrameTrace, pcm: window.quavelPcmDigest,
                                           code: window.quavelExitCode,

@@ -62,7 +62,7 @@ try {
   console.log(`show: ${s.virtualSeconds.toFixed(1)} s${seconds ? '' : `, exit code ${s.code}`}; ` +
               `worker busy ${s.busyMs.toFixed(0)} ms = ${perSecond.toFixed(1)} ms per second of show ` +
               `(${(perSecond / 10).toFixed(2)}% of a core); underruns ${s.underruns} ` +
-              `(${s.missingFrames} frames at ${s.outputRate} Hz)`);
+              `(${s.missingFrames} frames at ${s.outputRate} Hz${s.underruns ? `; the first at ${s.underrunsAt.join(', ')} s` : ''})`);
 } finally {
   await browser.close();
   server.close();

@@ -142,7 +142,7 @@ async function openAudio() {
     const r = e.data;
     if (r.type !== 'heard') return;
     heard = r;
-    Object.assign(window.quavelStats, { underruns: r.underruns, missingFrames: r.missing,
+    Object.assign(window.quavelStats, { underruns: r.underruns, underrunsAt: r.when, missingFrames: r.missing,
                                         deviceRate: r.deviceRate, peak: Math.max(window.quavelStats.peak, r.peak),
                                         outputRate: r.rate });
   };

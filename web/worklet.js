@@ -11,6 +11,7 @@ class Speaker extends AudioWorkletProcessor {
     this.started = false;
     this.ended = false;
     this.underruns = 0;
+    this.when = [];
     this.missing = 0;
     this.peak = 0;         // the loudest sample since the last report
     this.deviceRate = 0;
@@ -20,7 +21,7 @@ class Speaker extends AudioWorkletProcessor {
       if (e.data.type === 'port') {
         // A new show: its stream starts at its own power-on.
         Object.assign(this, { queue: [], offset: 0, consumed: 0, started: false, ended: false,
-                              underruns: 0, missing: 0, peak: 0, deviceRate: 0 });
+                              underruns: 0, when: [], missing: 0, peak: 0, deviceRate: 0 });
         this.worker = e.data.port;
         this.worker.onmessage = (m) => this.take(m.data);
       } else {
@@ -43,7 +44,7 @@ class Speaker extends AudioWorkletProcessor {
 
   report() {
     const r = { type: 'heard', consumed: this.consumed, rate: sampleRate, time: currentTime,
-                underruns: this.underruns, missing: this.missing, peak: this.peak,
+                underruns: this.underruns, when: this.when, missing: this.missing, peak: this.peak,
                 deviceRate: this.deviceRate };
     this.worker?.postMessage(r);
     this.port.postMessage(r);
@@ -75,6 +76,8 @@ class Speaker extends AudioWorkletProcessor {
       left.fill(0, i);
       right.fill(0, i);
       if (this.started && !this.ended) {
+        // The first ones' moments in the show, for the benchmark's report.
+        if (this.underruns < 16) this.when.push(+(this.consumed / sampleRate).toFixed(2));
         ++this.underruns;
         this.missing += n - i;
       }

@@ -180,10 +180,18 @@ int main(int argc, char** argv) {
                  m.dos().printed().c_str());
     status = 1;
   }
+  // Under AddressSanitizer freed memory waits in its quarantine, so the resident size grows
+  // with every allocation; its leak check at exit stands in for the comparison there.
+#if defined(__SANITIZE_ADDRESS__)
+  const bool compare_resident = false;
+  std::printf("quavel-soak: resident memory not compared under AddressSanitizer\n");
+#else
+  const bool compare_resident = true;
+#endif
   for (size_t i = 0; status == 0 && i < samples.size(); i += 2) {
     const Sample &a = samples[i], &b = samples[i + 1];
     uint64_t grew = b.resident_kb > a.resident_kb ? b.resident_kb - a.resident_kb : 0;
-    if (grew > resident_slack_kb) {
+    if (compare_resident && grew > resident_slack_kb) {
       std::fprintf(stderr, "quavel-soak: resident memory grew by %llu KB from %s to %s\n",
                    static_cast<unsigned long long>(grew), a.what.c_str(), b.what.c_str());
       status = 1;

@@ -20,8 +20,11 @@
 namespace {
 using quavel::fuzz::Require;
 
-constexpr uint64_t kRetraceLimit = 70 * 160;  // the show with the keys below takes about 140 s
-constexpr const char* kKeys = "1.5s Enter\n4s 5\n8s Escape\n40s F2\n44s Escape\n150s Escape\n";
+// No Escape during the animation: the song menu would take its waiting code at once. The
+// show with these keys takes about 177 s: the menu plays two songs and stops one.
+constexpr uint64_t kRetraceLimit = 70 * 200;
+constexpr const char* kKeys =
+    "1.5s Enter\n4s 5\n80s F2\n85s Space\n88s F9\n90s Escape\n175s Escape\n";
 
 std::vector<std::vector<uint8_t>>* g_files;
 std::vector<quavel::host::KeyPress>* g_keys;

@@ -94,20 +94,20 @@ SongLength MeasureSongLength(const std::filesystem::path& file, const SongLength
   bool jumped_back = false;
   int last_order = -1;
   while (seq.song_running && out.samples < cap) {
-    // One run of samples up to and including the next tick.
-    uint32_t run = player.tick_countdown.get();
-    if (run == 0) run = 0x10000;
+    // One block of samples up to and including the next tick.
+    uint32_t block = player.tick_countdown.get();
+    if (block == 0) block = 0x10000;
     // The tick loads a new pattern when the row's ticks run out and the pattern is done.
     bool advances = seq.ticks_left == 1 && seq.delay_count == 0 && seq.next_row >= 64;
     if (timing.stereo) {
-      stereo.resize(run);
-      player.MixBlockStereo(stereo.data(), run);
-      if (options.on_stereo) options.on_stereo(stereo.data(), run);
+      stereo.resize(block);
+      player.MixBlockStereo(stereo.data(), block);
+      if (options.on_stereo) options.on_stereo(stereo.data(), block);
     } else {
-      mono.resize(run);
-      player.MixBlockMono(mono.data(), run);
+      mono.resize(block);
+      player.MixBlockMono(mono.data(), block);
     }
-    out.samples += run;
+    out.samples += block;
     ++out.ticks;
     if (options.on_tick) options.on_tick(player);
     if (advances && seq.song_running) {

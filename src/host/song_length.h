@@ -31,8 +31,8 @@ struct SongLengthOptions {
   bool cut_at_loop_end = true;
   // Called after every tick with the player (tests check the voices here).
   std::function<void(player::Player&)> on_tick;
-  // Called with every run of mixed samples on a stereo device (the two pair sums, before
-  // the tick that ends the run), for tools that measure what the song sounds like.
+  // Called with every block of mixed samples on a stereo device (the two pair sums, before
+  // the tick that ends the block), for tools that measure what the song sounds like.
   std::function<void(const player::StereoSums*, uint32_t)> on_stereo;
 };
 

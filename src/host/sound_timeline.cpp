@@ -10,7 +10,7 @@ PcmChunk SoundTimeline::Silence(const platform::PcmFormat& f, size_t frames) con
   quiet.format = f;
   uint8_t silence = f.bits == 16 ? 0x00 : 0x80;
   quiet.data.assign(frames * f.FrameBytes(), silence);
-  quiet.runs.push_back({0, platform::FrameClock::At(until_)});
+  quiet.spans.push_back({0, platform::FrameClock::At(until_)});
   return quiet;
 }
 

@@ -20,10 +20,10 @@ void SteadySound::Add(const std::vector<platform::PcmChunk>& chunks) {
     device_rate_ = hz;
     Time period = static_cast<Time>(1e12 / hz);
     uint32_t bytes = c.format.FrameBytes(), half = bytes / c.format.channels;
-    for (size_t r = 0; r < c.runs.size(); ++r) {
-      size_t end = r + 1 < c.runs.size() ? c.runs[r + 1].first : n;
-      for (size_t i = c.runs[r].first; i < end; ++i) {
-        Time at = c.runs[r].clock.Edge(i - c.runs[r].first);
+    for (size_t r = 0; r < c.spans.size(); ++r) {
+      size_t end = r + 1 < c.spans.size() ? c.spans[r + 1].first : n;
+      for (size_t i = c.spans[r].first; i < end; ++i) {
+        Time at = c.spans[r].clock.Edge(i - c.spans[r].first);
         // Frames go forward in time; one at or before the last is another device's late
         // echo and is left out rather than played backwards.
         if (!frames_.empty() && at <= frames_.back().at) continue;

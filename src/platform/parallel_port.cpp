@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/pit.h"
 #include "platform/machine.h"
+#include "platform/pit.h"
 
 namespace quavel::platform {
 
@@ -52,7 +52,7 @@ void ParallelPorts::Out(uint16_t port, uint8_t value) {
   if ((port & 3) != 0) return;
   value_[i] = value;
   ++writes_;
-  // A write in the timer's handler falls on the timer's clock: frames of one run share it.
+  // A write in the timer's handler falls on the timer's clock: frames of one span share it.
   const Pit& pit = m_.pit();
   Time now = m_.Now();
   if (m_.InHandler() && pit.InterruptTime(0) == now)
@@ -85,11 +85,11 @@ bool ParallelPorts::OutBatch(const uint16_t* ports, int nports, const uint8_t* v
       ++c.k;
     }
     if (np == 1) {
-      out_[i].AppendRun(f, src + first, n - first, c);
+      out_[i].AppendFrames(f, src + first, n - first, c);
     } else {
       scratch_.resize(n);
       for (size_t t = first; t < n; ++t) scratch_[t] = src[t * np];
-      out_[i].AppendRun(f, scratch_.data() + first, n - first, c);
+      out_[i].AppendFrames(f, scratch_.data() + first, n - first, c);
     }
     value_[i] = src[(n - 1) * np];
   }
@@ -101,18 +101,18 @@ std::vector<PcmChunk> ParallelPorts::TakeStereo() {
   auto index = [](uint16_t port) { return port == kLpt2 ? 1 : 0; };
   std::vector<PcmChunk> l = out_[index(kLeftLatch)].Take(), r = out_[index(kRightLatch)].Take(),
                         out;
-  auto same_runs = [](const PcmChunk& a, const PcmChunk& b) {
-    return a.frames() == b.frames() && a.format == b.format && a.runs == b.runs;
+  auto same_spans = [](const PcmChunk& a, const PcmChunk& b) {
+    return a.frames() == b.frames() && a.format == b.format && a.spans == b.spans;
   };
   bool aligned = l.size() == r.size();
-  for (size_t k = 0; aligned && k < l.size(); ++k) aligned = same_runs(l[k], r[k]);
+  for (size_t k = 0; aligned && k < l.size(); ++k) aligned = same_spans(l[k], r[k]);
   if (aligned) {
     // The pair's output step writes both latches at every interrupt: zip them.
     for (size_t k = 0; k < l.size(); ++k) {
       PcmChunk c;
       c.format = l[k].format;
       c.format.channels = 2;
-      c.runs = l[k].runs;
+      c.spans = l[k].spans;
       size_t n = l[k].frames();
       c.data.resize(2 * n);
       for (size_t f = 0; f < n; ++f) {

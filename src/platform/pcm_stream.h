@@ -49,7 +49,7 @@ class ClockSeq {
   uint64_t rem_ = 0, q_ = 0, r_ = 0, num_ = 1;
 };
 
-// Where frames fall in time: frame j of a run at
+// Where frames fall in time: frame j of a span at
 // origin + floor((k + step * j) * den * 10^12 / num), the edges of a clock of num / den Hz
 // (den = 0: a single moment). Devices on a steady clock thus keep no time per frame.
 struct FrameClock {
@@ -69,27 +69,29 @@ struct FrameClock {
   bool operator==(const FrameClock&) const = default;
 };
 
-struct TimeRun {
-  size_t first;  // index of the run's first frame in its chunk
+// The frames of a chunk from `first` on (to the next span's first) that fall on one clock: a
+// device on a steady clock adds frames to its last span instead of a time for each.
+struct ClockSpan {
+  size_t first;  // index of the span's first frame in its chunk
   FrameClock clock;
   // The clock's edge number of frame i of the chunk (i at or after first).
   uint64_t EdgeOf(size_t i) const { return clock.k + clock.step * (i - first); }
-  bool operator==(const TimeRun&) const = default;
+  bool operator==(const ClockSpan&) const = default;
 };
 
 // Frames of one format in a row.
 struct PcmChunk {
   PcmFormat format;
   std::vector<uint8_t> data;  // frames, channels interleaved
-  std::vector<TimeRun> runs;
+  std::vector<ClockSpan> spans;
   size_t frames() const { return format.FrameBytes() ? data.size() / format.FrameBytes() : 0; }
   Time time(size_t i) const {
-    size_t lo = 0, hi = runs.size();
+    size_t lo = 0, hi = spans.size();
     while (hi - lo > 1) {
       size_t mid = (lo + hi) / 2;
-      (runs[mid].first <= i ? lo : hi) = mid;
+      (spans[mid].first <= i ? lo : hi) = mid;
     }
-    return runs[lo].clock.Edge(i - runs[lo].first);
+    return spans[lo].clock.Edge(i - spans[lo].first);
   }
   std::vector<Time> times() const {
     std::vector<Time> t(frames());
@@ -103,33 +105,33 @@ class PcmStream {
   // One frame (format.FrameBytes() bytes) at the clock's edge; a new chunk begins when the
   // format changes.
   void Append(const PcmFormat& f, const uint8_t* frame, const FrameClock& c) {
-    AppendRun(f, frame, 1, c);
+    AppendFrames(f, frame, 1, c);
   }
   // n frames in a row at the clock's edges k, k + step, ...
-  void AppendRun(const PcmFormat& f, const uint8_t* frames, size_t n, const FrameClock& c) {
+  void AppendFrames(const PcmFormat& f, const uint8_t* frames, size_t n, const FrameClock& c) {
     if (n == 0) return;
     PcmChunk& ch = Chunk(f);
     size_t have = ch.frames();
     bool extends = false;
-    if (!ch.runs.empty()) {
-      const TimeRun& r = ch.runs.back();
+    if (!ch.spans.empty()) {
+      const ClockSpan& r = ch.spans.back();
       extends = r.clock.SameClock(c) && r.EdgeOf(have) == c.k;
     }
-    if (!extends) ch.runs.push_back({have, c});
+    if (!extends) ch.spans.push_back({have, c});
     ch.data.insert(ch.data.end(), frames, frames + n * f.FrameBytes());
     total_ += n;
     held_ += n;
     if (held_ > capacity_) Trim();
   }
   // The last frame appended if it fell at edge c.k of clock c, for a device that folds
-  // writes at one moment into one frame. On the clock of the last run that is a comparison
+  // writes at one moment into one frame. On the clock of the last span that is a comparison
   // of edge numbers; otherwise of times.
   uint8_t* LastFrameAt(const FrameClock& c) {
     if (chunks_.empty()) return nullptr;
     PcmChunk& ch = chunks_.back();
     size_t n = ch.frames();
     if (n == 0) return nullptr;
-    const TimeRun& r = ch.runs.back();
+    const ClockSpan& r = ch.spans.back();
     bool at =
         r.clock.SameClock(c) ? r.EdgeOf(n - 1) == c.k : r.clock.Edge(n - 1 - r.first) == c.Edge(0);
     return at ? ch.data.data() + (n - 1) * ch.format.FrameBytes() : nullptr;
@@ -168,19 +170,19 @@ class PcmStream {
       } else {
         c.data.erase(c.data.begin(),
                      c.data.begin() + static_cast<ptrdiff_t>(n * c.format.FrameBytes()));
-        std::vector<TimeRun> runs;
-        for (size_t i = 0; i < c.runs.size(); ++i) {
-          size_t end = i + 1 < c.runs.size() ? c.runs[i + 1].first : SIZE_MAX;
+        std::vector<ClockSpan> spans;
+        for (size_t i = 0; i < c.spans.size(); ++i) {
+          size_t end = i + 1 < c.spans.size() ? c.spans[i + 1].first : SIZE_MAX;
           if (end <= n) continue;
-          TimeRun r = c.runs[i];
+          ClockSpan r = c.spans[i];
           if (r.first < n) {
             r.clock.k = r.EdgeOf(n);
             r.first = n;
           }
           r.first -= n;
-          runs.push_back(r);
+          spans.push_back(r);
         }
-        c.runs.swap(runs);
+        c.spans.swap(spans);
       }
       drop -= n;
       held_ -= n;

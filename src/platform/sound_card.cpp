@@ -163,7 +163,7 @@ void SoundCard::ConvertUntil(Time t, uint32_t ov_phys, uint32_t ov_bytes, const 
 }
 
 void SoundCard::Emit(const uint8_t* frame, const FrameClock& at) {
-  // Frames whose conversions follow one another form one run; a stall starts another.
+  // Frames whose conversions follow one another form one span; a stall starts another.
   if (pend_n_ == 0 || at.k != pend_next_k_) {
     Flush();
     pend_clock_ = at;
@@ -172,12 +172,12 @@ void SoundCard::Emit(const uint8_t* frame, const FrameClock& at) {
   uint32_t bytes = pend_bytes_;
   uint8_t* d = pend_buf_ + pend_n_ * bytes;
   for (uint32_t b = 0; b < bytes; ++b) d[b] = frame[b];
-  // A full buffer goes out; the stream joins the next frames to the same run.
+  // A full buffer goes out; the stream joins the next frames to the same span.
   if (++pend_n_ == kPendFrames) Flush();
 }
 
 void SoundCard::Flush() {
-  if (pend_n_) out_.AppendRun(pend_format_, pend_buf_, pend_n_, pend_clock_);
+  if (pend_n_) out_.AppendFrames(pend_format_, pend_buf_, pend_n_, pend_clock_);
   pend_n_ = 0;
 }
 

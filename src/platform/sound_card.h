@@ -99,7 +99,7 @@ class SoundCard : public PortDevice,
   void Convert(Time t, uint32_t ov_phys, uint32_t ov_bytes, const uint8_t* overlay);
   void ConvertOne(uint64_t k, uint32_t ov_phys, uint32_t ov_bytes, const uint8_t* overlay);
   void BlockEnd();
-  // Frames of one Convert call go to the stream as runs.
+  // Frames of one Convert call go to the stream as spans of one clock.
   bool Begin();
   void ConvertUntil(Time t, uint32_t ov_phys, uint32_t ov_bytes, const uint8_t* overlay);
   void Emit(const uint8_t* frame, const FrameClock& at);

@@ -27,7 +27,7 @@ TEST(SdlAudio, DummyDriverQueuesWhatIsPushed) {
   platform::PcmChunk c;
   c.format = {22050, 1, 1, 8};
   c.data.assign(22050, 0x80);  // one second of silence
-  c.runs.push_back({0, platform::FrameClock::At(0)});
+  c.spans.push_back({0, platform::FrameClock::At(0)});
   audio.Push({c});
   EXPECT_GT(audio.Queued(), 0.5);
   audio.Drain(0);

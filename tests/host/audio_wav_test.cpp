@@ -19,7 +19,7 @@ platform::PcmChunk Chunk(platform::PcmFormat f, std::vector<uint8_t> data) {
   platform::PcmChunk c;
   c.format = f;
   c.data = std::move(data);
-  c.runs.push_back({0, platform::FrameClock::At(0)});
+  c.spans.push_back({0, platform::FrameClock::At(0)});
   return c;
 }
 

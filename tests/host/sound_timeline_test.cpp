@@ -14,7 +14,7 @@ platform::PcmChunk Tone(platform::PcmFormat f, platform::Time at, size_t frames)
   platform::PcmChunk c;
   c.format = f;
   c.data.assign(frames * f.FrameBytes(), 0x11);
-  c.runs.push_back({0, {at, 0, 1, f.rate_num, f.rate_den}});
+  c.spans.push_back({0, {at, 0, 1, f.rate_num, f.rate_den}});
   return c;
 }
 

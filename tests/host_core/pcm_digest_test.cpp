@@ -16,7 +16,7 @@ PcmChunk Chunk(PcmFormat f, std::vector<uint8_t> bytes) {
   PcmChunk c;
   c.format = f;
   c.data = std::move(bytes);
-  c.runs.push_back({0, platform::FrameClock::At(0)});
+  c.spans.push_back({0, platform::FrameClock::At(0)});
   return c;
 }
 

@@ -25,7 +25,7 @@ PcmChunk Square(PcmFormat f, size_t n, size_t half, Time start) {
     uint8_t v = (i / half) % 2 ? 0x40 : 0xC0;
     for (int ch = 0; ch < f.channels; ++ch) c.data.push_back(ch ? 0x80 : v);
   }
-  c.runs.push_back({0, platform::FrameClock{start, 0, 1, f.rate_num, f.rate_den}});
+  c.spans.push_back({0, platform::FrameClock{start, 0, 1, f.rate_num, f.rate_den}});
   return c;
 }
 
@@ -76,7 +76,7 @@ TEST(SteadySound, SixteenBitSignedWords) {
   PcmChunk c;
   c.format = {44100, 1, 1, 16};
   c.data = {0xFF, 0x7F, 0x00, 0x80, 0x00, 0x00};  // +32767, -32768, 0
-  c.runs.push_back({0, platform::FrameClock{0, 0, 1, 44100, 1}});
+  c.spans.push_back({0, platform::FrameClock{0, 0, 1, 44100, 1}});
   SteadySound s(44100);
   s.Add({c});
   std::vector<float> out;
@@ -101,7 +101,7 @@ TEST(SteadySound, DrainedInPiecesIsTheSameStream) {
     size_t n = std::min<size_t>(100, 11025 - first);
     c.data.assign(whole.data.begin() + static_cast<ptrdiff_t>(first),
                   whole.data.begin() + static_cast<ptrdiff_t>(first + n));
-    c.runs.push_back({0, platform::FrameClock{12345, first, 1, 11025, 1}});
+    c.spans.push_back({0, platform::FrameClock{12345, first, 1, 11025, 1}});
     pieces.Add({c});
     pieces.RenderTo(c.time(n - 1) + 1 - SteadySound::kLag, b);
   }

@@ -16,8 +16,8 @@ TEST(PcmStream, TrimmedStreamKeepsTheNewestFramesAtTheirTimes) {
     FrameClock clock;
     size_t frames;
   };
-  // A chunk of its own format, a run, the same run going on, then a stall: a run on a new
-  // origin. Trims cut the first chunk away whole and the runs in their middles.
+  // A chunk of its own format, a span, the same span going on, then a stall: a span on a new
+  // origin. Trims cut the first chunk away whole and the spans in their middles.
   const Piece pieces[] = {
       {other, {0, 3, 1, kPitClockHz, 52}, 4},     {timer, {1000, 5, 1, kPitClockHz, 26}, 5},
       {timer, {1000, 10, 1, kPitClockHz, 26}, 3}, {timer, {5'000'000, 0, 2, kPitClockHz, 26}, 6},
@@ -34,7 +34,7 @@ TEST(PcmStream, TrimmedStreamKeepsTheNewestFramesAtTheirTimes) {
       all_bytes.push_back(bytes.back());
       all_times.push_back(p.clock.Edge(j));
     }
-    s.AppendRun(p.format, bytes.data(), p.frames, p.clock);
+    s.AppendFrames(p.format, bytes.data(), p.frames, p.clock);
   }
   ASSERT_GT(s.dropped_frames(), 0u);
   EXPECT_EQ(s.total_frames(), all_bytes.size());

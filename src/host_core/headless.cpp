@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "platform/dos.h"
-#include "platform/keyboard.h"
+#include "platform/video.h"
 #include "show/quavel.h"
 
 namespace quavel::host {
@@ -16,29 +16,6 @@ std::optional<platform::CardModel> ParseCard(std::string_view name) {
   if (l == "sbpro" || l == "pro") return platform::CardModel::kSbPro;
   if (l == "sb16" || l == "16") return platform::CardModel::kSb16;
   return std::nullopt;
-}
-
-void QueueKeys(platform::Machine& m, const std::vector<KeyPress>& keys) {
-  for (const auto& k : keys) {
-    if (k.at_retrace)
-      m.keyboard().PressAtRetrace(k.key, k.retrace, k.hold, k.repeat);
-    else
-      m.keyboard().Press(k.key, k.at, k.hold, k.repeat);
-  }
-}
-
-std::vector<std::string> ReadTextScreen(platform::Machine& m) {
-  std::vector<std::string> rows;
-  for (int y = 0; y < 25; ++y) {
-    std::string row;
-    for (int x = 0; x < 80; ++x) {
-      uint8_t c = m.mem().ReadPhys(0xB8000u + static_cast<uint32_t>((y * 80 + x) * 2));
-      row.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : ' ');
-    }
-    while (!row.empty() && row.back() == ' ') row.pop_back();
-    rows.push_back(row);
-  }
-  return rows;
 }
 
 RunResult RunHeadless(const RunOptions& options) {
@@ -66,7 +43,7 @@ RunResult RunHeadless(const RunOptions& options) {
   if (options.on_end) options.on_end(m);
   result.ended_at = m.Now();
   result.printed = m.dos().printed();
-  result.text_screen = ReadTextScreen(m);
+  result.text_screen = m.vga().TextScreen();
   result.trace = m.trace().entries();
   return result;
 }

@@ -44,11 +44,6 @@ struct RunResult {
 // A sound card named as the command lines and the page take it: sb16, sbpro, sb, none.
 std::optional<platform::CardModel> ParseCard(std::string_view name);
 
-// Plays the key presses into the machine's keyboard.
-void QueueKeys(platform::Machine& m, const std::vector<KeyPress>& keys);
-// The 80x25 text screen at B800h as text, one string a row with trailing blanks cut.
-std::vector<std::string> ReadTextScreen(platform::Machine& m);
-
 RunResult RunHeadless(const RunOptions& options);
 
 }  // namespace quavel::host

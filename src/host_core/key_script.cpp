@@ -87,4 +87,13 @@ std::string InlineKeyScript(std::string_view text) {
   return script;
 }
 
+void QueueKeys(platform::Machine& m, const std::vector<KeyPress>& keys) {
+  for (const auto& k : keys) {
+    if (k.at_retrace)
+      m.keyboard().PressAtRetrace(k.key, k.retrace, k.hold, k.repeat);
+    else
+      m.keyboard().Press(k.key, k.at, k.hold, k.repeat);
+  }
+}
+
 }  // namespace quavel::host

@@ -1,5 +1,6 @@
 #pragma once
-// Key scripts for headless runs: one key press a line.
+// Key scripts for headless runs: one key press a line. They stand on the platform alone
+// (library quavel_key_script), so the show's tests use them too.
 //
 //   # comment
 //   2.5s Enter              press Enter 2.5 seconds of virtual time after power-on
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "platform/types.h"
 
 namespace quavel::host {
@@ -34,5 +36,7 @@ std::optional<std::vector<KeyPress>> ParseKeyScript(std::string_view text, std::
 std::string InlineKeyScript(std::string_view text);
 // A duration such as "2s", "250ms", "1.5s"; nothing when it is not one.
 std::optional<platform::Time> ParseDuration(std::string_view text);
+// Plays the key presses into the machine's keyboard controller.
+void QueueKeys(platform::Machine& m, const std::vector<KeyPress>& keys);
 
 }  // namespace quavel::host

@@ -312,6 +312,20 @@ uint32_t Vga::WindowOffset(uint32_t phys, bool* mapped) const {
   return phys - kBase[map];
 }
 
+std::vector<std::string> Vga::TextScreen() {
+  std::vector<std::string> rows;
+  for (int y = 0; y < 25; ++y) {
+    std::string row;
+    for (int x = 0; x < 80; ++x) {
+      uint8_t c = ReadMem(0xB8000u + static_cast<uint32_t>((y * 80 + x) * 2));
+      row.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : ' ');
+    }
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    rows.push_back(row);
+  }
+  return rows;
+}
+
 uint8_t Vga::ReadMem(uint32_t phys) {
   poll_armed_ = false;
   bool mapped;

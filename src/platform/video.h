@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/io.h"
@@ -80,6 +81,10 @@ class Vga : public PortDevice, public EventSource, public MemoryWindow {
   void SetFrameListener(std::function<void(const Frame&)> fn) { listener_ = std::move(fn); }
   // A frame of the card's state as it stands now (what the next retrace would show).
   Frame ScanOut() const;
+  // The 80x25 colour text screen at B800h as text, one string a row with trailing blanks cut
+  // (characters outside printable ASCII as blanks), read through the memory window as the
+  // program would read it.
+  std::vector<std::string> TextScreen();
   uint8_t plane(int p, uint16_t offset) const { return planes_[p][offset]; }
   uint8_t crtc(int index) const { return crtc_[index & 0x1F]; }
   uint8_t sequencer(int index) const { return seq_[index & 7]; }

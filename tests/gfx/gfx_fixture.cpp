@@ -1,6 +1,5 @@
 #include "gfx/gfx_fixture.h"
 
-#include "host/png.h"
 #include "platform/dos.h"
 
 namespace quavel::gfx::testing {
@@ -124,17 +123,6 @@ Bytes SpriteBank(const std::vector<Bytes>& frames) {
     out.insert(out.end(), frames[f].begin(), frames[f].end());
   }
   return out;
-}
-
-std::filesystem::path FrameDir() {
-  auto dir = std::filesystem::path(QUAVEL_BINARY_DIR) / "test-frames";
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
-void SaveFrame(const platform::Frame& f, const std::string& name) {
-  std::string error;
-  EXPECT_TRUE(host::WritePng(FrameDir() / (name + ".png"), f, &error)) << error;
 }
 
 }  // namespace quavel::gfx::testing

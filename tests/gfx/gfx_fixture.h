@@ -58,8 +58,4 @@ Bytes Font(uint8_t height, const std::vector<std::pair<uint8_t, Bytes>>& glyphs,
 // A sprite bank holding the frames' run codes.
 Bytes SpriteBank(const std::vector<Bytes>& frames);
 
-// The frame's pixel as the DAC entry it shows, given the DAC as it stood.
-std::filesystem::path FrameDir();
-void SaveFrame(const platform::Frame& f, const std::string& name);
-
 }  // namespace quavel::gfx::testing

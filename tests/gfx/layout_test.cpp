@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gfx/gfx_fixture.h"
+#include "support/test_frames.h"
 
 namespace quavel::gfx::testing {
 namespace {
@@ -84,7 +85,7 @@ TEST(ScanOut, WideScreenShowsBothPicturesAndPansByPixels) {
     while (x.m().retrace_count() == n) x.g.WaitRetrace();
     const auto& f = x.vga().latest_frame();
     EXPECT_TRUE(matches(f, start)) << "frame after SetDisplayStart(" << start << ")";
-    SaveFrame(f, "wide_x" + std::to_string(start));
+    quavel::testing::SaveTestFrame(f, "wide_x" + std::to_string(start));
     // No frame in between shows the new start address with the old panning or the other
     // way round: each is the old view or the new one.
     for (const auto& s : seen)
@@ -115,7 +116,7 @@ TEST(ScanOut, LinearScreenShowsThePictureThroughTheDac) {
   for (int y = 0; y < 200; ++y)
     for (int i = 0; i < 320; ++i) wrong += f.At(i, y) != Rgb(x.vga(), PixelB(i, y));
   EXPECT_EQ(wrong, 0);
-  SaveFrame(f, "linear_picture");
+  quavel::testing::SaveTestFrame(f, "linear_picture");
 }
 
 TEST(ScanOut, UnchainingWithoutRedrawShowsTheChainedBytesSpreadOut) {

@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "host/png.h"
 #include "platform/machine.h"
 #include "platform/video.h"
 #include "support/machine_fixture.h"
-#include "sys/program.h"
+#include "support/test_frames.h"
 
 namespace quavel::platform {
 namespace {
@@ -172,13 +171,15 @@ TEST(VgaBios, ModeSetsClearWhatTheirWritesReach) {
 TEST(VgaText, DosPrintShowsOnTheTextScreenInTheFont) {
   testing::MachineFixture f;
   Machine& m = f.m();
-  sys::Program p(m, f.entry());
   SetMode(m, 0x03);
-  uint16_t s = p.String("C:\\>QUAVEL\r\nBad command or file name$");
+  // The text, '$'-ended as DOS 09h takes it, at the start of the program's data segment.
+  const std::string printed = "C:\\>QUAVEL\r\nBad command or file name$";
+  for (size_t i = 0; i < printed.size(); ++i)
+    m.mem().Write8(f.entry().ds, static_cast<uint16_t>(i), static_cast<uint8_t>(printed[i]));
   Regs r;
   r.ax = 0x0900;
-  r.ds = p.ds();
-  r.dx = s;
+  r.ds = f.entry().ds;
+  r.dx = 0;
   m.Int(0x21, r);
   // Row 0 and row 1 of the text memory.
   EXPECT_EQ(m.mem().Read8(0xB800, 0), 'C');
@@ -206,10 +207,7 @@ TEST(VgaText, DosPrintShowsOnTheTextScreenInTheFont) {
   };
   check_line("C:\\>QUAVEL", 0);
   check_line("Bad command or file nam", 1);  // the last cell holds the cursor
-  std::string error;
-  auto dir = std::filesystem::path(QUAVEL_BINARY_DIR) / "test-frames";
-  std::filesystem::create_directories(dir);
-  EXPECT_TRUE(host::WritePng(dir / "text_dos_print.png", fr, &error)) << error;
+  testing::SaveTestFrame(fr, "text_dos_print");
 }
 
 TEST(VgaText, CursorAndBlinkingCharactersFollowTheRetraceCount) {

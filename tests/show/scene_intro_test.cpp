@@ -86,7 +86,7 @@ IntroRun RunIntro(const std::string& keys, double seconds, platform::MachineConf
     res.escape_flag = q.keyboard.EscapeFlag();
   });
   res.printed = rig.m().dos().printed();
-  res.text_screen = host::ReadTextScreen(rig.m());
+  res.text_screen = rig.m().vga().TextScreen();
   res.mode = rig.m().vga().mode();
   return res;
 }

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "host_core/headless.h"
 #include "host_core/key_script.h"
 #include "platform/dos.h"
 #include "platform/machine.h"

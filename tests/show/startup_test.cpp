@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "host_core/headless.h"
 #include "platform/bios.h"
 #include "platform/video.h"
 #include "show/quavel.h"
@@ -37,12 +36,10 @@ void StartupThenShutdown(platform::Machine& m, const platform::EntryRegs& entry)
 }
 
 TEST(Startup, StepsAndShutdownRunInOrder) {
-  host::RunOptions opt;
-  opt.trace = true;
-  opt.program = StartupThenShutdown;
-  auto result = host::RunHeadless(opt);
-  EXPECT_EQ(result.exit_code, 0);
-  auto calls = Calls(result.trace);
+  testing::MachineFixture f;
+  f.m().trace().Enable();
+  EXPECT_EQ(f.Run([&] { StartupThenShutdown(f.m(), f.entry()); }), 0);
+  auto calls = Calls(f.m().trace().entries());
   std::vector<std::string> want = {
       "int 21 ax=4a00",  // ShrinkMemory
       "int 2f ax=4300",  // DetectXms
@@ -104,7 +101,7 @@ TEST(Failure, MissingFileRestoresTheMachineAndNamesTheFile) {
   EXPECT_EQ(code, 1);
   EXPECT_EQ(f.m().dos().printed(), "quavel.017: file not found\r\n");
   EXPECT_EQ(f.m().vga().mode(), 0x03);
-  EXPECT_EQ(host::ReadTextScreen(f.m())[0], "quavel.017: file not found")
+  EXPECT_EQ(f.m().vga().TextScreen()[0], "quavel.017: file not found")
       << "the message stands on the text screen";
   EXPECT_EQ(f.m().Vector(0x09), keyboard);
   auto calls = Calls(f.m().trace().entries());
@@ -114,11 +111,12 @@ TEST(Failure, MissingFileRestoresTheMachineAndNamesTheFile) {
 }
 
 TEST(Failure, NoExtendedMemoryDriverEndsAtStartup) {
-  host::RunOptions opt;
-  opt.machine.xms_present = false;
-  auto result = host::RunHeadless(opt);
-  EXPECT_EQ(result.exit_code, 1);
-  EXPECT_NE(result.printed.find("XMS"), std::string::npos) << result.printed;
+  platform::MachineConfig config;
+  config.xms_present = false;
+  testing::MachineFixture f(config);
+  EXPECT_EQ(f.Run([&] { ProgramMain(f.m(), f.entry()); }), 1);
+  const std::string& printed = f.m().dos().printed();
+  EXPECT_NE(printed.find("XMS"), std::string::npos) << printed;
 }
 
 }  // namespace

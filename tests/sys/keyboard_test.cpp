@@ -2,11 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
-#include "host_core/key_script.h"
 #include "platform/bios.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "support/machine_fixture.h"
 #include "sys/keyboard.h"
@@ -17,17 +18,39 @@ namespace {
 
 using platform::kPicosPerSecond;
 
+// A key pressed `at` seconds after power-on for 100 ms, or, with a `hold`, held that many
+// seconds with typematic repeat.
+struct Key {
+  const char* name;
+  double at;
+  double hold = 0;
+};
+
+std::string Describe(const std::vector<Key>& keys) {
+  std::string s;
+  for (const Key& k : keys)
+    s += std::to_string(k.at) + "s " + k.name + (k.hold > 0 ? " held; " : "; ");
+  return s;
+}
+
 struct Fixture {
   testing::MachineFixture f;
   Program p{f.m(), f.entry()};
   Keyboard kbd{p};
-  // Installs the handler, plays a key script and lets a second of virtual time pass.
-  void Play(const std::string& script) {
+  // Installs the handler, presses the keys and lets 20 seconds of virtual time pass.
+  void Play(const std::vector<Key>& keys) {
     kbd.InstallKeyboard();
-    std::string error;
-    auto keys = host::ParseKeyScript(script, &error);
-    ASSERT_TRUE(keys) << error;
-    for (const auto& k : *keys) f.m().keyboard().Press(k.key, k.at, k.hold, k.repeat);
+    auto seconds = [](double s) {
+      return static_cast<platform::Time>(std::llround(s * kPicosPerSecond));
+    };
+    for (const Key& k : keys) {
+      auto key = platform::KeyByName(k.name);
+      ASSERT_TRUE(key) << k.name;
+      if (k.hold > 0)
+        f.m().keyboard().Press(*key, seconds(k.at), seconds(k.hold), true);
+      else
+        f.m().keyboard().Press(*key, seconds(k.at));
+    }
     f.m().AdvanceTo(f.m().Now() + 20 * kPicosPerSecond);
   }
   std::vector<uint16_t> Drain() {
@@ -39,32 +62,32 @@ struct Fixture {
 
 TEST(Keyboard, StackGivesTheNewestFirst) {
   struct Case {
-    const char* script;
+    std::vector<Key> keys;
     std::vector<uint16_t> reads;
     uint8_t escape;
   } cases[] = {
-      {"0.1s 1\n0.2s 2\n0.3s 3", {0x04, 0x03, 0x02, 0, 0, 0, 0, 0}, 0},
-      {"0.1s A\n0.2s S\n0.3s D\n0.4s F\n0.5s G\n0.6s H",
+      {{{"1", 0.1}, {"2", 0.2}, {"3", 0.3}}, {0x04, 0x03, 0x02, 0, 0, 0, 0, 0}, 0},
+      {{{"A", 0.1}, {"S", 0.2}, {"D", 0.3}, {"F", 0.4}, {"G", 0.5}, {"H", 0.6}},
        {0x22, 0x21, 0x20, 0x1F, 0x1E, 0, 0, 0},
        0},
-      {"0.1s A\n0.2s S\n0.3s D\n0.4s F\n0.5s G\n0.6s Esc",
+      {{{"A", 0.1}, {"S", 0.2}, {"D", 0.3}, {"F", 0.4}, {"G", 0.5}, {"Esc", 0.6}},
        {0x22, 0x21, 0x20, 0x1F, 0x1E, 0, 0, 0},
        0},
-      {"0.1s Down\n0.3s Up", {0x48, 0x50, 0, 0, 0, 0, 0, 0}, 0},
-      {"0.1s Esc\n0.2s Enter", {0x1C, 0x01, 0, 0, 0, 0, 0, 0}, 1},
-      {"0.1s Right hold 1s repeat", {0x4D, 0x4D, 0x4D, 0x4D, 0x4D, 0, 0, 0}, 0},
+      {{{"Down", 0.1}, {"Up", 0.3}}, {0x48, 0x50, 0, 0, 0, 0, 0, 0}, 0},
+      {{{"Esc", 0.1}, {"Enter", 0.2}}, {0x1C, 0x01, 0, 0, 0, 0, 0, 0}, 1},
+      {{{"Right", 0.1, 1}}, {0x4D, 0x4D, 0x4D, 0x4D, 0x4D, 0, 0, 0}, 0},
   };
   for (const auto& c : cases) {
     Fixture x;
-    x.Play(c.script);
-    EXPECT_EQ(x.Drain(), c.reads) << c.script;
-    EXPECT_EQ(x.kbd.EscapeFlag(), c.escape) << c.script;
+    x.Play(c.keys);
+    EXPECT_EQ(x.Drain(), c.reads) << Describe(c.keys);
+    EXPECT_EQ(x.kbd.EscapeFlag(), c.escape) << Describe(c.keys);
   }
 }
 
 TEST(Keyboard, EscapeFlagStaysSetAfterTheCodeIsRead) {
   Fixture x;
-  x.Play("0.1s Esc");
+  x.Play({{"Esc", 0.1}});
   EXPECT_EQ(x.kbd.ReadKey(), 0x01);
   EXPECT_EQ(x.kbd.EscapeFlag(), 1);
   x.f.m().keyboard().Press(*platform::KeyByName("Enter"), x.f.m().Now());
@@ -76,7 +99,7 @@ TEST(Keyboard, EscapeFlagStaysSetAfterTheCodeIsRead) {
 TEST(Keyboard, HandlerAcknowledgesEveryByteAndBiosGetsNothing) {
   Fixture x;
   x.f.m().trace().Enable();
-  x.Play("0.1s Down");
+  x.Play({{"Down", 0.1}});
   // Four bytes (E0 50 E0 D0), each read, acknowledged with the bit-7 pulse and EOI'd.
   auto lines = testing::TraceLines(x.f.m());
   std::vector<std::string> one = {"irq 09",    "in 60 e0",  "in 61 0c",

@@ -145,14 +145,14 @@ PlayResult PlayModule(const PlayOptions& o) {
     double limit = o.seconds > 0 ? o.seconds : o.max_seconds;
     platform::Time end = start + static_cast<platform::Time>(limit * 1e12);
     bool stop_at_end = o.seconds <= 0 || o.until_end;
-    auto& seq = player.sequencer();
+    auto seq = [&player] { return player.sequencer(); };
     // The speakers and the progress line go in those steps. Files go in strides of a second:
     // the machine itself ends a stride at the step where the song has ended (SongRunning
     // reads 0), so the render stops where the fine steps would have stopped it.
     const bool fine = o.speakers || o.progress;
     const platform::Time stride = fine ? step : 100 * step;
     if (!fine && stop_at_end)
-      m.SetStopRule(m.Now(), step, [&seq] { return seq.song_running == 0; });
+      m.SetStopRule(m.Now(), step, [&seq] { return seq().song_running == 0; });
     while (m.Now() < end) {
       if (o.stop && o.stop->load()) break;
       if (o.speakers)
@@ -165,9 +165,9 @@ PlayResult PlayModule(const PlayOptions& o) {
       if (o.progress) {
         PlayProgress p;
         p.seconds = static_cast<double>(m.Now() - start) / 1e12;
-        p.order = seq.current_order;
-        p.pattern = seq.pattern;
-        p.row = seq.next_row;
+        p.order = seq().current_order;
+        p.pattern = seq().pattern;
+        p.row = seq().next_row;
         p.song_running = running;
         o.progress(p);
       }

@@ -87,18 +87,19 @@ SongLength MeasureSongLength(const std::filesystem::path& file, const SongLength
   out.loaded = true;
   player.StartSong(*module);
 
-  auto& seq = player.sequencer();
+  // The sequencer as its record stands now (read again after every run of samples).
+  auto seq = [&player] { return player.sequencer(); };
   const uint64_t cap = static_cast<uint64_t>(options.cap_seconds * timing.mix_rate);
   std::vector<uint16_t> mono;
   std::vector<player::StereoSums> stereo;
   bool jumped_back = false;
   int last_order = -1;
-  while (seq.song_running && out.samples < cap) {
+  while (seq().song_running && out.samples < cap) {
     // One block of samples up to and including the next tick.
     uint32_t block = player.tick_countdown.get();
     if (block == 0) block = 0x10000;
     // The tick loads a new pattern when the row's ticks run out and the pattern is done.
-    bool advances = seq.ticks_left == 1 && seq.delay_count == 0 && seq.next_row >= 64;
+    bool advances = seq().ticks_left == 1 && seq().delay_count == 0 && seq().next_row >= 64;
     if (timing.stereo) {
       stereo.resize(block);
       player.MixBlockStereo(stereo.data(), block);
@@ -110,8 +111,8 @@ SongLength MeasureSongLength(const std::filesystem::path& file, const SongLength
     out.samples += block;
     ++out.ticks;
     if (options.on_tick) options.on_tick(player);
-    if (advances && seq.song_running) {
-      int order = seq.current_order;
+    if (advances && seq().song_running) {
+      int order = seq().current_order;
       ++out.positions_played;
       if (last_order >= 0 && order <= last_order) {
         // Back to an earlier position: from here on the song repeats what it played.
@@ -123,9 +124,9 @@ SongLength MeasureSongLength(const std::filesystem::path& file, const SongLength
       last_order = order;
     }
   }
-  out.ends = seq.song_running == 0;
+  out.ends = seq().song_running == 0;
   if (out.ends) out.loop_order = -1;
-  if (!out.ends && out.loop_order < 0) out.loop_order = seq.current_order;
+  if (!out.ends && out.loop_order < 0) out.loop_order = seq().current_order;
   out.seconds = static_cast<double>(out.samples) / timing.mix_rate;
   player.FreeModule(*module);
   return out;

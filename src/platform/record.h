@@ -1,9 +1,8 @@
 #pragma once
 // Records in emulated memory, read and written one field at a time. A record is a layout
 // (a struct of Field aliases naming each field's offset and width) and a view that knows
-// where the record stands (segment and offset) and reads or writes each field through the
-// memory object: little-endian as the 8086 stores words, whatever the host's byte order, with
-// the segment's 16-bit offset wrap, and with no host pointer into emulated memory to alias.
+// where the record stands (segment and offset) and reads or writes each field in the 8086's
+// byte order, whatever the host's, with no host struct laid over emulated memory.
 //
 //   struct XmsMove {
 //     using Length = Field<uint32_t, 0>;
@@ -11,46 +10,157 @@
 //   };
 //   RecordView move(mem, ds, offset);
 //   move.Set<XmsMove::Length>(64000);
+//
+// A record that the program works on as a whole has a host value with one member a field,
+// and a RecordLayout of MemberFields that loads the value from the record and stores it back
+// (the player's voices at every tick). RecordView goes through the memory object;
+// RamRecordView reaches a record of plain RAM through a host pointer, for the per-sample path.
+#include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <type_traits>
 
 #include "platform/memory.h"
 
 namespace quavel::platform {
 
-// One field of a record: its offset from the record's start and its type, an unsigned
-// integer of 8, 16 or 32 bits.
+// An integer of 8, 16 or 32 bits at a host pointer, in the 8086's byte order. Written byte by
+// byte, which the compiler turns into one load or store on a little-endian host.
+template <class T>
+T LoadLittle(const uint8_t* p) {
+  using U = std::make_unsigned_t<T>;
+  U v = 0;
+  for (size_t i = 0; i < sizeof(U); ++i) v = static_cast<U>(v | static_cast<U>(p[i]) << (8 * i));
+  return static_cast<T>(v);
+}
+template <class T>
+void StoreLittle(uint8_t* p, T value) {
+  using U = std::make_unsigned_t<T>;
+  const auto v = static_cast<U>(value);
+  for (size_t i = 0; i < sizeof(U); ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// One field of a record: its offset from the record's start and its type, an integer of 8,
+// 16 or 32 bits.
 template <class T, uint16_t Offset>
 struct Field {
-  static_assert(std::is_same_v<T, uint8_t> || std::is_same_v<T, uint16_t> ||
-                std::is_same_v<T, uint32_t>);
+  static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool> &&
+                (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4));
   using Type = T;
   static constexpr uint16_t kOffset = Offset;
+  static constexpr uint16_t kCount = 1;
 };
 
+namespace detail {
+template <class>
+struct MemberOf;
+template <class C, class T>
+struct MemberOf<T C::*> {
+  using Class = C;
+  using Type = T;
+};
+}  // namespace detail
+
+// A field that a member of a host value holds while the program works on the record (a
+// register copy, loaded and stored whole by RecordLayout). A member that is an array of N
+// integers is N fields in a row.
+template <auto Member, uint16_t Offset>
+struct MemberField
+    : Field<std::remove_extent_t<typename detail::MemberOf<decltype(Member)>::Type>, Offset> {
+  using Member_t = typename detail::MemberOf<decltype(Member)>::Type;
+  static constexpr auto kMember = Member;
+  static constexpr uint16_t kCount =
+      std::is_array_v<Member_t> ? static_cast<uint16_t>(std::extent_v<Member_t>) : 1;
+  static constexpr uint16_t kEnd =
+      static_cast<uint16_t>(Offset + kCount * sizeof(std::remove_extent_t<Member_t>));
+};
+
+// A record's whole layout: the host value and its MemberFields, in the order of their
+// offsets. Read and Write move every field between a view of the record and the value.
+template <class Value, uint16_t Bytes, class... Fields>
+struct RecordLayout {
+  static constexpr uint16_t kBytes = Bytes;
+  template <class View>
+  static Value Read(const View& view) {
+    Value v{};
+    (ReadField<Fields>(view, v), ...);
+    return v;
+  }
+  template <class View>
+  static void Write(const View& view, const Value& v) {
+    (WriteField<Fields>(view, v), ...);
+  }
+
+ private:
+  // The fields follow each other without overlapping and end inside the record.
+  static constexpr bool InOrder() {
+    const uint16_t offsets[] = {Fields::kOffset...};
+    const uint16_t ends[] = {Fields::kEnd...};
+    for (size_t i = 0; i < sizeof...(Fields); ++i) {
+      if (ends[i] > Bytes) return false;
+      if (i + 1 < sizeof...(Fields) && ends[i] > offsets[i + 1]) return false;
+    }
+    return true;
+  }
+  static_assert(InOrder(), "the fields overlap or run past the record");
+
+  template <class F, class View>
+  static void ReadField(const View& view, Value& v) {
+    using T = typename F::Type;
+    if constexpr (F::kCount == 1 && !std::is_array_v<typename F::Member_t>) {
+      v.*F::kMember = view.template At<T>(F::kOffset);
+    } else {
+      for (uint16_t i = 0; i < F::kCount; ++i)
+        (v.*F::kMember)[i] = view.template At<T>(static_cast<uint16_t>(F::kOffset + i * sizeof(T)));
+    }
+  }
+  template <class F, class View>
+  static void WriteField(const View& view, const Value& v) {
+    using T = typename F::Type;
+    if constexpr (F::kCount == 1 && !std::is_array_v<typename F::Member_t>) {
+      view.template Put<T>(F::kOffset, v.*F::kMember);
+    } else {
+      for (uint16_t i = 0; i < F::kCount; ++i)
+        view.template Put<T>(static_cast<uint16_t>(F::kOffset + i * sizeof(T)), (v.*F::kMember)[i]);
+    }
+  }
+};
+
+// A record where it stands in emulated memory (segment and offset), each field read and
+// written through the memory object: the segment's offset wrap, the video window and the
+// memory watches all apply, as to any access of the program.
 class RecordView {
  public:
   RecordView(Memory& mem, uint16_t seg, uint16_t off) : mem_(mem), seg_(seg), off_(off) {}
 
   template <class F>
   typename F::Type Get() const {
-    const uint16_t at = static_cast<uint16_t>(off_ + F::kOffset);
-    if constexpr (sizeof(typename F::Type) == 1)
-      return mem_.Read8(seg_, at);
-    else if constexpr (sizeof(typename F::Type) == 2)
-      return mem_.Read16(seg_, at);
-    else
-      return mem_.Read32(seg_, at);
+    return At<typename F::Type>(F::kOffset);
   }
   template <class F>
   void Set(typename F::Type v) const {
-    const uint16_t at = static_cast<uint16_t>(off_ + F::kOffset);
-    if constexpr (sizeof(typename F::Type) == 1)
-      mem_.Write8(seg_, at, v);
-    else if constexpr (sizeof(typename F::Type) == 2)
-      mem_.Write16(seg_, at, v);
+    Put<typename F::Type>(F::kOffset, v);
+  }
+  // The integer at `at` bytes from the record's start.
+  template <class T>
+  T At(uint16_t at) const {
+    const auto a = static_cast<uint16_t>(off_ + at);
+    if constexpr (sizeof(T) == 1)
+      return static_cast<T>(mem_.Read8(seg_, a));
+    else if constexpr (sizeof(T) == 2)
+      return static_cast<T>(mem_.Read16(seg_, a));
     else
-      mem_.Write32(seg_, at, v);
+      return static_cast<T>(mem_.Read32(seg_, a));
+  }
+  template <class T>
+  void Put(uint16_t at, T v) const {
+    const auto a = static_cast<uint16_t>(off_ + at);
+    if constexpr (sizeof(T) == 1)
+      mem_.Write8(seg_, a, static_cast<uint8_t>(v));
+    else if constexpr (sizeof(T) == 2)
+      mem_.Write16(seg_, a, static_cast<uint16_t>(v));
+    else
+      mem_.Write32(seg_, a, static_cast<uint32_t>(v));
   }
 
   uint16_t segment() const { return seg_; }
@@ -59,6 +169,47 @@ class RecordView {
  private:
   Memory& mem_;
   uint16_t seg_, off_;
+};
+
+// A record that lies whole in plain RAM (the program's data segment, a DOS block), for the
+// paths that read a record at every output sample: the same fields and the same bytes as
+// RecordView, reached through a host pointer, with the window and wrap test made once when
+// the view is made instead of at every byte. Writes through it tell no memory watcher, so it
+// is only for the program's own records, which no device reads.
+class RamRecordView {
+ public:
+  // The record's `bytes` from seg:off must not run past the segment's end nor into the video
+  // window (std::out_of_range otherwise).
+  RamRecordView(Memory& mem, uint16_t seg, uint16_t off, uint16_t bytes)
+      : p_(mem.Ram() + Memory::Phys(seg, off)) {
+    const uint32_t start = Memory::Phys(seg, off), end = start + bytes;
+    if (off + uint32_t{bytes} > 0x10000 || end > Memory::kSize ||
+        (start < Memory::kWindowEnd && end > Memory::kWindowStart))
+      throw std::out_of_range("a record in plain RAM runs past its segment or into video memory");
+  }
+
+  template <class F>
+  typename F::Type Get() const {
+    return At<typename F::Type>(F::kOffset);
+  }
+  template <class F>
+  void Set(typename F::Type v) const {
+    Put<typename F::Type>(F::kOffset, v);
+  }
+  template <class T>
+  T At(uint16_t at) const {
+    return LoadLittle<T>(p_ + at);
+  }
+  template <class T>
+  void Put(uint16_t at, T v) const {
+    StoreLittle<T>(p_ + at, v);
+  }
+  // The record that starts `at` bytes into this one (an entry of a table within it).
+  RamRecordView Sub(uint16_t at) const { return RamRecordView(p_ + at); }
+
+ private:
+  explicit RamRecordView(uint8_t* p) : p_(p) {}
+  uint8_t* p_;
 };
 
 // The extended memory move structure that XMS function 0Bh reads at DS:SI. A handle of 0

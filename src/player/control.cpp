@@ -8,10 +8,22 @@
 namespace quavel::player {
 
 namespace {
-template <class T>
-T* Place(sys::Program& p, uint32_t bytes) {
-  return reinterpret_cast<T*>(p.Ptr(p.Reserve(bytes, 2)));
+
+// A table of the player's in the data segment, reached through a host pointer (bytes, or
+// little-endian words read with LoadLittle).
+uint8_t* PlaceTable(sys::Program& p, uint32_t bytes) {
+  return p.Ptr(p.Reserve(bytes, 2));
 }
+
+std::array<platform::RamRecordView, 4> VoiceRecords(sys::Program& p, uint16_t first) {
+  auto at = [&](int i) {
+    return platform::RamRecordView(p.mem(), p.ds(),
+                                   static_cast<uint16_t>(first + i * VoiceRecord::kBytes),
+                                   VoiceRecord::kBytes);
+  };
+  return {at(0), at(1), at(2), at(3)};
+}
+
 }  // namespace
 
 Player::Player(sys::Program& p, sys::Files& files, MixerForm form)
@@ -23,44 +35,50 @@ Player::Player(sys::Program& p, sys::Files& files, MixerForm form)
       playback_active(p),
       p_(p),
       files_(files),
-      volume_table_(Place<uint8_t>(p, 65 * 256)),
-      period_table_(Place<uint16_t>(p, sizeof kPeriodTable)),
-      vibrato_table_(Place<uint8_t>(p, sizeof kVibratoTable)),
-      voices_(Place<Voice>(p, 4 * sizeof(Voice))),
-      enabled_(Place<uint8_t>(p, 4)),
-      seq_(Place<Sequencer>(p, sizeof(Sequencer))),
+      volume_table_(PlaceTable(p, 65 * 256)),
+      period_table_(PlaceTable(p, sizeof kPeriodTable)),
+      vibrato_table_(PlaceTable(p, sizeof kVibratoTable)),
+      voices_offset_(p.Reserve(4 * VoiceRecord::kBytes, 2)),
+      enabled_(PlaceTable(p, 4)),
+      seq_offset_(p.Reserve(SequencerRecord::kBytes, 2)),
+      voice_records_(VoiceRecords(p, voices_offset_)),
+      seq_record_(p.mem(), p.ds(), seq_offset_, SequencerRecord::kBytes),
       vector_mixer_(form == MixerForm::kFastest && VectorMixerAvailable()) {
-  std::memcpy(period_table_, kPeriodTable, sizeof kPeriodTable);
+  for (int row = 0; row < 16; ++row)
+    for (int i = 0; i < 36; ++i)
+      platform::StoreLittle<uint16_t>(period_table_ + 2 * (row * 36 + i), kPeriodTable[row][i]);
   std::memcpy(vibrato_table_, kVibratoTable, sizeof kVibratoTable);
 }
 
 uint16_t Player::period_table(int row, int index) const {
-  return period_table_[row * 36 + index];
+  return PeriodAt(row * 36 + index);
 }
 
 int Player::NoteIndex(uint16_t period) const {
   for (int n = 0; n < 36; ++n)
-    if (period_table_[n] == period) return n;
+    if (PeriodAt(n) == period) return n;
   return -1;
 }
 
 uint8_t Player::sample_count(uint16_t module) {
-  return *Host(module, ModuleHeader::kSampleCount);
+  return ModuleRecord(module).Get<ModuleHeader::SampleCount>();
 }
 uint8_t Player::pattern_count(uint16_t module) {
-  return *Host(module, ModuleHeader::kPatternCount);
+  return ModuleRecord(module).Get<ModuleHeader::PatternCount>();
 }
 SampleEntry Player::sample_entry(uint16_t module, int sample) {
-  SampleEntry e;
-  std::memcpy(&e, Host(module, static_cast<uint16_t>(ModuleHeader::kSamples + (sample - 1) * 12)),
-              sizeof e);
-  return e;
+  return ModuleSample(module, sample);
 }
 
 void Player::StartSong(uint16_t module) {
-  Sequencer& s = *seq_;
+  Sequencer s = sequencer();
   s.module = module;
-  std::memcpy(s.samples, Host(module, ModuleHeader::kSamples), sizeof s.samples);
+  for (int i = 1; i <= 31; ++i)
+    SampleEntryRecord::Layout::Write(
+        platform::RamRecordView(p_.mem(), p_.ds(),
+                                static_cast<uint16_t>(seq_offset_ + SequencerRecord::SampleAt(i)),
+                                SampleEntryRecord::kBytes),
+        ModuleSample(module, i));
   s.next_row = 64;
   s.next_order = 0;
   s.current_order = 0;
@@ -70,7 +88,7 @@ void Player::StartSong(uint16_t module) {
   s.song_running = 1;
   samples_per_tick = base_samples_per_tick.get();
   tick_countdown = base_samples_per_tick.get();
-  std::memset(voices_, 0, 4 * sizeof(Voice));
+  for (int n = 1; n <= 4; ++n) set_voice(n, Voice{});
   std::memset(enabled_, 1, 4);
   s.pending_break = 0;
   s.loop_start_row = 0;
@@ -78,15 +96,16 @@ void Player::StartSong(uint16_t module) {
   s.delay_count = 0;
   // A song without order positions has nothing to play: it has ended before it began, and
   // its voices stay silent.
-  if (*Host(module, ModuleHeader::kSongLength) == 0) {
+  if (ModuleRecord(module).Get<ModuleHeader::SongLength>() == 0) {
     s.song_running = 0;
     std::memset(enabled_, 0, 4);
   }
+  set_sequencer(s);
 }
 
 bool Player::IsSongRunning() {
   p_.pc().Sync();
-  return seq_->song_running != 0;
+  return seq_record_.Get<SequencerRecord::SongRunning>() != 0;
 }
 
 uint16_t Player::TakeSyncValue() {
@@ -96,8 +115,8 @@ uint16_t Player::TakeSyncValue() {
   m.Sync();
   uint16_t flags = m.SaveFlags();
   m.Cli();
-  uint8_t v = seq_->sync_value;
-  seq_->sync_value = 0;
+  uint8_t v = seq_record_.Get<SequencerRecord::SyncValue>();
+  seq_record_.Set<SequencerRecord::SyncValue>(0);
   m.RestoreFlags(flags);
   return v;
 }

@@ -1,6 +1,7 @@
 // The module loader: reads a MOD file through DOS into the header block, the PatternBlock of
 // converted cells and one block per sample, and gives them all back again.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "player/player.h"
@@ -79,29 +80,31 @@ std::optional<uint16_t> Player::LoadModule(uint16_t name, bool cut_at_loop_end) 
     files_.FreeBlock(*temp);
     return fail();
   }
-  const uint8_t* t = Host(*temp, 0);
+  std::array<uint8_t, kFirstRead> first;
+  mem.CopyOut(*temp, 0, first.data(), first.size());
+  const uint8_t* t = first.data();
   bool tagged =
       std::memcmp(t + kTagOffset, "M.K.", 4) == 0 || std::memcmp(t + kTagOffset, "FLT4", 4) == 0;
   const Layout& layout = tagged ? kLayout31 : kLayout15;
   if (!tagged) files_.SeekFile(handle, 0, 600);  // the older layout's patterns begin here
 
-  uint8_t* h = Host(*header, 0);
-  h[ModuleHeader::kSampleCount] = layout.samples;
-  h[ModuleHeader::kSongLength] = t[layout.song_length];
-  std::memcpy(h + ModuleHeader::kOrderList, t + layout.song_length + 2, 128);
+  const platform::RamRecordView h = ModuleRecord(*header);
+  h.Set<ModuleHeader::SampleCount>(layout.samples);
+  h.Set<ModuleHeader::SongLength>(t[layout.song_length]);
+  mem.CopyIn(*header, ModuleHeader::kOrderList, t + layout.song_length + 2, 128);
   // Every entry counts, also those beyond the song length; 64 and more name no pattern.
   int highest = -1;
   for (int i = 0; i < 128; ++i)
     if (t[layout.song_length + 2 + i] <= 63)
       highest = std::max<int>(highest, t[layout.song_length + 2 + i]);
   auto patterns = static_cast<uint8_t>(highest < 0 ? 1 : highest + 1);
-  h[ModuleHeader::kPatternCount] = patterns;
+  h.Set<ModuleHeader::PatternCount>(patterns);
 
   uint32_t file_lengths[31] = {};
   for (int i = 0; i < layout.samples; ++i) {
     SampleEntry e =
         ConvertSampleHeader(t + 20 + 30 * i, layout.word_loops, cut_at_loop_end, &file_lengths[i]);
-    std::memcpy(h + ModuleHeader::kSamples + 12 * i, &e, sizeof e);
+    SampleEntryRecord::Layout::Write(h.Sub(ModuleHeader::SampleAt(i + 1)), e);
   }
   files_.FreeBlock(*temp);
 
@@ -118,18 +121,20 @@ bool Player::ReadPatterns(uint16_t module, uint16_t handle, uint8_t patterns) {
   auto& mem = p_.mem();
   auto block = files_.AllocBlock(static_cast<uint16_t>(64 * patterns));
   if (!block) return false;
-  mem.Write16(module, ModuleHeader::kPatternBlock, *block);
+  const platform::RamRecordView h = ModuleRecord(module);
+  h.Set<ModuleHeader::PatternBlock>(*block);
   auto temp = files_.AllocBlock(64);
   if (!temp) return false;
+  std::array<uint8_t, kPatternBytes> in;
   for (int p = 0; p < patterns; ++p) {
     auto seg = static_cast<uint16_t>(*block + 64 * p);
-    mem.Write16(module, static_cast<uint16_t>(ModuleHeader::kPatternSegs + 2 * p), seg);
+    h.Put<uint16_t>(ModuleHeader::PatternSeg(p), seg);
     mem.Fill(*temp, 0, 0, kPatternBytes);
     files_.ReadFile(handle, *temp, 0, kPatternBytes);  // a short read leaves zeros
-    const uint8_t* in = Host(*temp, 0);
-    auto* out = reinterpret_cast<PatternCell*>(Host(seg, 0));
+    mem.CopyOut(*temp, 0, in.data(), in.size());
+    const platform::RamRecordView out(mem, seg, 0, kPatternBytes);
     for (int c = 0; c < 256; ++c) {
-      const uint8_t* b = in + 4 * c;
+      const uint8_t* b = in.data() + 4 * c;
       uint16_t period = static_cast<uint16_t>((b[0] & 0x0F) << 8 | b[1]);
       auto sample = static_cast<uint8_t>((b[0] & 0xF0) | (b[2] >> 4));
       auto effect = static_cast<uint8_t>(b[2] & 0x0F);
@@ -138,7 +143,9 @@ bool Player::ReadPatterns(uint16_t module, uint16_t handle, uint8_t patterns) {
       // The row reader tells three kinds of cell by the period alone: 0 starts nothing, 1
       // names a sample without a note, anything else is a note.
       if (period == 0 && sample != 0) period = 1;
-      out[c] = PatternCell{static_cast<uint16_t>(period | effect << 12), param, sample};
+      PatternCellRecord::Layout::Write(
+          out.Sub(static_cast<uint16_t>(c * PatternCellRecord::kBytes)),
+          PatternCell{static_cast<uint16_t>(period | effect << 12), param, sample});
     }
   }
   files_.FreeBlock(*temp);
@@ -147,14 +154,15 @@ bool Player::ReadPatterns(uint16_t module, uint16_t handle, uint8_t patterns) {
 
 bool Player::ReadSamples(uint16_t module, uint16_t handle, const uint32_t* file_lengths) {
   auto& mem = p_.mem();
+  const platform::RamRecordView h = ModuleRecord(module);
   uint8_t count = sample_count(module);
   for (int i = 1; i <= count; ++i) {
-    auto where = static_cast<uint16_t>(ModuleHeader::kSamples + 12 * (i - 1));
-    uint16_t length = mem.Read16(module, static_cast<uint16_t>(where + 2));
+    const platform::RamRecordView entry = h.Sub(ModuleHeader::SampleAt(i));
+    uint16_t length = entry.Get<SampleEntryRecord::Length>();
     if (length != 0) {
       auto block = files_.AllocBlock(static_cast<uint16_t>(length / 16 + 1));
       if (!block) return false;
-      mem.Write16(module, where, *block);
+      entry.Set<SampleEntryRecord::Data>(*block);
       mem.Fill(*block, 0, 0, length);
       files_.ReadFile(handle, *block, 0, length);
     }
@@ -166,25 +174,25 @@ bool Player::ReadSamples(uint16_t module, uint16_t handle, const uint32_t* file_
 }
 
 void Player::ReleaseModuleBlocks(uint16_t module) {
-  auto& mem = p_.mem();
+  const platform::RamRecordView h = ModuleRecord(module);
   uint8_t count = sample_count(module);
   for (int i = 1; i <= count && i <= 31; ++i) {
-    uint16_t seg = mem.Read16(module, static_cast<uint16_t>(ModuleHeader::kSamples + 12 * (i - 1)));
+    uint16_t seg = h.Sub(ModuleHeader::SampleAt(i)).Get<SampleEntryRecord::Data>();
     if (seg) files_.FreeBlock(seg);
   }
-  if (uint16_t pb = mem.Read16(module, ModuleHeader::kPatternBlock)) files_.FreeBlock(pb);
+  if (uint16_t pb = h.Get<ModuleHeader::PatternBlock>()) files_.FreeBlock(pb);
   files_.FreeBlock(module);
 }
 
 bool Player::FreeModule(uint16_t module) {
   if (playback_active.get()) return false;
-  auto& mem = p_.mem();
+  const platform::RamRecordView h = ModuleRecord(module);
   uint8_t count = sample_count(module);
   for (int i = 1; i <= count && i <= 31; ++i) {
-    uint16_t seg = mem.Read16(module, static_cast<uint16_t>(ModuleHeader::kSamples + 12 * (i - 1)));
+    uint16_t seg = h.Sub(ModuleHeader::SampleAt(i)).Get<SampleEntryRecord::Data>();
     if (seg && !files_.FreeBlock(seg)) return false;
   }
-  if (!files_.FreeBlock(mem.Read16(module, ModuleHeader::kPatternBlock))) return false;
+  if (!files_.FreeBlock(h.Get<ModuleHeader::PatternBlock>())) return false;
   return files_.FreeBlock(module);
 }
 

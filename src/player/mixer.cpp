@@ -25,20 +25,24 @@ namespace {
 constexpr uint8_t kSilence = 128;
 
 // One voice's part of one output sample, read from and written back to its record.
-inline uint8_t MixVoice(Voice& v, uint8_t enabled, const uint8_t* ram, const uint8_t* table) {
+inline uint8_t MixVoice(const platform::RamRecordView& v, uint8_t enabled, const uint8_t* ram,
+                        const uint8_t* table) {
+  using R = VoiceRecord;
   if (!enabled) return kSilence;
-  if (v.offset >= v.end) {
-    if (v.loop_end == 0) return kSilence;  // ended without a loop: stay put, silent
+  uint16_t offset = v.Get<R::Offset>();
+  if (offset >= v.Get<R::End>()) {
+    uint16_t loop_end = v.Get<R::LoopEnd>();
+    if (loop_end == 0) return kSilence;  // ended without a loop: stay put, silent
     // The wrap drops the surplus of the last advance; the fraction carries on.
-    v.end = v.loop_end;
-    v.offset = v.loop_start;
+    v.Set<R::End>(loop_end);
+    offset = v.Get<R::LoopStart>();
   }
-  uint8_t b =
-      ram[((static_cast<uint32_t>(v.data) << 4) + v.offset) & (platform::Memory::kSize - 1)];
-  uint32_t pos = (static_cast<uint32_t>(v.offset) << 8 | v.fraction) + v.step;
-  v.fraction = static_cast<uint8_t>(pos);
-  v.offset = static_cast<uint16_t>(pos >> 8);
-  return table[v.volume_row << 8 | b];
+  uint8_t b = ram[((static_cast<uint32_t>(v.Get<R::Data>()) << 4) + offset) &
+                  (platform::Memory::kSize - 1)];
+  uint32_t pos = (static_cast<uint32_t>(offset) << 8 | v.Get<R::Fraction>()) + v.Get<R::Step>();
+  v.Set<R::Fraction>(static_cast<uint8_t>(pos));
+  v.Set<R::Offset>(static_cast<uint16_t>(pos >> 8));
+  return table[v.Get<R::VolumeRow>() << 8 | b];
 }
 
 // Sample bytes copied out of emulated memory for the block forms: one buffer per voice, so
@@ -77,14 +81,15 @@ struct Lane {
 
   static constexpr uint32_t kForever = 0xFFFFFFFFu;
 
-  void Load(const Voice& v, uint8_t on) {
-    base = static_cast<uint32_t>(v.data) << 4;
-    vol = v.volume_row;
-    pos = static_cast<uint32_t>(v.offset) << 8 | v.fraction;
-    step = v.step;
-    end = v.end;
-    loop_start = v.loop_start;
-    loop_end = v.loop_end;
+  void Load(const platform::RamRecordView& v, uint8_t on) {
+    using R = VoiceRecord;
+    base = static_cast<uint32_t>(v.Get<R::Data>()) << 4;
+    vol = v.Get<R::VolumeRow>();
+    pos = static_cast<uint32_t>(v.Get<R::Offset>()) << 8 | v.Get<R::Fraction>();
+    step = v.Get<R::Step>();
+    end = v.Get<R::End>();
+    loop_start = v.Get<R::LoopStart>();
+    loop_end = v.Get<R::LoopEnd>();
     enabled = on != 0;
     silent = false;
     if (!enabled) {
@@ -99,11 +104,12 @@ struct Lane {
     step = 0;
     left = kForever;
   }
-  void Store(Voice& v) const {
+  void Store(const platform::RamRecordView& v) const {
+    using R = VoiceRecord;
     if (!enabled) return;
-    v.fraction = static_cast<uint8_t>(pos);
-    v.offset = static_cast<uint16_t>(pos >> 8);
-    v.end = static_cast<uint16_t>(end);
+    v.Set<R::Fraction>(static_cast<uint8_t>(pos));
+    v.Set<R::Offset>(static_cast<uint16_t>(pos >> 8));
+    v.Set<R::End>(static_cast<uint16_t>(end));
   }
   // Gets the lane ready for its next sample (the end test and the loop wrap, which happen
   // right before a read) and counts the reads it can give from here without another end
@@ -422,20 +428,20 @@ void Player::SetVoiceStep(Voice& v, uint16_t period) {
 
 uint16_t Player::MixMono() {
   const uint8_t* ram = p_.mem().Ram();
-  uint16_t sum = MixVoice(voices_[0], enabled_[0], ram, volume_table_);
-  sum = static_cast<uint16_t>(sum + MixVoice(voices_[3], enabled_[3], ram, volume_table_));
-  sum = static_cast<uint16_t>(sum + MixVoice(voices_[1], enabled_[1], ram, volume_table_));
-  sum = static_cast<uint16_t>(sum + MixVoice(voices_[2], enabled_[2], ram, volume_table_));
+  uint16_t sum = MixVoice(voice_records_[0], enabled_[0], ram, volume_table_);
+  sum = static_cast<uint16_t>(sum + MixVoice(voice_records_[3], enabled_[3], ram, volume_table_));
+  sum = static_cast<uint16_t>(sum + MixVoice(voice_records_[1], enabled_[1], ram, volume_table_));
+  sum = static_cast<uint16_t>(sum + MixVoice(voice_records_[2], enabled_[2], ram, volume_table_));
   return sum;
 }
 
 StereoSums Player::MixStereo() {
   const uint8_t* ram = p_.mem().Ram();
   StereoSums s;
-  s.a = MixVoice(voices_[0], enabled_[0], ram, volume_table_);
-  s.a = static_cast<uint16_t>(s.a + MixVoice(voices_[3], enabled_[3], ram, volume_table_));
-  s.b = MixVoice(voices_[1], enabled_[1], ram, volume_table_);
-  s.b = static_cast<uint16_t>(s.b + MixVoice(voices_[2], enabled_[2], ram, volume_table_));
+  s.a = MixVoice(voice_records_[0], enabled_[0], ram, volume_table_);
+  s.a = static_cast<uint16_t>(s.a + MixVoice(voice_records_[3], enabled_[3], ram, volume_table_));
+  s.b = MixVoice(voice_records_[1], enabled_[1], ram, volume_table_);
+  s.b = static_cast<uint16_t>(s.b + MixVoice(voice_records_[2], enabled_[2], ram, volume_table_));
   return s;
 }
 
@@ -451,7 +457,7 @@ void Player::MixBlock(Out* out, uint32_t n) {
     uint32_t until_tick = countdown ? countdown : 0x10000;
     uint32_t run = std::min(n, until_tick);
     Lane lanes[4];
-    for (int i = 0; i < 4; ++i) lanes[i].Load(voices_[i], enabled_[i]);
+    for (int i = 0; i < 4; ++i) lanes[i].Load(voice_records_[i], enabled_[i]);
     for (uint32_t left = run; left > 0;) {
       // A piece: as many samples as the fastest lane's buffer holds.
       uint32_t fastest = 0;
@@ -473,7 +479,7 @@ void Player::MixBlock(Out* out, uint32_t n) {
       out += piece;
       left -= piece;
     }
-    for (int i = 0; i < 4; ++i) lanes[i].Store(voices_[i]);
+    for (int i = 0; i < 4; ++i) lanes[i].Store(voice_records_[i]);
     n -= run;
     tick_countdown = static_cast<uint16_t>(until_tick - run);
     if (run == until_tick) PlayerTick();

@@ -9,6 +9,7 @@
 //
 // Everything the player keeps lives in emulated memory: its tables, voices and sequencer
 // state in the program's data segment, the module in DOS blocks.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -65,10 +66,13 @@ class Player {
   uint16_t TakeSyncValue();  // takes and clears SyncValue in one step
 
   // --- The player's records in the data segment, for the sound layer's tests and tools
-  // (the show never touches them). Voices are numbered 1..4 as the pattern columns.
-  Voice& voice(int n) { return voices_[n - 1]; }
+  // (the show never touches them): each read from emulated memory, or written to it, whole.
+  // Voices are numbered 1..4 as the pattern columns.
+  Voice voice(int n) { return VoiceRecord::Layout::Read(voice_records_[n - 1]); }
+  void set_voice(int n, const Voice& v) { VoiceRecord::Layout::Write(voice_records_[n - 1], v); }
   uint8_t& voice_enabled(int n) { return enabled_[n - 1]; }
-  Sequencer& sequencer() { return *seq_; }
+  Sequencer sequencer() { return SequencerRecord::Layout::Read(seq_record_); }
+  void set_sequencer(const Sequencer& s) { SequencerRecord::Layout::Write(seq_record_, s); }
   const uint8_t* volume_table() const { return volume_table_; }
   uint16_t period_table(int row, int index) const;
   // A module's header fields, read from its header block.
@@ -139,18 +143,41 @@ class Player {
   void MixBlock(Out* out, uint32_t n);
   // Row 0 index of a period, or -1.
   int NoteIndex(uint16_t period) const;
-  uint8_t* Host(uint16_t seg, uint16_t off) {
-    return p_.mem().Ram() + platform::Memory::Phys(seg, off);
+  uint16_t PeriodAt(int i) const { return platform::LoadLittle<uint16_t>(period_table_ + 2 * i); }
+  // Records in plain RAM: the module's header block and what it points at, the data segment.
+  platform::RamRecordView ModuleRecord(uint16_t module) {
+    return platform::RamRecordView(p_.mem(), module, 0, ModuleHeader::kParagraphs * 16);
   }
+  SampleEntry ModuleSample(uint16_t module, int sample) {
+    return SampleEntryRecord::Layout::Read(platform::RamRecordView(
+        p_.mem(), module, ModuleHeader::SampleAt(sample), SampleEntryRecord::kBytes));
+  }
+  // The sequencer's copy of the playing module's entry for a sample 1..31.
+  SampleEntry SequencerSample(int sample) {
+    return SampleEntryRecord::Layout::Read(platform::RamRecordView(
+        p_.mem(), p_.ds(), static_cast<uint16_t>(seq_offset_ + SequencerRecord::SampleAt(sample)),
+        SampleEntryRecord::kBytes));
+  }
+  // A tick: the working copies loaded, the row and the effects, the copies stored back.
+  void LoadTickState();
+  void StoreTickState();
+  void Tick();
 
   sys::Program& p_;
   sys::Files& files_;
   uint8_t* volume_table_;   // 65 rows of 256
-  uint16_t* period_table_;  // 16 x 36
+  uint8_t* period_table_;   // 16 x 36 little-endian words
   uint8_t* vibrato_table_;  // 32
-  Voice* voices_;
-  uint8_t* enabled_;  // one flag per voice
-  Sequencer* seq_;
+  uint16_t voices_offset_;  // the four VoiceRecords
+  uint8_t* enabled_;        // one flag per voice
+  uint16_t seq_offset_;     // the SequencerRecord
+  std::array<platform::RamRecordView, 4> voice_records_;
+  platform::RamRecordView seq_record_;
+  // The tick's working copies of the sequencer and the voices, like the registers the 8086
+  // code held them in: loaded from their records when a tick begins and stored back when it
+  // ends, so that the records hold the truth between ticks (the copies mean nothing then).
+  Sequencer seq_{};
+  Voice voices_[4]{};
   // The block forms' copies of the sample bytes a run reads (host memory, like registers:
   // emulated memory stays the truth).
   std::vector<uint8_t> mix_buffers_;

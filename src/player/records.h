@@ -4,23 +4,24 @@
 // is a fixed byte layout of 8- and 16-bit fields (little-endian, word-aligned), addressed
 // through the program's data segment or a DOS block, so that the interrupt-time code and
 // the main flow share exactly the same bytes.
-#include <bit>
-#include <cstddef>
+//
+// The records the player works on as a whole (a voice, the sequencer, a sample entry, a
+// cell) have a host value beside their layout: the tick loads the value, changes it and
+// stores it back, as the 8086 code kept a record's fields in registers; emulated memory
+// holds the truth between ticks. The mixer reads the few fields it needs at every sample
+// straight from the record (platform::RamRecordView).
 #include <cstdint>
 
+#include "platform/record.h"
 #include "player/effects.h"
 
 namespace quavel::player {
 
-// The player's hot records (the voices, read at every output sample, and the sequencer) are
-// host structs laid over emulated memory, so that the mixer reads a field with one load. That
-// holds the 8086's layout only on a little-endian host with the same alignment of 16-bit
-// fields, which every host this builds for is (x86-64, WebAssembly); the asserts below keep it
-// so. The program's other records go through platform::RecordView.
-static_assert(std::endian::native == std::endian::little,
-              "the player's records are laid over emulated memory in the 8086's byte order");
+using platform::Field;
+using platform::MemberField;
+using platform::RecordLayout;
 
-// One sample of the module, with every point already in bytes (12 bytes).
+// One sample of the module, with every point already in bytes.
 struct SampleEntry {
   uint16_t data;        // segment of the sample's block; 0 when the length is 0
   uint16_t length;      // bytes held in the block
@@ -29,12 +30,24 @@ struct SampleEntry {
   uint8_t finetune;     // PeriodTable row 0..15
   uint16_t loop_start;  // bytes
   uint16_t loop_end;    // bytes; 0: no loop
+  bool operator==(const SampleEntry&) const = default;
 };
-static_assert(sizeof(SampleEntry) == 12);
+struct SampleEntryRecord {
+  using Data = MemberField<&SampleEntry::data, 0>;
+  using Length = MemberField<&SampleEntry::length, 2>;
+  using PlayEnd = MemberField<&SampleEntry::play_end, 4>;
+  using Volume = MemberField<&SampleEntry::volume, 6>;
+  using Finetune = MemberField<&SampleEntry::finetune, 7>;
+  using LoopStart = MemberField<&SampleEntry::loop_start, 8>;
+  using LoopEnd = MemberField<&SampleEntry::loop_end, 10>;
+  using Layout =
+      RecordLayout<SampleEntry, 12, Data, Length, PlayEnd, Volume, Finetune, LoopStart, LoopEnd>;
+  static constexpr uint16_t kBytes = Layout::kBytes;
+};
 
-// A converted pattern cell (4 bytes): the period in the low twelve bits of the first word
-// and the effect number in its top four, so the row reader takes each with one mask or
-// shift; the parameter and the sample number are whole bytes.
+// A converted pattern cell: the period in the low twelve bits of the first word and the
+// effect number in its top four, so the row reader takes each with one mask or shift; the
+// parameter and the sample number are whole bytes.
 struct PatternCell {
   uint16_t period_effect;
   uint8_t parameter;
@@ -42,18 +55,36 @@ struct PatternCell {
   uint16_t period() const { return period_effect & 0x0FFF; }
   uint8_t effect() const { return static_cast<uint8_t>(period_effect >> 12); }
 };
-static_assert(sizeof(PatternCell) == 4);
+struct PatternCellRecord {
+  using Layout =
+      RecordLayout<PatternCell, 4, MemberField<&PatternCell::period_effect, 0>,
+                   MemberField<&PatternCell::parameter, 2>, MemberField<&PatternCell::sample, 3>>;
+  static constexpr uint16_t kBytes = Layout::kBytes;
+  static constexpr uint16_t kRowBytes = 4 * kBytes;  // a row: one cell per voice
+};
 
-// The module's header block (128 paragraphs). Offsets within the block.
+// The module's header block (128 paragraphs).
 struct ModuleHeader {
   static constexpr uint16_t kParagraphs = 128;
-  static constexpr uint16_t kSampleCount = 0;    // byte: 31 or 15
-  static constexpr uint16_t kPatternCount = 1;   // byte: 1..64
-  static constexpr uint16_t kSongLength = 2;     // byte, as in the file
-  static constexpr uint16_t kPatternBlock = 4;   // word: segment of the PatternBlock
-  static constexpr uint16_t kOrderList = 8;      // 128 pattern numbers
-  static constexpr uint16_t kSamples = 136;      // SampleEntry for samples 1..31
-  static constexpr uint16_t kPatternSegs = 512;  // word per pattern: where pattern p lies
+  using SampleCount = Field<uint8_t, 0>;    // 31 or 15
+  using PatternCount = Field<uint8_t, 1>;   // 1..64
+  using SongLength = Field<uint8_t, 2>;     // as in the file
+  using PatternBlock = Field<uint16_t, 4>;  // segment of the PatternBlock
+  // 128 pattern numbers, one a byte.
+  static constexpr uint16_t kOrderList = 8;
+  static constexpr uint16_t OrderEntry(int position) {
+    return static_cast<uint16_t>(kOrderList + position);
+  }
+  // A SampleEntryRecord for each of samples 1..31.
+  static constexpr uint16_t kSamples = 136;
+  static constexpr uint16_t SampleAt(int sample) {
+    return static_cast<uint16_t>(kSamples + (sample - 1) * SampleEntryRecord::kBytes);
+  }
+  // A word per pattern: the segment where pattern p lies.
+  static constexpr uint16_t kPatternSegs = 512;
+  static constexpr uint16_t PatternSeg(int pattern) {
+    return static_cast<uint16_t>(kPatternSegs + 2 * pattern);
+  }
 };
 
 // What a voice's tick_effect holds: the number of the effect its row gave (TickCode), or
@@ -68,7 +99,7 @@ enum : uint8_t {
   kTickNone = 0x12,       // E90: an interval of 0 retriggers nothing
 };
 
-// One voice of the player (48 bytes, fields in the documented order).
+// One voice of the player.
 struct Voice {
   uint16_t porta_target;  // tone-portamento target period
   uint16_t period;        // current Amiga period
@@ -81,11 +112,10 @@ struct Voice {
   uint16_t step;          // 8.8 fixed point bytes per output sample
   uint8_t tick_effect;    // TickCode(Effect) or a kTick code
   uint8_t tick_param;
-  uint16_t end;         // where the current pass ends
-  uint16_t loop_start;  // bytes
-  uint16_t loop_end;    // 0: no loop
-  uint8_t arp_counter;  // 0..2
-  uint8_t pad0;
+  uint16_t end;            // where the current pass ends
+  uint16_t loop_start;     // bytes
+  uint16_t loop_end;       // 0: no loop
+  uint8_t arp_counter;     // 0..2
   uint16_t arp_period[3];  // base, +x, +y semitones
   uint16_t sample_offset;  // last 9xx start position
   uint8_t last_sampled_effect;
@@ -97,11 +127,45 @@ struct Voice {
   uint8_t tremolo_cmd;
   uint8_t tremolo_pos;
   uint8_t porta_speed;
-  uint8_t pad1[7];
+  bool operator==(const Voice&) const = default;
 };
-static_assert(sizeof(Voice) == 48);
-static_assert(offsetof(Voice, fraction) == 7 && offsetof(Voice, offset) == 8,
-              "fraction and offset form one little-endian 24-bit position");
+
+// The voice's 48 bytes in the data segment. The fraction and the offset side by side form
+// one little-endian 24-bit position, as the mixer's 8086 code read it.
+struct VoiceRecord {
+  using PortaTarget = MemberField<&Voice::porta_target, 0>;
+  using Period = MemberField<&Voice::period, 2>;
+  using Sample = MemberField<&Voice::sample, 4>;
+  using Volume = MemberField<&Voice::volume, 5>;
+  using VolumeRow = MemberField<&Voice::volume_row, 6>;
+  using Fraction = MemberField<&Voice::fraction, 7>;
+  using Offset = MemberField<&Voice::offset, 8>;
+  using Data = MemberField<&Voice::data, 10>;
+  using Step = MemberField<&Voice::step, 12>;
+  using TickEffect = MemberField<&Voice::tick_effect, 14>;
+  using TickParam = MemberField<&Voice::tick_param, 15>;
+  using End = MemberField<&Voice::end, 16>;
+  using LoopStart = MemberField<&Voice::loop_start, 18>;
+  using LoopEnd = MemberField<&Voice::loop_end, 20>;
+  using ArpCounter = MemberField<&Voice::arp_counter, 22>;  // a byte of padding follows
+  using ArpPeriod = MemberField<&Voice::arp_period, 24>;
+  using SampleOffset = MemberField<&Voice::sample_offset, 30>;
+  using LastSampledEffect = MemberField<&Voice::last_sampled_effect, 32>;
+  using RetrigInterval = MemberField<&Voice::retrig_interval, 33>;
+  using RetrigCountdown = MemberField<&Voice::retrig_countdown, 34>;
+  using CutCountdown = MemberField<&Voice::cut_countdown, 35>;
+  using VibratoCmd = MemberField<&Voice::vibrato_cmd, 36>;
+  using VibratoPos = MemberField<&Voice::vibrato_pos, 37>;
+  using TremoloCmd = MemberField<&Voice::tremolo_cmd, 38>;
+  using TremoloPos = MemberField<&Voice::tremolo_pos, 39>;
+  using PortaSpeed = MemberField<&Voice::porta_speed, 40>;  // seven bytes of padding follow
+  using Layout =
+      RecordLayout<Voice, 48, PortaTarget, Period, Sample, Volume, VolumeRow, Fraction, Offset,
+                   Data, Step, TickEffect, TickParam, End, LoopStart, LoopEnd, ArpCounter,
+                   ArpPeriod, SampleOffset, LastSampledEffect, RetrigInterval, RetrigCountdown,
+                   CutCountdown, VibratoCmd, VibratoPos, TremoloCmd, TremoloPos, PortaSpeed>;
+  static constexpr uint16_t kBytes = Layout::kBytes;
+};
 
 // The row sequencer's state.
 struct Sequencer {
@@ -118,9 +182,33 @@ struct Sequencer {
   uint8_t delay_count;
   uint8_t song_running;
   uint8_t sync_value;
-  uint8_t pad[2];
-  SampleEntry samples[31];  // copies of the module's entries 1..31
+  bool operator==(const Sequencer&) const = default;
 };
-static_assert(sizeof(Sequencer) == 16 + 31 * 12);
+
+// The sequencer's record: its 14 bytes, two of padding, and copies of the playing module's
+// sample entries 1..31 (SamplesAt), which the row reader reads one at a time.
+struct SequencerRecord {
+  using Module = MemberField<&Sequencer::module, 0>;
+  using NextOrder = MemberField<&Sequencer::next_order, 2>;
+  using CurrentOrder = MemberField<&Sequencer::current_order, 3>;
+  using Pattern = MemberField<&Sequencer::pattern, 4>;
+  using NextRow = MemberField<&Sequencer::next_row, 5>;
+  using Speed = MemberField<&Sequencer::speed, 6>;
+  using TicksLeft = MemberField<&Sequencer::ticks_left, 7>;
+  using PendingBreak = MemberField<&Sequencer::pending_break, 8>;
+  using LoopStartRow = MemberField<&Sequencer::loop_start_row, 9>;
+  using LoopCount = MemberField<&Sequencer::loop_count, 10>;
+  using DelayCount = MemberField<&Sequencer::delay_count, 11>;
+  using SongRunning = MemberField<&Sequencer::song_running, 12>;
+  using SyncValue = MemberField<&Sequencer::sync_value, 13>;
+  static constexpr uint16_t kSamples = 16;
+  static constexpr uint16_t SampleAt(int sample) {
+    return static_cast<uint16_t>(kSamples + (sample - 1) * SampleEntryRecord::kBytes);
+  }
+  static constexpr uint16_t kBytes = kSamples + 31 * SampleEntryRecord::kBytes;
+  using Layout = RecordLayout<Sequencer, kSamples, Module, NextOrder, CurrentOrder, Pattern,
+                              NextRow, Speed, TicksLeft, PendingBreak, LoopStartRow, LoopCount,
+                              DelayCount, SongRunning, SyncValue>;
+};
 
 }  // namespace quavel::player

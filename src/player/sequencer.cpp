@@ -9,7 +9,23 @@
 namespace quavel::player {
 
 void Player::PlayerTick() {
-  Sequencer& s = *seq_;
+  LoadTickState();
+  Tick();
+  StoreTickState();
+}
+
+void Player::LoadTickState() {
+  seq_ = SequencerRecord::Layout::Read(seq_record_);
+  for (int i = 0; i < 4; ++i) voices_[i] = VoiceRecord::Layout::Read(voice_records_[i]);
+}
+
+void Player::StoreTickState() {
+  SequencerRecord::Layout::Write(seq_record_, seq_);
+  for (int i = 0; i < 4; ++i) VoiceRecord::Layout::Write(voice_records_[i], voices_[i]);
+}
+
+void Player::Tick() {
+  Sequencer& s = seq_;
   tick_countdown = samples_per_tick.get();
   if (--s.ticks_left != 0) {
     for (int i = 0; i < 4; ++i) ApplyTickEffect(voices_[i]);
@@ -29,22 +45,23 @@ void Player::PlayerTick() {
 }
 
 void Player::EndSong() {
-  Sequencer& s = *seq_;
+  Sequencer& s = seq_;
   s.song_running = 0;
   std::memset(enabled_, 0, 4);
   // The sequencer goes on silently from the first order position. It starts there once,
   // without testing the song length again, so a song with no positions cannot make the
   // interrupt go round for ever.
   s.current_order = 0;
-  s.pattern = *Host(s.module, ModuleHeader::kOrderList);
+  s.pattern = ModuleRecord(s.module).At<uint8_t>(ModuleHeader::OrderEntry(0));
   s.next_row = 0;
   s.pending_break = 0;
   s.next_order = 1;
 }
 
 void Player::AdvanceOrder() {
-  Sequencer& s = *seq_;
-  uint8_t song_length = *Host(s.module, ModuleHeader::kSongLength);
+  Sequencer& s = seq_;
+  const platform::RamRecordView header = ModuleRecord(s.module);
+  uint8_t song_length = header.Get<ModuleHeader::SongLength>();
   // A position at or past the song's length ends the song, and so does a jump to a position
   // the order list does not have. Tested before the step rather than after it, so that a
   // jump to position 127 cannot wrap to position 0 and play on past the song's end.
@@ -53,7 +70,7 @@ void Player::AdvanceOrder() {
     return;
   }
   s.current_order = s.next_order;
-  s.pattern = *Host(s.module, static_cast<uint16_t>(ModuleHeader::kOrderList + s.next_order));
+  s.pattern = header.At<uint8_t>(ModuleHeader::OrderEntry(s.next_order));
   uint8_t row = static_cast<uint8_t>((s.pending_break >> 4) * 10 + (s.pending_break & 0x0F));
   s.next_row = row < 64 ? row : 0;  // a break past the last row starts the pattern at row 0
   s.pending_break = 0;
@@ -61,16 +78,19 @@ void Player::AdvanceOrder() {
 }
 
 void Player::ReadRow() {
-  Sequencer& s = *seq_;
+  Sequencer& s = seq_;
   uint8_t row = s.next_row;
   s.next_row = static_cast<uint8_t>(row + 1);
   s.ticks_left = s.speed;
   PatternCell cells[4] = {};
   // A pattern number the module does not hold plays as 64 rows of empty cells.
   if (s.pattern < pattern_count(s.module)) {
-    uint16_t seg = p_.mem().Read16(
-        s.module, static_cast<uint16_t>(ModuleHeader::kPatternSegs + 2 * s.pattern));
-    std::memcpy(cells, Host(seg, static_cast<uint16_t>(16 * row)), sizeof cells);
+    uint16_t seg = ModuleRecord(s.module).At<uint16_t>(ModuleHeader::PatternSeg(s.pattern));
+    const platform::RamRecordView cells_of_row(
+        p_.mem(), seg, static_cast<uint16_t>(PatternCellRecord::kRowBytes * row),
+        PatternCellRecord::kRowBytes);
+    for (int i = 0; i < 4; ++i)
+      cells[i] = PatternCellRecord::Layout::Read(cells_of_row.Sub(i * PatternCellRecord::kBytes));
   }
   for (int i = 0; i < 4; ++i) DecodeCell(voices_[i], cells[i], row);
 }
@@ -82,7 +102,7 @@ void Player::DecodeCell(Voice& v, PatternCell cell, uint8_t row) {
   uint8_t x = cell.parameter;
   // A sample number the module does not have is no sample number; a cell that named only
   // such a sample starts nothing at all.
-  if (sample > sample_count(seq_->module)) {
+  if (sample > sample_count(seq_.module)) {
     sample = 0;
     if (period == 1) period = 0;
   }
@@ -99,7 +119,6 @@ static bool SlidesToNote(Effect effect) {
 }
 
 void Player::TriggerNote(Voice& v, uint16_t period, uint8_t sample, Effect effect, uint8_t x) {
-  const Sequencer& s = *seq_;
   bool start = true;
   if (sample == 0) {
     // A note without a sample number after a 9xx that had one goes on from the 9xx's
@@ -110,18 +129,17 @@ void Player::TriggerNote(Voice& v, uint16_t period, uint8_t sample, Effect effec
     }
   } else if (!SlidesToNote(effect)) {
     v.sample = sample;
-    v.volume = s.samples[sample - 1].volume;
+    v.volume = SequencerSample(sample).volume;
   }
   if (period != 1) StartNote(v, period, sample, effect, x, start);
 }
 
 void Player::StartNote(Voice& v, uint16_t period, uint8_t sample, Effect effect, uint8_t x,
                        bool start) {
-  const Sequencer& s = *seq_;
   bool porta = SlidesToNote(effect);
   // A voice that has never had a sample has nothing to start, and stays silent.
   if (start && !porta && v.sample != 0) {
-    const SampleEntry& e = s.samples[v.sample - 1];
+    const SampleEntry e = SequencerSample(v.sample);
     v.data = e.data;
     v.end = e.play_end;
     v.loop_start = e.loop_start;
@@ -133,7 +151,7 @@ void Player::StartNote(Voice& v, uint16_t period, uint8_t sample, Effect effect,
   // taken as it stands.
   uint8_t tuned = sample != 0 ? sample : v.sample;
   int n = NoteIndex(period);
-  if (n >= 0 && tuned != 0) period = period_table_[s.samples[tuned - 1].finetune * 36 + n];
+  if (n >= 0 && tuned != 0) period = PeriodAt(SequencerSample(tuned).finetune * 36 + n);
   if (porta)
     v.porta_target = period;
   else
@@ -255,14 +273,14 @@ void Player::SetArpeggio(Voice& v, uint8_t x) {
   uint16_t base = v.period;
   int n = 35;
   for (int i = 0; i < 36; ++i) {
-    if (period_table_[i] <= base) {
+    if (PeriodAt(i) <= base) {
       n = i;
       break;
     }
   }
   v.arp_period[0] = base;
-  v.arp_period[1] = period_table_[std::min(n + (x >> 4), 35)];
-  v.arp_period[2] = period_table_[std::min(n + (x & 0x0F), 35)];
+  v.arp_period[1] = PeriodAt(std::min(n + (x >> 4), 35));
+  v.arp_period[2] = PeriodAt(std::min(n + (x & 0x0F), 35));
 }
 
 // 3xx: the slide's speed in periods per tick; 300 keeps the last speed.
@@ -289,7 +307,7 @@ void Player::SetTremolo(Voice& v, uint8_t x) {
 // 8xx: a value for the show, which takes it with TakeSyncValue to time its pictures to the
 // music; the sound does not change.
 void Player::Sync(uint8_t x) {
-  seq_->sync_value = x;
+  seq_.sync_value = x;
 }
 
 // 9xx: the note starts xx * 256 bytes into its sample. Only a cell with a note does this.
@@ -301,7 +319,7 @@ void Player::SampleOffset(Voice& v, uint8_t x) {
 // Bxx: the next row is row 0 of order position xx. A position past the song's end ends the
 // song (AdvanceOrder). Together with a Dxx in the same row, the break's row is taken too.
 void Player::PositionJump(uint8_t x) {
-  Sequencer& s = *seq_;
+  Sequencer& s = seq_;
   s.next_order = x;
   s.next_row = 64;
 }
@@ -314,7 +332,7 @@ void Player::SetVolume(Voice& v, uint8_t x) {
 // Dxx: the next row is row xx (in decimal digits, as trackers show it) of the next order
 // position. A break reading 64 or more starts the next pattern at row 0 (AdvanceOrder).
 void Player::PatternBreak(uint8_t x) {
-  Sequencer& s = *seq_;
+  Sequencer& s = seq_;
   s.pending_break = x;
   s.next_row = 64;
 }
@@ -324,7 +342,7 @@ void Player::PatternBreak(uint8_t x) {
 // tempo holds from the next tick on. F00 does nothing (it never stops the song).
 void Player::SetSpeed(uint8_t x) {
   if (x >= 1 && x < kFirstTempo) {
-    seq_->speed = x;
+    seq_.speed = x;
   } else if (x >= kFirstTempo) {
     auto spt = static_cast<uint16_t>(base_samples_per_tick.get() * 125u / x);
     samples_per_tick = spt;
@@ -358,7 +376,7 @@ void Player::FineVolumeDown(Voice& v, uint8_t y) {
 void Player::SetFinetune(Voice& v, uint8_t y) {
   int n = NoteIndex(v.period);
   if (n >= 0) {
-    v.period = period_table_[y * 36 + n];
+    v.period = PeriodAt(y * 36 + n);
     SetVoiceStep(v, v.period);
   }
 }
@@ -367,7 +385,7 @@ void Player::SetFinetune(Voice& v, uint8_t y) {
 // sequencer's, not the voice's, so loops in two voices share it; after the last pass the
 // mark goes back to row 0.
 void Player::PatternLoop(uint8_t y, uint8_t row) {
-  Sequencer& s = *seq_;
+  Sequencer& s = seq_;
   if (y == 0) {
     s.loop_start_row = row;
     return;
@@ -402,7 +420,7 @@ void Player::SetNoteCut(Voice& v, uint8_t y) {
 
 // EEy: the row is held for y more rows' worth of ticks, in which no cell is read.
 void Player::PatternDelay(uint8_t y) {
-  seq_->delay_count = y;
+  seq_.delay_count = y;
 }
 
 }  // namespace quavel::player

@@ -70,16 +70,17 @@ bool FourVoiceTag(const fs::path& file) {
 // Every voice's read window lies in one sample block of the module: the mixer reads only
 // below the voice's end, or from the loop start below the loop end.
 bool VoicesInsideTheModule(player::Player& p, std::string* why) {
-  const auto& seq = p.sequencer();
+  const player::Sequencer seq = p.sequencer();
   for (int n = 1; n <= 4; ++n) {
-    const player::Voice& v = p.voice(n);
+    const player::Voice v = p.voice(n);
     if (v.volume_row > 64 || v.volume > 64) {
       *why = "volume outside the table on voice " + std::to_string(n);
       return false;
     }
     if (v.end == 0 && v.loop_end == 0) continue;
     bool found = false;
-    for (const auto& e : seq.samples) {
+    for (int sample = 1; sample <= 31; ++sample) {
+      const player::SampleEntry e = p.sample_entry(seq.module, sample);
       if (e.data == v.data && e.data != 0 && v.end <= e.length && v.loop_end <= e.length &&
           (v.loop_end == 0 || v.loop_start < v.loop_end))
         found = true;

@@ -48,18 +48,18 @@ struct RampRig : PlayerRig {
     seg = *files().AllocBlock(64);
     for (int i = 0; i < 1024; ++i)
       m().mem().Write8(seg, static_cast<uint16_t>(i), static_cast<uint8_t>(i));
-    for (int n = 1; n <= 4; ++n) p().voice(n) = Voice{};
+    for (int n = 1; n <= 4; ++n) p().set_voice(n, Voice{});
     std::memset(&p().voice_enabled(1), 1, 4);
   }
   // Voice n playing the ramp at full volume from `offset`.
-  Voice& Play(int n, uint16_t offset, uint16_t end, uint16_t step = 256) {
-    Voice& v = p().voice(n);
-    v.data = seg;
-    v.offset = offset;
-    v.end = end;
-    v.step = step;
-    v.volume = v.volume_row = 64;
-    return v;
+  void Play(int n, uint16_t offset, uint16_t end, uint16_t step = 256) {
+    EditVoice(n, [&](Voice& v) {
+      v.data = seg;
+      v.offset = offset;
+      v.end = end;
+      v.step = step;
+      v.volume = v.volume_row = 64;
+    });
   }
   // What voice n gave in the last mono sum, the other voices being silent.
   int Value() { return p().MixMono() - 3 * 128; }
@@ -77,27 +77,30 @@ TEST(Mixer, SilentVoices) {
 
 TEST(Mixer, EndWithoutLoopStaysSilentWhereItStopped) {
   RampRig rig;
-  Voice& v = rig.Play(1, 99, 100);
-  v.fraction = 0x37;
+  rig.Play(1, 99, 100);
+  rig.EditVoice(1, [](Voice& v) { v.fraction = 0x37; });
   EXPECT_EQ(rig.Value(), RampRig::Byte(99));
-  EXPECT_EQ(v.offset, 100);
+  EXPECT_EQ(rig.p().voice(1).offset, 100);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(rig.Value(), 128);
-    EXPECT_EQ(v.offset, 100);
-    EXPECT_EQ(v.fraction, 0x37);
+    EXPECT_EQ(rig.p().voice(1).offset, 100);
+    EXPECT_EQ(rig.p().voice(1).fraction, 0x37);
   }
   // A restart of its position (a retrigger) makes it audible again at once.
-  v.offset = 0;
+  rig.EditVoice(1, [](Voice& v) { v.offset = 0; });
   EXPECT_EQ(rig.Value(), RampRig::Byte(0));
 }
 
 TEST(Mixer, LoopWrapKeepsTheFractionAndDropsTheSurplus) {
   RampRig rig;
-  Voice& v = rig.Play(1, 400, 400, 0x180);
-  v.fraction = 0x80;
-  v.loop_start = 200;
-  v.loop_end = 300;
+  rig.Play(1, 400, 400, 0x180);
+  rig.EditVoice(1, [](Voice& v) {
+    v.fraction = 0x80;
+    v.loop_start = 200;
+    v.loop_end = 300;
+  });
   EXPECT_EQ(rig.Value(), RampRig::Byte(200));
+  Voice v = rig.p().voice(1);
   EXPECT_EQ(v.end, 300);
   EXPECT_EQ(v.offset, 202);
   EXPECT_EQ(v.fraction, 0x00);
@@ -105,9 +108,11 @@ TEST(Mixer, LoopWrapKeepsTheFractionAndDropsTheSurplus) {
 
 TEST(Mixer, FirstPassToPlayEndThenLoop) {
   RampRig rig;
-  Voice& v = rig.Play(1, 0, 400);
-  v.loop_start = 0;
-  v.loop_end = 100;
+  rig.Play(1, 0, 400);
+  rig.EditVoice(1, [](Voice& v) {
+    v.loop_start = 0;
+    v.loop_end = 100;
+  });
   for (int i = 0; i < 400; ++i) ASSERT_EQ(rig.Value(), RampRig::Byte(i)) << i;
   for (int pass = 0; pass < 2; ++pass)
     for (int i = 0; i < 100; ++i) ASSERT_EQ(rig.Value(), RampRig::Byte(i)) << pass << ":" << i;
@@ -115,14 +120,16 @@ TEST(Mixer, FirstPassToPlayEndThenLoop) {
 
 TEST(Mixer, DisabledVoiceGivesSilenceAndDoesNotMove) {
   RampRig rig;
-  Voice& v = rig.Play(2, 10, 500);
+  rig.Play(2, 10, 500);
   rig.p().voice_enabled(2) = 0;
   EXPECT_EQ(rig.p().MixMono(), 512);
-  EXPECT_EQ(v.offset, 10);
+  EXPECT_EQ(rig.p().voice(2).offset, 10);
   // Even while a volume effect runs on it.
-  v.tick_effect = 0xA;
-  v.tick_param = 0x40;
-  rig.p().sequencer().ticks_left = 5;
+  rig.EditVoice(2, [](Voice& v) {
+    v.tick_effect = 0xA;
+    v.tick_param = 0x40;
+  });
+  rig.EditSequencer([](player::Sequencer& s) { s.ticks_left = 5; });
   rig.p().PlayerTick();
   EXPECT_EQ(rig.p().MixMono(), 512);
 }
@@ -219,7 +226,7 @@ void CompareBlockWithSingles(uint16_t rate, bool cut, uint32_t block, player::Mi
   ASSERT_EQ(want.size(), got.size());
   for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(want[i], got[i]) << "sample " << i;
   for (int n = 1; n <= 4; ++n)
-    EXPECT_EQ(std::memcmp(&single.p().voice(n), &blocked.p().voice(n), sizeof(Voice)), 0);
+    EXPECT_EQ(single.p().voice(n), blocked.p().voice(n)) << "voice " << n;
   EXPECT_EQ(single.p().tick_countdown.get(), blocked.p().tick_countdown.get());
 }
 
@@ -255,13 +262,13 @@ TEST(Mixer, BlockFormsWrapThePositionAt16BitsLikeSingleSamples) {
     for (uint32_t i = 0; i < 65535; ++i)
       rig.m().mem().Write8(seg, static_cast<uint16_t>(i), static_cast<uint8_t>(i * 3));
     std::memset(&rig.p().voice_enabled(1), 1, 4);
-    Voice& v = rig.p().voice(2);
-    v = Voice{};
+    Voice v{};
     v.data = seg;
     v.offset = 65500;
     v.end = 65534;
     v.step = 0x0301;
     v.volume = v.volume_row = 64;
+    rig.p().set_voice(2, v);
     rig.p().tick_countdown = 30000;
     std::vector<uint16_t> out(200);
     if (form == 0)
@@ -269,7 +276,7 @@ TEST(Mixer, BlockFormsWrapThePositionAt16BitsLikeSingleSamples) {
     else
       rig.p().MixBlockMono(out.data(), 200);
     results[form] = out;
-    EXPECT_LT(v.offset, 65500) << "the offset wrapped";
+    EXPECT_LT(rig.p().voice(2).offset, 65500) << "the offset wrapped";
   }
   EXPECT_EQ(results[0], results[1]);
 }

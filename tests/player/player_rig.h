@@ -38,6 +38,21 @@ class PlayerRig {
   }
 
   player::Player& p() { return *player_; }
+  // Voice n's record changed by f, which gets the voice as it stands in emulated memory; the
+  // changed voice is stored back and returned.
+  template <class F>
+  player::Voice EditVoice(int n, F f) {
+    player::Voice v = p().voice(n);
+    f(v);
+    p().set_voice(n, v);
+    return v;
+  }
+  template <class F>
+  void EditSequencer(F f) {
+    player::Sequencer s = p().sequencer();
+    f(s);
+    p().set_sequencer(s);
+  }
   platform::Machine& m() { return fx_->m(); }
   sys::Program& program() { return *program_; }
   sys::Files& files() { return *files_; }

@@ -35,14 +35,15 @@ std::ostream& operator<<(std::ostream& o, const Played& p) {
 // the pattern and row its marker names (-1, -1 for a row without marker).
 std::vector<Played> PlayRows(PlayerRig& rig, uint16_t module, int rows, int* ticks = nullptr) {
   auto& p = rig.p();
-  auto& seq = p.sequencer();
   p.StartSong(module);
   std::vector<Played> out;
   int n = 0;
   while (static_cast<int>(out.size()) < rows && n < 1000000) {
-    bool row_tick = seq.ticks_left == 1 && seq.delay_count == 0;
-    seq.sync_value = 0xFF;
+    player::Sequencer before = p.sequencer();
+    bool row_tick = before.ticks_left == 1 && before.delay_count == 0;
+    rig.EditSequencer([](player::Sequencer& s) { s.sync_value = 0xFF; });
     p.PlayerTick();
+    const player::Sequencer seq = p.sequencer();
     ++n;
     if (!row_tick) continue;
     int mark = seq.sync_value;
@@ -180,22 +181,24 @@ struct NoteRig : PlayerRig {
     module = LoadOrDie(w);
     Start(module);
   }
-  Voice& v() { return p().voice(1); }
+  Voice v() { return p().voice(1); }
   void NextRow() { Ticks(6); }
   uint16_t module;
 };
 
 TEST(Sequencer, NoteWithoutSampleRestartsTheLastSample) {
   NoteRig a({{428, 1}, {404, 0}});
-  a.v().offset = 77;
+  a.EditVoice(1, [](Voice& v) { v.offset = 77; });
   a.NextRow();
   EXPECT_EQ(a.v().offset, 0);
   EXPECT_EQ(a.v().period, 404);
 
   NoteRig b({{428, 1, 9, 2}, {404, 0}});  // the last sampled cell had a sample offset
   EXPECT_EQ(b.v().offset, 512);
-  b.v().offset = 700;
-  b.v().end = 1000;
+  b.EditVoice(1, [](Voice& v) {
+    v.offset = 700;
+    v.end = 1000;
+  });
   b.NextRow();
   EXPECT_EQ(b.v().offset, 512);
   EXPECT_EQ(b.v().end, 1000) << "end and loop stay";
@@ -329,35 +332,34 @@ TEST(Control, StartSongState) {
   w.Cell(0, 1, 3, {428, 1, 0x8, 0x42});
   uint16_t mod = rig.LoadOrDie(w);
   auto& p = rig.p();
-  auto& seq = p.sequencer();
   p.StartSong(mod);
   EXPECT_TRUE(p.IsSongRunning());
   rig.Ticks(5);
-  EXPECT_EQ(seq.next_row, 64) << "nothing read before the sixth tick";
+  EXPECT_EQ(p.sequencer().next_row, 64) << "nothing read before the sixth tick";
   rig.Ticks(1);
-  EXPECT_EQ(seq.next_row, 1) << "row 0 read on the sixth tick";
+  EXPECT_EQ(p.sequencer().next_row, 1) << "row 0 read on the sixth tick";
   // Into the loop and the delay: speed 3, tempo 150.
   rig.Ticks(3 * 4 + 2);
-  EXPECT_EQ(seq.speed, 3);
+  EXPECT_EQ(p.sequencer().speed, 3);
   EXPECT_EQ(p.samples_per_tick.get(), 400 * 125 / 150);
-  EXPECT_NE(seq.delay_count, 0);
-  EXPECT_NE(seq.loop_start_row, 0);
-  uint8_t sync = seq.sync_value;
+  EXPECT_NE(p.sequencer().delay_count, 0);
+  EXPECT_NE(p.sequencer().loop_start_row, 0);
+  uint8_t sync = p.sequencer().sync_value;
   EXPECT_EQ(sync, 0x42);
   p.StartSong(mod);
-  EXPECT_EQ(seq.speed, 6);
-  EXPECT_EQ(seq.ticks_left, 6);
-  EXPECT_EQ(seq.next_row, 64);
-  EXPECT_EQ(seq.next_order, 0);
-  EXPECT_EQ(seq.delay_count, 0);
-  EXPECT_EQ(seq.loop_count, 0);
-  EXPECT_EQ(seq.loop_start_row, 0);
-  EXPECT_EQ(seq.pending_break, 0);
+  EXPECT_EQ(p.sequencer().speed, 6);
+  EXPECT_EQ(p.sequencer().ticks_left, 6);
+  EXPECT_EQ(p.sequencer().next_row, 64);
+  EXPECT_EQ(p.sequencer().next_order, 0);
+  EXPECT_EQ(p.sequencer().delay_count, 0);
+  EXPECT_EQ(p.sequencer().loop_count, 0);
+  EXPECT_EQ(p.sequencer().loop_start_row, 0);
+  EXPECT_EQ(p.sequencer().pending_break, 0);
   EXPECT_EQ(p.samples_per_tick.get(), 400);
   EXPECT_EQ(p.tick_countdown.get(), 400);
   for (int n = 1; n <= 4; ++n) {
     Voice zero{};
-    EXPECT_EQ(std::memcmp(&p.voice(n), &zero, sizeof zero), 0);
+    EXPECT_EQ(p.voice(n), zero);
     EXPECT_EQ(p.voice_enabled(n), 1);
   }
   EXPECT_EQ(p.TakeSyncValue(), 0x42) << "a value not taken survives the next StartSong";

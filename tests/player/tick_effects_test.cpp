@@ -150,7 +150,7 @@ TEST(TickEffects, RetriggerRestartsOnTicksYMinusOneAndEveryYAfter) {
     rig.Ticks(5 + 6);  // the next tick reads row 1
     std::vector<int> restarts;
     for (int tick = 0; tick < 9; ++tick) {
-      rig.p().voice(1).offset = 50;
+      rig.EditVoice(1, [](Voice& v) { v.offset = 50; });
       rig.p().PlayerTick();
       if (rig.p().voice(1).offset == 0) restarts.push_back(tick);
     }
@@ -168,9 +168,9 @@ TEST(TickEffects, RetriggerOfALoopedSampleKeepsItsLoopEnd) {
   s.loop_length = 100;
   w.Sample(1, s).Orders({0}).Cell(0, 0, 1, {428, 1}).Cell(0, 1, 1, {0, 0, 0xE, 0x91});
   rig.Start(rig.LoadOrDie(w));
-  Voice& v = rig.p().voice(1);
-  EXPECT_EQ(v.end, 300) << "cut at the loop end";
+  EXPECT_EQ(rig.p().voice(1).end, 300) << "cut at the loop end";
   rig.Ticks(6);
+  Voice v = rig.p().voice(1);
   EXPECT_EQ(v.offset, 0);
   EXPECT_EQ(v.end, 300);
   EXPECT_EQ(v.loop_end, 300);

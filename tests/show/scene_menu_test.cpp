@@ -65,7 +65,7 @@ MenuRun RunMenu(const std::string& keys, const DataFolder& data, double seconds)
           s.frames_left != res.changes.back().frames_left ||
           s.playing != res.changes.back().playing)
         res.changes.push_back(s);
-      auto& seq = q.player.sequencer();
+      const player::Sequencer seq = q.player.sequencer();
       res.rows.emplace_back(seq.current_order, seq.next_row);
     });
     res.start = rig.m().retrace_count();

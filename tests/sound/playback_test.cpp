@@ -198,20 +198,19 @@ TEST(Playback, RefusalsAndARestartFromTheTop) {
   EXPECT_FALSE(rig.out().StopPlayback()) << "not playing";
   ASSERT_TRUE(rig.out().StartPlayback(mod));
   rig.Run(9.0);
-  auto& seq = rig.player().sequencer();
-  uint8_t order = seq.current_order;
+  uint8_t order = rig.player().sequencer().current_order;
   EXPECT_GE(order, 1) << "the song has moved on";
   rig.m().trace().Enable();
   EXPECT_FALSE(rig.out().StartPlayback(mod));
   EXPECT_TRUE(TraceLines(rig.m()).empty()) << "a refused start touches nothing";
   rig.m().trace().Enable(false);
-  EXPECT_EQ(seq.current_order, order);
+  EXPECT_EQ(rig.player().sequencer().current_order, order);
   EXPECT_FALSE(rig.player().FreeModule(mod)) << "the module stays while playing";
   EXPECT_TRUE(rig.out().StopPlayback());
   EXPECT_FALSE(rig.out().StopPlayback());
   ASSERT_TRUE(rig.out().StartPlayback(mod));
   rig.Run(0.5);
-  EXPECT_EQ(seq.current_order, 0);
+  EXPECT_EQ(rig.player().sequencer().current_order, 0);
   EXPECT_TRUE(rig.out().StopPlayback());
   EXPECT_TRUE(rig.player().FreeModule(mod));
 }

@@ -17,12 +17,12 @@ void SetVoices(SoundRig& rig, int b) {
   auto& p = rig.player();
   if (b >= 0) rig.m().mem().Fill(kSampleSeg, 0, static_cast<uint8_t>(b), 0x8000);
   for (int n = 1; n <= 4; ++n) {
-    player::Voice& v = p.voice(n);
-    v = {};
+    player::Voice v{};
     v.data = kSampleSeg;
     v.end = 0x7FFF;
     v.step = 256;
     v.volume = v.volume_row = 64;
+    p.set_voice(n, v);
     p.voice_enabled(n) = b >= 0 ? 1 : 0;
   }
 }

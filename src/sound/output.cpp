@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include "sound/lpt_dac.h"
+
 namespace quavel::sound {
 
 using platform::FarPtr;
@@ -18,11 +20,6 @@ constexpr uint16_t kRates[8][4] = {
 };
 // Byte offset of each device's column within a RateTable row.
 constexpr uint8_t kColumnOffset[kDeviceCount] = {0, 2, 4, 4, 4, 6, 0};
-
-// The DMA channel records: 8-bit channel 1 and 16-bit channel 5 (channel 1 of the second
-// controller, so the value bytes are the same).
-constexpr DmaChannel kChannel1{0x02, 0x03, 0x59, 0x01, 0x05, 0x83, 0x0B, 0x0C, 0x0A};
-constexpr DmaChannel kChannel5{0xC4, 0xC6, 0x59, 0x01, 0x05, 0x8B, 0xD6, 0xD8, 0xD4};
 
 // The 16-bit card's sample: word B * 128 - 32768, low byte first.
 inline void PutWord(uint8_t* f, uint16_t sum) {
@@ -52,17 +49,6 @@ inline void OutputStep(uint8_t* f, player::StereoSums s) {
   }
 }
 
-// The latches a DAC device writes, one frame byte each, in the frame's order.
-template <uint16_t D>
-constexpr std::array<uint16_t, FrameBytes(D)> DacPorts() {
-  static_assert(IsDacDevice(D));
-  if constexpr (D == kDacStereo) {
-    return {0x278, 0x378};
-  } else {
-    return {D == kDacLpt1 ? uint16_t{0x378} : uint16_t{0x278}};
-  }
-}
-
 }  // namespace
 
 SoundOutput::SoundOutput(sys::Program& p, player::Player& player)
@@ -72,61 +58,28 @@ SoundOutput::SoundOutput(sys::Program& p, player::Player& player)
       rate_table_(p),
       column_offset_(p),
       device_(p),
-      sb_base_(p, 0x220),
-      card_found_(p),
-      time_constant_(p),
+      card_settings_(p),
       bound_(p),
       saved_timer_(p),
-      saved_card_(p),
-      frame_off_(p),
-      dma_page_(p),
-      dma_addr_(p),
-      dma_(p.Reserve(DmaChannelRecord::kBytes)),
-      area_(p.Reserve(kAreaBytes, 2)) {
+      handlers_(RegisterSampleHandlers()),
+      card_(p, card_settings_) {
   for (int row = 0; row < 8; ++row)
     for (int col = 0; col < 4; ++col) rate_table_.set(row * 4 + col, kRates[row][col]);
   for (int d = 0; d < kDeviceCount; ++d) column_offset_.set(d, kColumnOffset[d]);
-  StoreDmaRecord(kChannel1);
-  frame_off_ = area_;
-  RegisterVariant<kSbProMono>();
-  RegisterVariant<kSbProStereo>();
-  RegisterVariant<kDacLpt1>();
-  RegisterVariant<kDacLpt2>();
-  RegisterVariant<kDacStereo>();
-  RegisterVariant<kSbLowSpeed>();
-  RegisterVariant<kSb16Stereo>();
-  irq16_ = p.RegisterHandler("SbIrqHandler 16-bit", [this](Regs&) { Sb16IrqHandler(); });
-  irq8_high_ = p.RegisterHandler("SbIrqHandler high-speed", [this](Regs&) { Sb8IrqHandler(true); });
-  irq8_low_ = p.RegisterHandler("SbIrqHandler low-speed", [this](Regs&) { Sb8IrqHandler(false); });
 }
 
 template <uint16_t D>
-void SoundOutput::RegisterVariant() {
-  handlers_[D] = p_.RegisterHandler(
+FarPtr SoundOutput::RegisterVariant() {
+  return p_.RegisterHandler(
       std::string("SampleHandler ") + kDeviceNames[D], [this](Regs&) { SampleHandler<D>(); },
       [this](platform::TimerBatch& batch) { return BatchSampleHandler<D>(batch); });
 }
 
-void SoundOutput::StoreDmaRecord(const DmaChannel& c) {
-  using R = DmaChannelRecord;
-  const platform::RecordView r(p_.mem(), p_.ds(), dma_);
-  r.Set<R::AddressPort>(c.address_port);
-  r.Set<R::CountPort>(c.count_port);
-  r.Set<R::Mode>(c.mode);
-  r.Set<R::Unmask>(c.unmask);
-  r.Set<R::Mask>(c.mask);
-  r.Set<R::PagePort>(c.page_port);
-  r.Set<R::ModePort>(c.mode_port);
-  r.Set<R::FlipFlopPort>(c.flip_flop_port);
-  r.Set<R::MaskPort>(c.mask_port);
-}
-
-DmaChannel SoundOutput::dma_record() {
-  using R = DmaChannelRecord;
-  const platform::RecordView r(p_.mem(), p_.ds(), dma_);
-  return {r.Get<R::AddressPort>(), r.Get<R::CountPort>(),    r.Get<R::Mode>(),
-          r.Get<R::Unmask>(),      r.Get<R::Mask>(),         r.Get<R::PagePort>(),
-          r.Get<R::ModePort>(),    r.Get<R::FlipFlopPort>(), r.Get<R::MaskPort>()};
+std::array<FarPtr, kDeviceCount> SoundOutput::RegisterSampleHandlers() {
+  return {RegisterVariant<kSbProMono>(), RegisterVariant<kSbProStereo>(),
+          RegisterVariant<kDacLpt1>(),   RegisterVariant<kDacLpt2>(),
+          RegisterVariant<kDacStereo>(), RegisterVariant<kSbLowSpeed>(),
+          RegisterVariant<kSb16Stereo>()};
 }
 
 uint16_t SoundOutput::RequestedRate(uint16_t device, uint8_t level) {
@@ -138,7 +91,7 @@ bool SoundOutput::SelectOutput(uint16_t device, uint16_t rate) {
   // 1. The device.
   device_ = device;
   // 2. The DMA channel: the 16-bit card's stereo mode takes channel 5.
-  StoreDmaRecord(device == kSb16Stereo ? kChannel5 : kChannel1);
+  card_.SelectChannel(device == kSb16Stereo);
   // 3. The mixing rate that the device's divisor really gives.
   uint16_t mix = ComputeMixRate(device, rate);
   player_.mix_rate = mix;
@@ -153,11 +106,7 @@ bool SoundOutput::SelectOutput(uint16_t device, uint16_t rate) {
   // 6. The handler variant: output step, mixing form and entry behaviour together.
   if (device < kDeviceCount) bound_ = handlers_[device].Packed();
   // 7. Card detection, for every device.
-  uint16_t base = kNoCardPort;
-  bool found = SbDetect(&base);
-  sb_base_ = base;
-  card_found_ = found ? 1 : 0;
-  return found;
+  return card_.FindCard();
 }
 
 // --- The timer.
@@ -199,7 +148,7 @@ void SoundOutput::SampleHandler() {
     for (int i = 0; i < FrameBytes(D); ++i) m.Out(kPorts[i], f[i]);
   } else {
     // The frame buffer the card replays by DMA: the card sees the store as it happens.
-    p_.mem().CopyIn(p_.ds(), frame_off_, f, FrameBytes(D));
+    p_.mem().CopyIn(p_.ds(), card_.frame_offset(), f, FrameBytes(D));
   }
   uint16_t left = static_cast<uint16_t>(player_.tick_countdown - 1);
   player_.tick_countdown = left;
@@ -240,7 +189,7 @@ uint64_t SoundOutput::BatchSampleHandler(platform::TimerBatch& batch) {
       static constexpr auto kPorts = DacPorts<D>();
       batch.Out(kPorts.data(), FrameBytes(D), f, done, n);
     } else {
-      batch.Store(p_.ds(), frame_off_, FrameBytes(D), f, done, n);
+      batch.Store(p_.ds(), card_.frame_offset(), FrameBytes(D), f, done, n);
     }
     done += n;
     if (checkpoints) limit = done + batch.Checkpoint(done);

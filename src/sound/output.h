@@ -1,7 +1,8 @@
 #pragma once
 // Sound output: device selection with the timing values it gives the player, the output step
-// and sample handler of each device, the timer, the Sound Blaster driver and the start and
-// stop of playback.
+// and sample handler of each device, the timer and the start and stop of playback. The two
+// device families: the parallel-port DACs are nothing but latches that the output step writes
+// (sound/lpt_dac.h); the cards have a driver of their own (sound/sound_blaster.h).
 //
 // Selection binds everything that differs between devices: one sample handler per device is
 // registered at its own far address, each a straight-line instance with its mixing form,
@@ -20,52 +21,13 @@
 #include "platform/record.h"
 #include "player/player.h"
 #include "sound/rates.h"
+#include "sound/sound_blaster.h"
 #include "sys/program.h"
 
 namespace quavel::sound {
 
-// The ports and values that program the card's DMA channel.
-struct DmaChannel {
-  uint16_t address_port;
-  uint16_t count_port;
-  uint8_t mode;
-  uint8_t unmask;
-  uint8_t mask;
-  uint16_t page_port;
-  uint16_t mode_port;
-  uint16_t flip_flop_port;
-  uint16_t mask_port;
-};
-
-// Where the program keeps the chosen channel's DmaChannel in its data segment (16 bytes).
-struct DmaChannelRecord {
-  using AddressPort = platform::Field<uint16_t, 0>;
-  using CountPort = platform::Field<uint16_t, 2>;
-  using Mode = platform::Field<uint8_t, 4>;
-  using Unmask = platform::Field<uint8_t, 5>;
-  using Mask = platform::Field<uint8_t, 6>;
-  using PagePort = platform::Field<uint16_t, 8>;
-  using ModePort = platform::Field<uint16_t, 10>;
-  using FlipFlopPort = platform::Field<uint16_t, 12>;
-  using MaskPort = platform::Field<uint16_t, 14>;
-  static constexpr uint16_t kBytes = 16;
-};
-
 class SoundOutput {
  public:
-  // SoundBufferArea: four blocks of 3000 bytes at these offsets (12008 bytes).
-  static constexpr uint16_t kBlockA = 0, kBlockB = 3008, kBlockA2 = 6008, kBlockB2 = 9008;
-  static constexpr uint16_t kBlockBytes = 3000;
-  static constexpr uint16_t kAreaBytes = 12008;
-  static constexpr uint8_t kCardIrq = 5;
-  static constexpr uint8_t kCardVector = 0x0D;
-  // Write-status reads before a DSP byte is given up (a card that answers needs a few).
-  static constexpr uint32_t kDspWaitLimit = 65536;
-  // Reads of the write status in the 8-bit card handlers' first wait.
-  static constexpr uint32_t kRestartWaitLimit = 254;
-  // SbBasePort after a detection that found nothing: past the last candidate.
-  static constexpr uint16_t kNoCardPort = 0x290;
-
   SoundOutput(sys::Program& p, player::Player& player);
   SoundOutput(const SoundOutput&) = delete;
   SoundOutput& operator=(const SoundOutput&) = delete;
@@ -85,28 +47,9 @@ class SoundOutput {
   void HookTimer();
   void UnhookTimer();
 
-  // --- Sound Blaster driver.
-  // Detection and DSP reset over 0x210..0x280: the base port, or nothing.
-  bool SbDetect(uint16_t* base);
-  bool SendDsp(uint8_t value);  // false when the write status never read clear
-  void SpeakerOn();
-  void SpeakerOff();
-  void SetOutputMode();
-  void StartCard();
-  void HaltCard();
-  void RemoveCardHandler();
-
-  // --- State in the data segment.
+  // --- The card driver, and what selection keeps in the data segment.
+  SoundBlaster& card() { return card_; }
   uint16_t device() const { return device_; }
-  uint16_t sb_base_port() const { return sb_base_; }
-  bool card_found() const { return card_found_ != 0; }
-  uint8_t time_constant() const { return time_constant_; }
-  // Offset in the data segment of the DmaFrameBuffer, and of the SoundBufferArea.
-  uint16_t frame_offset() const { return frame_off_; }
-  uint16_t area_offset() const { return area_; }
-  uint8_t dma_page() const { return dma_page_; }
-  uint16_t dma_address() const { return dma_addr_; }
-  DmaChannel dma_record();
   platform::FarPtr bound_entry() const { return platform::FarPtr::FromPacked(bound_); }
   platform::FarPtr handler_address(uint16_t device) const { return handlers_[device]; }
   bool playback_active() const { return player_.playback_active.get() != 0; }
@@ -117,17 +60,8 @@ class SoundOutput {
   template <uint16_t D>
   uint64_t BatchSampleHandler(platform::TimerBatch& batch);
   template <uint16_t D>
-  void RegisterVariant();
-  // The steps of StartCard.
-  void PlaceFrameBuffer();
-  void SetCardRate();
-  void HookCardInterrupt();
-  void ProgramDmaChannel();
-  void StartDspTransfer();
-  void Sb16IrqHandler();
-  void Sb8IrqHandler(bool high_speed);
-  uint8_t ReadDspStatus();
-  bool WaitDsp(uint32_t limit);
+  platform::FarPtr RegisterVariant();
+  std::array<platform::FarPtr, kDeviceCount> RegisterSampleHandlers();
 
   sys::Program& p_;
   platform::Pc& m_;
@@ -137,22 +71,13 @@ class SoundOutput {
   sys::VarArray<uint16_t, 32> rate_table_;   // RateTable: 8 rows of 4 columns
   sys::VarArray<uint8_t, 7> column_offset_;  // byte offset of each device's column in a row
   sys::Var<uint16_t> device_;
-  sys::Var<uint16_t> sb_base_;
-  sys::Var<uint8_t> card_found_;
-  sys::Var<uint8_t> time_constant_;
+  SoundBlaster::Settings card_settings_;
   sys::Var<uint32_t> bound_;        // the bound SampleHandler's far address
   sys::Var<uint32_t> saved_timer_;  // vector 08h found at start
-  sys::Var<uint32_t> saved_card_;   // vector 0Dh found at start
-  sys::Var<uint16_t> frame_off_;    // the DmaFrameBuffer
-  sys::Var<uint8_t> dma_page_;
-  sys::Var<uint16_t> dma_addr_;
-  void StoreDmaRecord(const DmaChannel& c);
-  uint16_t dma_;   // the DmaChannelRecord
-  uint16_t area_;  // SoundBufferArea
 
-  // Code addresses.
-  std::array<platform::FarPtr, kDeviceCount> handlers_{};
-  platform::FarPtr irq16_, irq8_high_, irq8_low_;
+  // Code addresses: one sample handler per device, registered before the card's handlers.
+  std::array<platform::FarPtr, kDeviceCount> handlers_;
+  SoundBlaster card_;
 
   // Scratch of the batch forms: what the single handlers keep in registers.
   static constexpr uint32_t kBatchChunk = 2048;

@@ -10,23 +10,18 @@ bool SoundOutput::StartPlayback(uint16_t module) {
   if (dev >= kDeviceCount) return false;
   player_.playback_active = 1;
   // With no card found, the timer and the player still run; the frames go nowhere.
-  bool card = IsCardDevice(dev) && card_found_ != 0;
+  bool card = IsCardDevice(dev) && card_.found();
   if (card && dev != kSb16Stereo) {
-    SpeakerOn();
-    if (dev != kSbLowSpeed) SetOutputMode();
+    card_.SpeakerOn();
+    if (dev != kSbLowSpeed) card_.SetOutputMode(dev);
   }
   player_.StartSong(module);
-  auto& mem = m_.mem();
-  uint16_t ds = p_.ds();
-  mem.Fill(ds, static_cast<uint16_t>(area_ + kBlockA), 0x80, kBlockBytes);
-  if (dev == kSb16Stereo) mem.Fill(ds, static_cast<uint16_t>(area_ + kBlockA), 0x00, 4);
-  mem.Fill(ds, static_cast<uint16_t>(area_ + kBlockB), 0x80, kBlockBytes);
-  mem.Fill(ds, static_cast<uint16_t>(area_ + kBlockA2), 0x80, kBlockBytes);
-  mem.Fill(ds, static_cast<uint16_t>(area_ + kBlockB2), 0x80, kBlockBytes);
+  // The card's frame area starts at silence whatever the device (the DACs leave it so).
+  card_.ClearArea(dev);
   uint16_t mix = player_.mix_rate;
   if (IsCardDevice(dev)) {
-    time_constant_ = ComputeTimeConstant(dev, mix);
-    if (card) StartCard();
+    card_.set_time_constant(ComputeTimeConstant(dev, mix));
+    if (card) card_.Start(dev);
   }
   HookTimer();
   SetTimerRate(mix);
@@ -46,13 +41,7 @@ bool SoundOutput::StopPlayback() {
     return true;
   }
   m_.Cli();
-  if (card_found_ != 0) {
-    HaltCard();
-    // Fixed masks: only IRQ 7 masked on the master, nothing on the slave.
-    m_.Out(0x21, 0x80);
-    m_.Out(0xA1, 0x00);
-    RemoveCardHandler();
-  }
+  if (card_.found()) card_.Stop(dev);
   SetTimerRate(0);  // divisor 0 counts 65536: the BIOS's 18.2 Hz
   UnhookTimer();
   m_.Sti();

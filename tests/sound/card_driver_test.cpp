@@ -14,7 +14,7 @@ TEST(CardDriver, DetectionAt240ResetsTheLowerBasesFirst) {
   SoundRig rig({platform::CardModel::kSbPro, 0x240});
   rig.m().trace().Enable();
   uint16_t base = 0;
-  ASSERT_TRUE(rig.out().SbDetect(&base));
+  ASSERT_TRUE(rig.out().card().Detect(&base));
   EXPECT_EQ(base, 0x240);
   std::vector<std::string> resets, reads;
   for (const auto& l : TraceLines(rig.m(), "out "))
@@ -28,7 +28,7 @@ TEST(CardDriver, DetectionAt240ResetsTheLowerBasesFirst) {
   // Selection stores the port; the Pro mixer's writes then go to 0x244 and 0x245.
   uint16_t mod = rig.LoadTones();
   EXPECT_TRUE(rig.Select(sound::kSbProStereo, 7));
-  EXPECT_EQ(rig.out().sb_base_port(), 0x240);
+  EXPECT_EQ(rig.out().card().base_port(), 0x240);
   rig.m().trace().Clear();
   rig.out().StartPlayback(mod);
   auto mixer = TraceLines(rig.m(), "out 24");
@@ -45,8 +45,8 @@ TEST(CardDriver, NoCardTriesAllEightBases) {
   SoundRig rig({platform::CardModel::kNone});
   rig.m().trace().Enable();
   uint16_t base = 0;
-  EXPECT_FALSE(rig.out().SbDetect(&base));
-  EXPECT_EQ(base, sound::SoundOutput::kNoCardPort);
+  EXPECT_FALSE(rig.out().card().Detect(&base));
+  EXPECT_EQ(base, sound::SoundBlaster::kNoCardPort);
   int bases = 0;
   for (const auto& l : TraceLines(rig.m(), "out "))
     if (l.find("6 01") != std::string::npos) ++bases;
@@ -76,7 +76,7 @@ TEST(CardDriver, DmaProgrammingPerDevice) {
     EXPECT_EQ(ch.mode, 0x59);
     EXPECT_FALSE(ch.masked);
     EXPECT_EQ(ch.base_count, c.count);
-    uint32_t phys = platform::Memory::Phys(rig.program().ds(), rig.out().frame_offset());
+    uint32_t phys = platform::Memory::Phys(rig.program().ds(), rig.out().card().frame_offset());
     if (c.channel == 5) {
       EXPECT_EQ(ch.page & 1, 0) << "bit 0 of the page is always clear";
       EXPECT_EQ((static_cast<uint32_t>(ch.page) << 16) | (ch.base_address << 1u), phys);
@@ -92,7 +92,8 @@ TEST(CardDriver, DmaProgrammingPerDevice) {
 // A pad that puts block A's 16-bit DMA address at `address`.
 uint32_t PadFor(uint16_t address) {
   SoundRig probe({platform::CardModel::kSb16, 0x220, 0, true});
-  uint32_t a = platform::Memory::Phys(probe.program().ds(), probe.out().area_offset()) & 0xFFFF;
+  uint32_t a =
+      platform::Memory::Phys(probe.program().ds(), probe.out().card().area_offset()) & 0xFFFF;
   return (address - a) & 0xFFFF;
 }
 
@@ -108,16 +109,16 @@ TEST(CardDriver, FrameBufferMovesToBlockA2AtThePageBoundary) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.a);
     SoundRig rig({platform::CardModel::kSb16, 0x220, PadFor(c.a), true});
-    uint32_t a = platform::Memory::Phys(rig.program().ds(), rig.out().area_offset());
+    uint32_t a = platform::Memory::Phys(rig.program().ds(), rig.out().card().area_offset());
     ASSERT_EQ(a & 0xFFFF, c.a);
     uint16_t mod = rig.LoadTones();
     rig.Select(sound::kSbProMono, 7);
     rig.out().StartPlayback(mod);
-    uint16_t want = static_cast<uint16_t>(rig.out().area_offset() + (c.moved ? 6008 : 0));
-    EXPECT_EQ(rig.out().frame_offset(), want);
+    uint16_t want = static_cast<uint16_t>(rig.out().card().area_offset() + (c.moved ? 6008 : 0));
+    EXPECT_EQ(rig.out().card().frame_offset(), want);
     uint32_t p = platform::Memory::Phys(rig.program().ds(), want);
-    EXPECT_EQ(rig.out().dma_address(), p & 0xFFFF);
-    EXPECT_EQ(rig.out().dma_page(), p >> 16);
+    EXPECT_EQ(rig.out().card().dma_address(), p & 0xFFFF);
+    EXPECT_EQ(rig.out().card().dma_page(), p >> 16);
     // The output step stores where the channel reads: the card plays the song.
     rig.Run(1.0);
     auto bytes = Bytes(rig.card().TakeOutput());
@@ -131,7 +132,7 @@ TEST(CardDriver, FrameBufferMovesToBlockA2AtThePageBoundary) {
   uint16_t mod = rig.LoadTones();
   rig.Select(sound::kSb16Stereo, 7);
   rig.out().StartPlayback(mod);
-  EXPECT_EQ(rig.out().frame_offset(), rig.out().area_offset());
+  EXPECT_EQ(rig.out().card().frame_offset(), rig.out().card().area_offset());
   rig.out().StopPlayback();
 }
 

@@ -44,17 +44,17 @@ Lines_t ExpectedStart(SoundRig& rig, uint16_t d) {
     e.insert(e.end(), {"out 22c 42", "out 22c ac", "out 22c 44"});
   } else {
     e.push_back("out 22c 40");
-    e.push_back(Hex("out 22c %02x", rig.out().time_constant()));
+    e.push_back(Hex("out 22c %02x", rig.out().card().time_constant()));
   }
   e.insert(e.end(), {"int 21 ax=350d", "int 21 ax=250d", "out 21 dc", "out a1 ff"});
   bool w = d == sound::kSb16Stereo;
-  uint16_t a = rig.out().dma_address();
+  uint16_t a = rig.out().card().dma_address();
   e.push_back(w ? "out d4 05" : "out a 05");
   e.push_back(w ? "out d8 00" : "out c 00");
   e.push_back(w ? "out d6 59" : "out b 59");
   e.push_back(Hex(w ? "out c4 %02x" : "out 2 %02x", a & 0xFF));
   e.push_back(Hex(w ? "out c4 %02x" : "out 2 %02x", a >> 8));
-  e.push_back(Hex(w ? "out 8b %02x" : "out 83 %02x", rig.out().dma_page()));
+  e.push_back(Hex(w ? "out 8b %02x" : "out 83 %02x", rig.out().card().dma_page()));
   bool two = d == sound::kSbProStereo || w;
   e.push_back(Hex(w ? "out c6 %02x" : "out 3 %02x", two ? 1 : 0));
   e.push_back(w ? "out c6 00" : "out 3 00");
@@ -158,7 +158,7 @@ TEST(Playback, FirstFrameTheCardPlaysIsSilence) {
     uint16_t mod = rig.LoadTones();
     rig.Select(d, 7);
     // Leave noise where the frame buffer will be.
-    rig.m().mem().Fill(rig.program().ds(), rig.out().area_offset(), 0x33, 12008);
+    rig.m().mem().Fill(rig.program().ds(), rig.out().card().area_offset(), 0x33, 12008);
     rig.out().StartPlayback(mod);
     // Hold the timer's interrupt off: what the card reads is what the start left there.
     rig.m().Cli();

@@ -97,8 +97,8 @@ TEST(Rates, SelectionBindsTheDeviceAndReportsDetection) {
     EXPECT_TRUE(rig.Select(d, 2));
     EXPECT_EQ(rig.out().device(), d);
     EXPECT_EQ(rig.out().bound_entry(), rig.out().handler_address(d));
-    EXPECT_EQ(rig.out().sb_base_port(), 0x220);
-    EXPECT_EQ(rig.out().dma_record().address_port, d == sound::kSb16Stereo ? 0xC4 : 0x02);
+    EXPECT_EQ(rig.out().card().base_port(), 0x220);
+    EXPECT_EQ(rig.out().card().dma_record().address_port, d == sound::kSb16Stereo ? 0xC4 : 0x02);
   }
   // The VolumeTable is built: volume 32, byte 0x80 gives 64.
   EXPECT_EQ(rig.player().volume_table()[32 * 256 + 0x80], 64);
@@ -113,8 +113,8 @@ TEST(Rates, SelectionBindsTheDeviceAndReportsDetection) {
 TEST(Rates, NoCardFailsDetectionOnEveryDevice) {
   SoundRig rig({platform::CardModel::kNone});
   EXPECT_FALSE(rig.Select(sound::kDacLpt1, 7));
-  EXPECT_EQ(rig.out().sb_base_port(), sound::SoundOutput::kNoCardPort);
-  EXPECT_FALSE(rig.out().card_found());
+  EXPECT_EQ(rig.out().card().base_port(), sound::SoundBlaster::kNoCardPort);
+  EXPECT_FALSE(rig.out().card().found());
   EXPECT_EQ(rig.player().mix_rate.get(), 45874) << "the rest of the selection stands";
 }
 

@@ -45,8 +45,8 @@ std::vector<uint8_t> OneFrame(uint16_t device, int b) {
         got.push_back(static_cast<uint8_t>(e.value));
   } else {
     for (int i = 0; i < sound::FrameBytes(device); ++i)
-      got.push_back(rig.m().mem().Read8(rig.program().ds(),
-                                        static_cast<uint16_t>(rig.out().frame_offset() + i)));
+      got.push_back(rig.m().mem().Read8(
+          rig.program().ds(), static_cast<uint16_t>(rig.out().card().frame_offset() + i)));
   }
   return got;
 }
@@ -91,7 +91,7 @@ TEST(OutputStep, StereoPairsGoToTheirSides) {
     if (device == sound::kDacStereo) {
       EXPECT_EQ(outs, (std::vector<std::string>{"out 278 80", "out 378 ff", "out 20 20"}));
     } else {
-      uint16_t ds = rig.program().ds(), f = rig.out().frame_offset();
+      uint16_t ds = rig.program().ds(), f = rig.out().card().frame_offset();
       EXPECT_EQ(rig.m().mem().Read8(ds, f), 0x80);
       EXPECT_EQ(rig.m().mem().Read8(ds, static_cast<uint16_t>(f + 1)), 0xFF);
       // The card class: end-of-interrupt first, before the frame is made.

@@ -10,11 +10,10 @@
 #include <memory>
 #include <vector>
 
+#include "host_core/sound_program.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "player/player.h"
-#include "sys/files.h"
-#include "sys/program.h"
 
 namespace {
 
@@ -55,8 +54,8 @@ std::vector<uint8_t> BusyModule() {
   return b;
 }
 
-// A machine with the program, its memory handed back to DOS, and the player at 43478 Hz
-// (device 0, rate level 7) playing the busy module over and over.
+// A machine with the program's sound path, device 0 at rate level 7 selected (43478 Hz), and
+// the player playing the busy module over and over.
 struct Rig {
   explicit Rig(player::MixerForm form = player::MixerForm::kFastest) {
     dir = std::filesystem::temp_directory_path() / ("quavel-bench-" + std::to_string(::getpid()));
@@ -69,17 +68,11 @@ struct Rig {
     config.data_dir = dir;
     config.scan_out = false;
     m = std::make_unique<platform::Machine>(config);
-    program = std::make_unique<sys::Program>(*m, m->dos().LoadProgram());
-    program->ShrinkMemory();
-    files = std::make_unique<sys::Files>(*program);
-    player = std::make_unique<player::Player>(*program, *files, form);
-    auto& p = *player;
-    p.mix_rate = 43478;
-    p.base_samples_per_tick = 869;
-    p.rate_constant = 80;
-    p.BuildVolumeTable();
-    module = *p.LoadModule(program->String("busy.mod"), true);
-    p.StartSong(module);
+    sound = std::make_unique<host::SoundProgram>(*m, m->dos().LoadProgram(), form);
+    sound->Select(0, 7);
+    player = &sound->player;
+    module = *player->LoadModule(sound->program.String("busy.mod"), true);
+    player->StartSong(module);
   }
   ~Rig() {
     std::error_code ec;
@@ -91,9 +84,8 @@ struct Rig {
   }
   std::filesystem::path dir;
   std::unique_ptr<platform::Machine> m;
-  std::unique_ptr<sys::Program> program;
-  std::unique_ptr<sys::Files> files;
-  std::unique_ptr<player::Player> player;
+  std::unique_ptr<host::SoundProgram> sound;
+  player::Player* player = nullptr;
   uint16_t module = 0;
 };
 

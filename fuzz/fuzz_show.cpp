@@ -15,7 +15,6 @@
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "rig.h"
-#include "show/quavel.h"
 
 namespace {
 using quavel::fuzz::Require;
@@ -71,14 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   m.AddRetraceListener([&m](uint64_t retrace) {
     if (retrace > kRetraceLimit) m.RequestQuit();
   });
-  int code = -1;
-  try {
-    quavel::show::ProgramMain(m, entry);
-  } catch (const quavel::platform::ProgramExit& e) {
-    code = e.code;
-  } catch (const quavel::platform::HostQuit&) {
-    code = -2;
-  }
+  const quavel::host::ProgramEnd end = quavel::host::RunProgram(m, entry);
+  const int code = end.host_quit ? -2 : end.exit_code;
   const std::string& printed = m.dos().printed();
   if (std::getenv("QUAVEL_FUZZ_VERBOSE"))
     std::fprintf(stderr, "%s changed: exit %d after %llu retraces: %s\n", FileName(changed).c_str(),

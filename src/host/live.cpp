@@ -13,7 +13,6 @@
 #include "platform/dos.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
-#include "show/quavel.h"
 
 namespace quavel::host {
 
@@ -132,13 +131,9 @@ LiveResult RunInWindow(const LiveOptions& options) {
     }
   });
 
-  try {
-    show::ProgramMain(m, entry);
-  } catch (const platform::ProgramExit& e) {
-    result.exit_code = e.code;
-  } catch (const platform::HostQuit&) {
-    result.closed = !result.timed_out;
-  }
+  const ProgramEnd end = RunProgram(m, entry);
+  result.exit_code = end.exit_code;
+  if (end.host_quit) result.closed = !result.timed_out;
   result.printed = m.dos().printed();
   result.show_seconds = static_cast<double>(m.Now()) / kPicosPerSecond;
   return result;

@@ -10,6 +10,7 @@
 #include "host/audio_wav.h"
 #include "host/module_file.h"
 #include "host_core/headless.h"
+#include "host_core/sound_program.h"
 #include "platform/dos.h"
 #include "platform/sound_card.h"
 #include "player/player.h"
@@ -101,11 +102,10 @@ PlayResult PlayModule(const PlayOptions& o) {
   recorder.Attach(m.sound_card());
 
   try {
-    sys::Program program(m, entry);
-    program.ShrinkMemory();  // the memory behind the stack goes back to DOS, as at start-up
-    sys::Files files(program);
-    player::Player player(program, files);
-    sound::SoundOutput out(program, player);
+    SoundProgram sound(m, entry);
+    sys::Program& program = sound.program;
+    player::Player& player = sound.player;
+    sound::SoundOutput& out = sound.output;
 
     auto module = player.LoadModule(program.String(kServedModuleName), true);
     if (!module) {
@@ -113,9 +113,7 @@ PlayResult PlayModule(const PlayOptions& o) {
       res.error = o.file.string() + ": does not fit in the player's conventional memory";
       return res;
     }
-    uint16_t dev = static_cast<uint16_t>(o.device);
-    res.card_found =
-        out.SelectOutput(dev, out.RequestedRate(dev, static_cast<uint8_t>(o.rate_level)));
+    res.card_found = sound.Select(o.device, o.rate_level);
     res.mix_rate = player.mix_rate;
 
     auto drain = [&] {

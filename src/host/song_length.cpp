@@ -5,47 +5,21 @@
 #include "host/module_file.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
-#include "sound/output.h"
 #include "sound/rates.h"
-#include "sys/files.h"
-#include "sys/program.h"
 
 namespace quavel::host {
 
 namespace {
 
-// A machine with the program loaded as DOS loads it.
-struct LoadedMachine {
-  explicit LoadedMachine(const platform::MachineConfig& config)
-      : m(config), entry(m.dos().LoadProgram()) {}
+// A machine of its own with the program's sound path on it, a device and rate level chosen.
+struct Selection {
+  Selection(const platform::MachineConfig& config, int device, int rate_level)
+      : m(config), entry(m.dos().LoadProgram()), sound(m, entry) {
+    sound.Select(device, rate_level);
+  }
   platform::Machine m;
   platform::EntryRegs entry;
-};
-
-// The program with its memory handed back to DOS as start-up does, its player and its sound
-// output, and a device and rate level chosen through the program's own selection: the rate
-// table's entry, the rate the device's divisor gives, the player's timing values and volume
-// table.
-struct Selection : LoadedMachine {
-  Selection(const platform::MachineConfig& config, int device, int rate_level)
-      : LoadedMachine(config),
-        program(m, entry),
-        files(program),
-        player(program, files),
-        output(program, player) {
-    program.ShrinkMemory();
-    auto d = static_cast<uint16_t>(device);
-    output.SelectOutput(d, output.RequestedRate(d, static_cast<uint8_t>(rate_level)));
-    timing.mix_rate = player.mix_rate;
-    timing.base_samples_per_tick = player.base_samples_per_tick;
-    timing.rate_constant = player.rate_constant;
-    timing.stereo = sound::IsStereoDevice(d);
-  }
-  sys::Program program;
-  sys::Files files;
-  player::Player player;
-  sound::SoundOutput output;
-  MixTiming timing;
+  SoundProgram sound;
 };
 
 }  // namespace
@@ -54,7 +28,7 @@ std::optional<MixTiming> TimingFor(int device, int rate_level) {
   if (!sound::IsValidChoice(device, rate_level)) return std::nullopt;
   platform::MachineConfig config;
   config.scan_out = false;
-  return Selection(config, device, rate_level).timing;
+  return Selection(config, device, rate_level).sound.timing();
 }
 
 SongLength MeasureSongLength(const std::filesystem::path& file, const SongLengthOptions& options) {
@@ -66,7 +40,7 @@ SongLength MeasureSongLength(const std::filesystem::path& file, const SongLength
   platform::MachineConfig config;
   config.scan_out = false;
   Selection s(config, options.device, options.rate_level);
-  const MixTiming& timing = s.timing;
+  const MixTiming timing = s.sound.timing();
   out.timing = timing;
   // Any path the user names: the host reads it and DOS serves it to the program from memory.
   ModuleFile mod = ReadModuleFile(file);
@@ -75,8 +49,8 @@ SongLength MeasureSongLength(const std::filesystem::path& file, const SongLength
     return out;
   }
   s.m.dos().ServeFromMemory(kServedModuleName, mod.bytes.data(), mod.bytes.size());
-  sys::Program& program = s.program;
-  player::Player& player = s.player;
+  sys::Program& program = s.sound.program;
+  player::Player& player = s.sound.player;
 
   uint16_t name = program.String(kServedModuleName);
   auto module = player.LoadModule(name, options.cut_at_loop_end);

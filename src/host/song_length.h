@@ -10,18 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "host_core/sound_program.h"
 #include "player/player.h"
 
 namespace quavel::host {
 
-// What the device selection gives the player for a device (0..6) and rate level (0..7).
-struct MixTiming {
-  uint16_t mix_rate = 0;
-  uint16_t base_samples_per_tick = 0;
-  uint16_t rate_constant = 0;
-  bool stereo = false;  // devices 1, 4 and 6 mix two pair sums
-};
-// Nothing for a device or level out of range.
+// What the device selection gives the player for a device (0..6) and rate level (0..7);
+// nothing for a device or level out of range.
 std::optional<MixTiming> TimingFor(int device, int rate_level);
 
 struct SongLengthOptions {

@@ -18,6 +18,22 @@ std::optional<platform::CardModel> ParseCard(std::string_view name) {
   return std::nullopt;
 }
 
+ProgramEnd RunProgram(platform::Machine& m, const platform::EntryRegs& entry,
+                      const ProgramEntry& program) {
+  ProgramEnd end;
+  try {
+    if (program)
+      program(m, entry);
+    else
+      show::ProgramMain(m, entry);
+  } catch (const platform::ProgramExit& e) {
+    end.exit_code = e.code;
+  } catch (const platform::HostQuit&) {
+    end.host_quit = true;
+  }
+  return end;
+}
+
 RunResult RunHeadless(const RunOptions& options) {
   RunResult result;
   platform::Machine m(options.machine);
@@ -30,16 +46,9 @@ RunResult RunHeadless(const RunOptions& options) {
     if (options.pacer) options.pacer(m, now);
   });
   if (options.on_start) options.on_start(m);
-  try {
-    if (options.program)
-      options.program(m, entry);
-    else
-      show::ProgramMain(m, entry);
-  } catch (const platform::ProgramExit& e) {
-    result.exit_code = e.code;
-  } catch (const platform::HostQuit&) {
-    result.timed_out = true;
-  }
+  const ProgramEnd end = RunProgram(m, entry, options.program);
+  result.exit_code = end.exit_code;
+  result.timed_out = end.host_quit;
   if (options.on_end) options.on_end(m);
   result.ended_at = m.Now();
   result.printed = m.dos().printed();

@@ -14,6 +14,9 @@
 
 namespace quavel::host {
 
+// A program entered with the registers DOS's loader gave it.
+using ProgramEntry = std::function<void(platform::Machine&, const platform::EntryRegs&)>;
+
 struct RunOptions {
   platform::MachineConfig machine;
   std::vector<KeyPress> keys;
@@ -29,7 +32,7 @@ struct RunOptions {
   std::function<void(platform::Machine&, platform::Time now)> pacer;
   // The program to run, entered with the registers DOS's loader gave it; the show's entry
   // unless a tool or a test gives another.
-  std::function<void(platform::Machine&, const platform::EntryRegs&)> program;
+  ProgramEntry program;
 };
 
 struct RunResult {
@@ -43,6 +46,18 @@ struct RunResult {
 
 // A sound card named as the command lines and the page take it: sb16, sbpro, sb, none.
 std::optional<platform::CardModel> ParseCard(std::string_view name);
+
+// How a program's run ended: DOS 4Ch with its exit code, or the host's stop (a time limit, a
+// closed window: Machine::RequestQuit), or neither when the entry returned by itself.
+struct ProgramEnd {
+  int exit_code = -1;  // -1 unless it terminated through DOS
+  bool host_quit = false;
+};
+// Runs the program (the show's entry unless another is given) on a machine that DOS loaded it
+// on, until it ends; the one place where the exceptions of DOS 4Ch and of the host's stop are
+// caught.
+ProgramEnd RunProgram(platform::Machine& m, const platform::EntryRegs& entry,
+                      const ProgramEntry& program = {});
 
 RunResult RunHeadless(const RunOptions& options);
 

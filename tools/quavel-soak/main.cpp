@@ -22,7 +22,6 @@
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/xms.h"
-#include "show/quavel.h"
 #include "sound/output.h"
 
 namespace {
@@ -156,14 +155,8 @@ int main(int argc, char** argv) {
     }
     if (now > limit) m.RequestQuit();
   });
-  int code = -1;
-  try {
-    quavel::show::ProgramMain(m, entry);
-  } catch (const quavel::platform::ProgramExit& e) {
-    code = e.code;
-  } catch (const quavel::platform::HostQuit&) {
-    code = -2;
-  }
+  const quavel::host::ProgramEnd end = quavel::host::RunProgram(m, entry);
+  const int code = end.host_quit ? -2 : end.exit_code;
   int status = 0;
   for (const Sample& s : samples) {
     if (!s.taken) {

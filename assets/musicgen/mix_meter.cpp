@@ -159,8 +159,13 @@ MixReading MixMeter::Finish(const host::SongLength& length) const {
   for (size_t i = 0; i < count; ++i) {
     run += power[i];
     if (i >= kLoudestBlocks) run -= power[i - kLoudestBlocks];
-    if (i + 1 >= kLoudestBlocks || count < kLoudestBlocks)
-      r.loudest_db = std::max(r.loudest_db, Db(run / std::min<size_t>(i + 1, kLoudestBlocks)));
+    if (i + 1 >= kLoudestBlocks || count < kLoudestBlocks) {
+      double db = Db(run / std::min<size_t>(i + 1, kLoudestBlocks));
+      if (db > r.loudest_db) {
+        r.loudest_db = db;
+        r.loudest_at = (i + 1 - std::min<size_t>(i + 1, kLoudestBlocks)) * kBlockSeconds;
+      }
+    }
   }
   for (size_t i = 0; i + kLoudestBlocks <= count; i += kLoudestBlocks) {
     double p = 0, a = 0, b = 0;

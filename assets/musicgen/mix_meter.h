@@ -24,7 +24,8 @@ namespace quavel::music {
 struct MixReading {
   double loudness_db = -200;
   double loudest_db = -200;
-  std::array<double, 2> side_db{-200, -200};        // voices 1 + 4, voices 2 + 3, A-weighted
+  double loudest_at = 0;                      // where that moment starts, in seconds of the mix
+  std::array<double, 2> side_db{-200, -200};  // voices 1 + 4, voices 2 + 3, A-weighted
   std::array<double, 2> plain_side_db{-200, -200};  // the same unweighted
   std::vector<std::string> ringing;                 // one line per ringing note
   // Every 3.2 s of the pass: its A-weighted level and its sides' difference (1 + 4 less

@@ -97,6 +97,9 @@ constexpr Role kRoles[12] = {
 constexpr double kStationSpreadDb = 1.5;
 constexpr double kMaxSideDb = 3.0;
 constexpr double kMaxDc = 0.02;
+// Dawnline's chorus is the big moment of the disk: its loudest 3.2 s lead every other song's
+// by this much, so the lead is heard rather than measured.
+constexpr double kDawnlineLeadDb = 1.0;
 
 constexpr size_t kMaxModuleBytes = 200 * 1024;
 
@@ -205,7 +208,7 @@ MemoryResult MeasureShowMemory(const std::filesystem::path& dir) {
 }
 
 // The set's mix: the stations level with each other, the scene songs at their scene's level
-// against the stations' mean, and Dawnline's loudest moment the loudest of the disk.
+// against the stations' mean, and Dawnline's loudest moment the loudest of the disk by a margin.
 void CheckLevels(const std::array<MixReading, 12>& readings, const std::array<bool, 12>& measured,
                  CheckReport& rep) {
   double low = 1e9, high = -1e9, sum = 0;
@@ -237,11 +240,11 @@ void CheckLevels(const std::array<MixReading, 12>& readings, const std::array<bo
   const int big = 8;  // Dawnline
   for (int i = 0; i < 12; ++i) {
     if (i == big || !measured[i] || !measured[big]) continue;
-    if (readings[i].loudest_db > readings[big].loudest_db) {
+    if (readings[i].loudest_db > readings[big].loudest_db - kDawnlineLeadDb) {
       rep.failures.push_back(
           std::string(kRoles[big].file) +
-          Fmt(": its loudest moment (%.1f dB(A)) is under ", readings[big].loudest_db) +
-          kRoles[i].file + Fmt("'s (%.1f)", readings[i].loudest_db));
+          Fmt(": its loudest moment (%.1f dB(A)) does not lead ", readings[big].loudest_db) +
+          kRoles[i].file + Fmt("'s (%.1f) by %.1f dB", readings[i].loudest_db, kDawnlineLeadDb));
     }
   }
   rep.lines.push_back(Fmt("stations' loudness %.1f to %.1f dB(A), mean %.1f", low, high, mean));
@@ -388,7 +391,8 @@ CheckReport CheckModules(const std::filesystem::path& dir) {
                                     len.loop_order, pass, real)
                         : len.ends ? Fmt("ends after %.2f s (%.2f s by the timer)", pass, real)
                                    : std::string("runs past the cap without a jump back")) +
-                       Fmt("; %.1f dB(A), loudest %.1f, ", mix.loudness_db, mix.loudest_db) +
+                       Fmt("; %.1f dB(A), loudest %.1f at %.1f s, ", mix.loudness_db,
+                           mix.loudest_db, mix.loudest_at) +
                        Fmt("sides %+.1f dB(A) %+.1f dB", side, plain_side);
     rep.lines.push_back(line);
     if (role.kind <= 1) {

@@ -33,9 +33,21 @@ size_t CellAt(int pattern, int row, int voice) {
   return 1084 + 1024 * static_cast<size_t>(pattern) + 16 * row + 4 * voice;
 }
 
-// Every sample's default volume scaled (the header byte at 45 + 30 * i).
+// The song turned down: every sample's default volume (the header byte at 45 + 30 * i) and
+// every set-volume command (Cxx) scaled.
 void ScaleVolumes(std::vector<uint8_t>& b, double by) {
   for (int i = 0; i < 31; ++i) b[45 + 30 * i] = static_cast<uint8_t>(b[45 + 30 * i] * by);
+  ModInfo info;
+  std::string err;
+  ASSERT_TRUE(ReadMod(b, info, err));
+  for (int p = 0; p < info.pattern_count; ++p) {
+    for (int r = 0; r < 64; ++r) {
+      for (int v = 0; v < 4; ++v) {
+        size_t at = CellAt(p, r, v);
+        if ((b[at + 2] & 0x0F) == 0xC) b[at + 3] = static_cast<uint8_t>(b[at + 3] * by);
+      }
+    }
+  }
 }
 
 // Every cell of a voice emptied in every pattern.
@@ -185,6 +197,8 @@ TEST_F(MusicCheck, FailsOnEachBrokenRule) {
       {"quavel.010", [](auto& b) { ScaleVolumes(b, 0.5); }, "the stations' loudness spreads"},
       {"quavel.014", [](auto& b) { ScaleVolumes(b, 0.4); }, "quavel.014: -"},
       {"quavel.012", [](auto& b) { ScaleVolumes(b, 0.7); }, "quavel.012: its loudest moment"},
+      // Still the loudest of the disk, but by less than the margin.
+      {"quavel.012", [](auto& b) { ScaleVolumes(b, 0.9); }, "quavel.012: its loudest moment"},
       {"quavel.011",
        [](auto& b) {
          SilenceVoice(b, 1);

@@ -98,13 +98,16 @@ void PerSampleCounters(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_MixMonoSingle(benchmark::State& state) {
+// One sample at a time, as the sample handler mixes: `mix` gives a number to keep, and the
+// tick count runs down to PlayerTick as in the handler.
+template <typename Mix>
+void MixSingle(benchmark::State& state, Mix mix) {
   Rig rig;
   auto& p = *rig.player;
   uint32_t sink = 0;
   for (auto _ : state) {
     for (uint32_t i = 0; i < kBlock; ++i) {
-      sink += p.MixMono();
+      sink += mix(p);
       p.tick_countdown = static_cast<uint16_t>(p.tick_countdown.get() - 1);
       if (p.tick_countdown.get() == 0) p.PlayerTick();
     }
@@ -112,46 +115,40 @@ void BM_MixMonoSingle(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(sink);
   PerSampleCounters(state);
+}
+
+void BM_MixMonoSingle(benchmark::State& state) {
+  MixSingle(state, [](player::Player& p) -> uint32_t { return p.MixMono(); });
 }
 
 void BM_MixStereoSingle(benchmark::State& state) {
-  Rig rig;
-  auto& p = *rig.player;
-  uint32_t sink = 0;
-  for (auto _ : state) {
-    for (uint32_t i = 0; i < kBlock; ++i) {
-      auto s = p.MixStereo();
-      sink += s.a + s.b;
-      p.tick_countdown = static_cast<uint16_t>(p.tick_countdown.get() - 1);
-      if (p.tick_countdown.get() == 0) p.PlayerTick();
-    }
-    rig.KeepPlaying();
-  }
-  benchmark::DoNotOptimize(sink);
-  PerSampleCounters(state);
+  MixSingle(state, [](player::Player& p) -> uint32_t {
+    auto s = p.MixStereo();
+    return s.a + s.b;
+  });
 }
 
-// range(0): 1 with the vector unit where the CPU has one, 0 one sample at a time.
-void BM_MixBlockMono(benchmark::State& state) {
+// A block of kBlock samples at a time into `out`; range(0): 1 with the vector unit where the
+// CPU has one, 0 one sample at a time.
+template <typename Sample, typename Mix>
+void MixBlocks(benchmark::State& state, Mix mix) {
   Rig rig(state.range(0) != 0 ? player::MixerForm::kFastest : player::MixerForm::kPlain);
-  std::vector<uint16_t> out(kBlock);
+  std::vector<Sample> out(kBlock);
   for (auto _ : state) {
-    rig.player->MixBlockMono(out.data(), kBlock);
+    mix(*rig.player, out.data());
     benchmark::DoNotOptimize(out.data());
     rig.KeepPlaying();
   }
   PerSampleCounters(state);
+}
+
+void BM_MixBlockMono(benchmark::State& state) {
+  MixBlocks<uint16_t>(state, [](player::Player& p, uint16_t* out) { p.MixBlockMono(out, kBlock); });
 }
 
 void BM_MixBlockStereo(benchmark::State& state) {
-  Rig rig(state.range(0) != 0 ? player::MixerForm::kFastest : player::MixerForm::kPlain);
-  std::vector<player::StereoSums> out(kBlock);
-  for (auto _ : state) {
-    rig.player->MixBlockStereo(out.data(), kBlock);
-    benchmark::DoNotOptimize(out.data());
-    rig.KeepPlaying();
-  }
-  PerSampleCounters(state);
+  MixBlocks<player::StereoSums>(
+      state, [](player::Player& p, player::StereoSums* out) { p.MixBlockStereo(out, kBlock); });
 }
 
 BENCHMARK(BM_MixMonoSingle);

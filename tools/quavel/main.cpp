@@ -30,10 +30,8 @@ int main(int argc, char** argv) {
   opt.machine.data_dir = data_dir;
   opt.lead_seconds = lead_ms / 1000;
   opt.machine.exe_dir = quavel::host::ExecutableDir();
-  for (char& c : keys)
-    if (c == ';') c = '\n';
   std::string error;
-  auto presses = quavel::host::ParseKeyScript(keys, &error);
+  auto presses = quavel::host::ParseKeyScript(quavel::host::InlineKeyScript(keys), &error);
   if (!presses) {
     std::fprintf(stderr, "quavel: %s\n", error.c_str());
     return 2;

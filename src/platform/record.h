@@ -15,8 +15,10 @@
 // and a RecordLayout of MemberFields that loads the value from the record and stores it back
 // (the player's voices at every tick). RecordView goes through the memory object;
 // RamRecordView reaches a record of plain RAM through a host pointer, for the per-sample path.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <type_traits>
 
@@ -24,20 +26,30 @@
 
 namespace quavel::platform {
 
-// An integer of 8, 16 or 32 bits at a host pointer, in the 8086's byte order. Written byte by
-// byte, which the compiler turns into one load or store on a little-endian host.
+// An integer of 8, 16 or 32 bits at a host pointer, in the 8086's byte order. On a
+// little-endian host that is the host's own order, and the value moves as one load or store
+// of its width (so that a store and a later load of the same field stay one access each,
+// which the processor forwards); any other host puts the bytes together one by one.
 template <class T>
 T LoadLittle(const uint8_t* p) {
   using U = std::make_unsigned_t<T>;
   U v = 0;
-  for (size_t i = 0; i < sizeof(U); ++i) v = static_cast<U>(v | static_cast<U>(p[i]) << (8 * i));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, p, sizeof v);
+  } else {
+    for (size_t i = 0; i < sizeof(U); ++i) v = static_cast<U>(v | static_cast<U>(p[i]) << (8 * i));
+  }
   return static_cast<T>(v);
 }
 template <class T>
 void StoreLittle(uint8_t* p, T value) {
   using U = std::make_unsigned_t<T>;
   const auto v = static_cast<U>(value);
-  for (size_t i = 0; i < sizeof(U); ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, sizeof v);
+  } else {
+    for (size_t i = 0; i < sizeof(U); ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+  }
 }
 
 // One field of a record: its offset from the record's start and its type, an integer of 8,
@@ -83,8 +95,15 @@ struct RecordLayout {
   template <class View>
   static Value Read(const View& view) {
     Value v{};
-    (ReadField<Fields>(view, v), ...);
+    Read(view, v);
     return v;
+  }
+  // Into a value that stays where it is (a working copy read at every tick: a returned
+  // temporary would be stored field by field and then copied in wide moves, which stalls
+  // the store forwarding).
+  template <class View>
+  static void Read(const View& view, Value& v) {
+    (ReadField<Fields>(view, v), ...);
   }
   template <class View>
   static void Write(const View& view, const Value& v) {

@@ -24,8 +24,11 @@ namespace {
 
 constexpr uint8_t kSilence = 128;
 
-// One voice's part of one output sample, read from and written back to its record.
-inline uint8_t MixVoice(const platform::RamRecordView& v, uint8_t enabled, const uint8_t* ram,
+// One voice's part of one output sample, read from and written back to its record. The view
+// comes by value and the tables as pointers the caller loaded: a byte store into the record
+// could be a store into anything the compiler cannot see is a local, which it would then load
+// again after every store.
+inline uint8_t MixVoice(const platform::RamRecordView v, uint8_t enabled, const uint8_t* ram,
                         const uint8_t* table) {
   using R = VoiceRecord;
   if (!enabled) return kSilence;
@@ -428,20 +431,28 @@ void Player::SetVoiceStep(Voice& v, uint16_t period) {
 
 uint16_t Player::MixMono() {
   const uint8_t* ram = p_.mem().Ram();
-  uint16_t sum = MixVoice(voice_records_[0], enabled_[0], ram, volume_table_);
-  sum = static_cast<uint16_t>(sum + MixVoice(voice_records_[3], enabled_[3], ram, volume_table_));
-  sum = static_cast<uint16_t>(sum + MixVoice(voice_records_[1], enabled_[1], ram, volume_table_));
-  sum = static_cast<uint16_t>(sum + MixVoice(voice_records_[2], enabled_[2], ram, volume_table_));
+  const uint8_t* table = volume_table_;
+  const uint8_t* on = enabled_;
+  const platform::RamRecordView v1 = voice_records_[0], v2 = voice_records_[1],
+                                v3 = voice_records_[2], v4 = voice_records_[3];
+  uint16_t sum = MixVoice(v1, on[0], ram, table);
+  sum = static_cast<uint16_t>(sum + MixVoice(v4, on[3], ram, table));
+  sum = static_cast<uint16_t>(sum + MixVoice(v2, on[1], ram, table));
+  sum = static_cast<uint16_t>(sum + MixVoice(v3, on[2], ram, table));
   return sum;
 }
 
 StereoSums Player::MixStereo() {
   const uint8_t* ram = p_.mem().Ram();
+  const uint8_t* table = volume_table_;
+  const uint8_t* on = enabled_;
+  const platform::RamRecordView v1 = voice_records_[0], v2 = voice_records_[1],
+                                v3 = voice_records_[2], v4 = voice_records_[3];
   StereoSums s;
-  s.a = MixVoice(voice_records_[0], enabled_[0], ram, volume_table_);
-  s.a = static_cast<uint16_t>(s.a + MixVoice(voice_records_[3], enabled_[3], ram, volume_table_));
-  s.b = MixVoice(voice_records_[1], enabled_[1], ram, volume_table_);
-  s.b = static_cast<uint16_t>(s.b + MixVoice(voice_records_[2], enabled_[2], ram, volume_table_));
+  s.a = MixVoice(v1, on[0], ram, table);
+  s.a = static_cast<uint16_t>(s.a + MixVoice(v4, on[3], ram, table));
+  s.b = MixVoice(v2, on[1], ram, table);
+  s.b = static_cast<uint16_t>(s.b + MixVoice(v3, on[2], ram, table));
   return s;
 }
 

@@ -14,14 +14,24 @@ void Player::PlayerTick() {
   StoreTickState();
 }
 
+// The views are copied into locals first: a byte store could otherwise be a store into the
+// view, which the compiler would load again after every store.
 void Player::LoadTickState() {
-  seq_ = SequencerRecord::Layout::Read(seq_record_);
-  for (int i = 0; i < 4; ++i) voices_[i] = VoiceRecord::Layout::Read(voice_records_[i]);
+  const platform::RamRecordView seq = seq_record_;
+  SequencerRecord::Layout::Read(seq, seq_);
+  for (int i = 0; i < 4; ++i) {
+    const platform::RamRecordView v = voice_records_[i];
+    VoiceRecord::Layout::Read(v, voices_[i]);
+  }
 }
 
 void Player::StoreTickState() {
-  SequencerRecord::Layout::Write(seq_record_, seq_);
-  for (int i = 0; i < 4; ++i) VoiceRecord::Layout::Write(voice_records_[i], voices_[i]);
+  const platform::RamRecordView seq = seq_record_;
+  SequencerRecord::Layout::Write(seq, seq_);
+  for (int i = 0; i < 4; ++i) {
+    const platform::RamRecordView v = voice_records_[i];
+    VoiceRecord::Layout::Write(v, voices_[i]);
+  }
 }
 
 void Player::Tick() {

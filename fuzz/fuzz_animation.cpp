@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   x.rig.Run("fuzz.ani", data, size, [&] {
     uint16_t a = g.LoadAnimation(x.name);
     g.SetAnimationPalette(a);
-    uint16_t frames = x.rig.m.mem().Read16(a, quavel::gfx::AnimationBlock::kFrameCount);
+    uint16_t frames = x.rig.m.mem().Read16(a, quavel::gfx::AnimationBlock::FrameCount::kOffset);
     int calls = std::min(frames + 3, 40);
     for (int i = 0; i < calls; ++i) g.NextFrame(a);
     g.FreeAnimation(a);

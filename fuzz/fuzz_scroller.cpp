@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       g.OverlayForeground(s, foreground);
       g.DrawScroller(s);
     }
-    files.FreeBlock(mem.Read16(s, ScrollerBlock::kComposeBuffer));
-    files.FreeBlock(mem.Read16(s, ScrollerBlock::kScrollBuffer));
+    files.FreeBlock(mem.Read16(s, ScrollerBlock::ComposeBuffer::kOffset));
+    files.FreeBlock(mem.Read16(s, ScrollerBlock::ScrollBuffer::kOffset));
     files.FreeBlock(s);
     files.FreeBlock(foreground);
     files.FreeBlock(texture);

@@ -124,7 +124,7 @@ ShowView ShowAnimation(const std::filesystem::path& dir, int n, int count) {
   ShowView v;
   v.failure = Run(dir, [&](Show& s) {
     uint16_t a = s.g.LoadAnimation(s.p.String(DataFileName(n)));
-    auto pal = Read(s.m, a, gfx::AnimationBlock::kPalette, 768);
+    auto pal = Read(s.m, a, gfx::AnimationBlock::Palette::kOffset, 768);
     std::copy(pal.begin(), pal.end(), v.palette.begin());
     for (int f = 0; f < count; ++f) {
       s.g.NextFrame(a);

@@ -57,45 +57,47 @@ uint16_t Graphics::LoadAnimation(uint16_t name) {
   }
   files_.CloseFile(f->handle);
 
-  mem.Write16(ctrl, AnimationBlock::kStoreHandle, *handle);
-  mem.Write16(ctrl, AnimationBlock::kNextFrame, 0);
-  mem.Write16(ctrl, AnimationBlock::kFrameCount, frames);
-  for (uint16_t i = 0; i < 768; ++i)
-    mem.Write8(ctrl, static_cast<uint16_t>(AnimationBlock::kPalette + i),
-               mem.Read8(header, static_cast<uint16_t>(kFilePalette + i)));
-  mem.Write32(ctrl, AnimationBlock::kReadPosition, 0);
+  using A = AnimationBlock;
+  const platform::RecordView a(mem, ctrl, 0);
+  a.Set<A::StoreHandle>(*handle);
+  a.Set<A::NextFrame>(0);
+  a.Set<A::FrameCount>(frames);
+  for (uint16_t i = 0; i < A::Palette::kCount; ++i)
+    a.Set<A::Palette>(i, mem.Read8(header, static_cast<uint16_t>(kFilePalette + i)));
+  a.Set<A::ReadPosition>(0);
   for (uint16_t k = 0; k <= chunks; ++k)
-    mem.Write16(ctrl, static_cast<uint16_t>(AnimationBlock::kChunkSizes + k * 2),
-                mem.Read16(header, static_cast<uint16_t>(kSizeList + k * 2)));
+    a.Set<A::ChunkSizes>(k, mem.Read16(header, static_cast<uint16_t>(kSizeList + k * 2)));
   files_.FreeBlock(header);
   return ctrl;
 }
 
 void Graphics::SetAnimationPalette(uint16_t animation) {
-  SetPalette(animation, AnimationBlock::kPalette);
+  SetPalette(animation, AnimationBlock::Palette::kOffset);
 }
 
 void Graphics::NextFrame(uint16_t animation) {
+  using A = AnimationBlock;
   auto& mem = p_.mem();
-  const uint16_t handle = mem.Read16(animation, AnimationBlock::kStoreHandle);
+  const platform::RecordView a(mem, animation, 0);
+  const uint16_t handle = a.Get<A::StoreHandle>();
   const uint16_t tb = xms_.transfer_buffer();
-  uint16_t n = mem.Read16(animation, AnimationBlock::kNextFrame);
-  if (n == mem.Read16(animation, AnimationBlock::kFrameCount)) {
+  uint16_t n = a.Get<A::NextFrame>();
+  if (n == a.Get<A::FrameCount>()) {
     // Round again from frame 1, applied to the screen as the last frame left it.
     n = 1;
-    mem.Write16(animation, AnimationBlock::kNextFrame, 1);
-    mem.Write32(animation, AnimationBlock::kReadPosition, kPictureBytes);
+    a.Set<A::NextFrame>(1);
+    a.Set<A::ReadPosition>(kPictureBytes);
   }
   if (n == 0) {
-    mem.Write32(animation, AnimationBlock::kReadPosition, kPictureBytes);
-    mem.Write16(animation, AnimationBlock::kNextFrame, 1);
+    a.Set<A::ReadPosition>(kPictureBytes);
+    a.Set<A::NextFrame>(1);
     xms_.MoveOutOfStore(handle, 0, kPictureBytes);
     ShowPicture(tb);
     return;
   }
-  uint16_t len = mem.Read16(animation, static_cast<uint16_t>(AnimationBlock::kChunkSizes + n * 2));
-  mem.Write16(animation, AnimationBlock::kNextFrame, static_cast<uint16_t>(n + 1));
-  uint32_t pos = mem.Read32(animation, AnimationBlock::kReadPosition);
+  uint16_t len = a.Get<A::ChunkSizes>(n);
+  a.Set<A::NextFrame>(static_cast<uint16_t>(n + 1));
+  uint32_t pos = a.Get<A::ReadPosition>();
   if (len == 0) {
     // A one-frame animation has no delta to repeat: the frame changes nothing.
     mem.Write16(tb, 0, 0);
@@ -103,11 +105,11 @@ void Graphics::NextFrame(uint16_t animation) {
     xms_.MoveOutOfStore(handle, pos, len);
   }
   DecodeDeltaFrame(tb);
-  mem.Write32(animation, AnimationBlock::kReadPosition, pos + len);
+  a.Set<A::ReadPosition>(pos + len);
 }
 
 void Graphics::FreeAnimation(uint16_t animation) {
-  xms_.XmsFree(p_.mem().Read16(animation, AnimationBlock::kStoreHandle));
+  xms_.XmsFree(platform::RecordView(p_.mem(), animation, 0).Get<AnimationBlock::StoreHandle>());
   files_.FreeBlock(animation);
 }
 

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "gfx/text_blocks.h"
+#include "platform/record.h"
 #include "sys/files.h"
 #include "sys/program.h"
 #include "sys/xms_store.h"
@@ -35,23 +36,39 @@ struct LoadedPicture {
   uint16_t palette;  // 768 bytes in DAC form (0..63)
 };
 
-// Field offsets of the animation's control block.
+// The animation's control block.
 struct AnimationBlock {
-  static constexpr uint16_t kStoreHandle = 0, kNextFrame = 2, kFrameCount = 4, kPalette = 6,
-                            kReadPosition = 774, kChunkSizes = 778;
+  using StoreHandle = platform::Field<uint16_t, 0>;  // the XMS block holding every frame
+  using NextFrame = platform::Field<uint16_t, 2>;
+  using FrameCount = platform::Field<uint16_t, 4>;
+  using Palette = platform::TableField<uint8_t, 6, 768>;        // DAC form, 0..63
+  using ReadPosition = platform::Field<uint32_t, 774>;          // of the next delta in the store
+  using ChunkSizes = platform::TableField<uint16_t, 778, 256>;  // frame n's delta, then 0
 };
 
-// Field offsets of the scroller's control block, all 16-bit.
+// The scroller's control block, all 16-bit.
 struct ScrollerBlock {
-  static constexpr uint16_t kFont = 0, kScreenPosition = 2, kWidth = 4, kColumn = 6,
-                            kGlyphWidth = 8, kScrollBuffer = 10, kHeight = 12, kSize = 14,
-                            kTextIndex = 16, kTextStart = 18, kGlyphOffset = 20, kTexture = 22,
-                            kComposeBuffer = 24;
+  using Font = platform::Field<uint16_t, 0>;
+  using ScreenPosition = platform::Field<uint16_t, 2>;
+  using Width = platform::Field<uint16_t, 4>;
+  using Column = platform::Field<uint16_t, 6>;
+  using GlyphWidth = platform::Field<uint16_t, 8>;
+  using ScrollBuffer = platform::Field<uint16_t, 10>;
+  using Height = platform::Field<uint16_t, 12>;
+  using Size = platform::Field<uint16_t, 14>;
+  using TextIndex = platform::Field<uint16_t, 16>;
+  using TextStart = platform::Field<uint16_t, 18>;
+  using GlyphOffset = platform::Field<uint16_t, 20>;
+  using Texture = platform::Field<uint16_t, 22>;
+  using ComposeBuffer = platform::Field<uint16_t, 24>;
 };
 
-// Font file fields.
+// A font file's header, as it lies in the block it is loaded into.
 struct FontFile {
-  static constexpr uint16_t kHeight = 7, kWidths = 8, kOffsets = 264, kHeaderBytes = 776;
+  using Height = platform::Field<uint8_t, 7>;                // rows of every glyph
+  using Widths = platform::TableField<uint8_t, 8, 256>;      // pixels, per glyph
+  using Offsets = platform::TableField<uint16_t, 264, 256>;  // where each bitmap starts
+  static constexpr uint16_t kHeaderBytes = 776;
 };
 
 class Graphics {

@@ -63,6 +63,18 @@ struct Field {
   static constexpr uint16_t kCount = 1;
 };
 
+// A table inside a record: Count integers of type T in a row from Offset (a palette, a
+// list of sizes), read and written an entry at a time.
+template <class T, uint16_t Offset, uint16_t Count>
+struct TableField {
+  static_assert(std::is_integral_v<T> && (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4));
+  using Type = T;
+  static constexpr uint16_t kOffset = Offset;
+  static constexpr uint16_t kCount = Count;
+  static constexpr uint16_t kEnd = static_cast<uint16_t>(Offset + Count * sizeof(T));
+  static constexpr uint16_t At(uint32_t i) { return static_cast<uint16_t>(Offset + i * sizeof(T)); }
+};
+
 namespace detail {
 template <class>
 struct MemberOf;
@@ -160,6 +172,15 @@ class RecordView {
   void Set(typename F::Type v) const {
     Put<typename F::Type>(F::kOffset, v);
   }
+  // Entry i of a TableField.
+  template <class F>
+  typename F::Type Get(uint32_t i) const {
+    return At<typename F::Type>(F::At(i));
+  }
+  template <class F>
+  void Set(uint32_t i, typename F::Type v) const {
+    Put<typename F::Type>(F::At(i), v);
+  }
   // The integer at `at` bytes from the record's start.
   template <class T>
   T At(uint16_t at) const {
@@ -214,6 +235,15 @@ class RamRecordView {
   template <class F>
   void Set(typename F::Type v) const {
     Put<typename F::Type>(F::kOffset, v);
+  }
+  // Entry i of a TableField.
+  template <class F>
+  typename F::Type Get(uint32_t i) const {
+    return At<typename F::Type>(F::At(i));
+  }
+  template <class F>
+  void Set(uint32_t i, typename F::Type v) const {
+    Put<typename F::Type>(F::At(i), v);
   }
   template <class T>
   T At(uint16_t at) const {

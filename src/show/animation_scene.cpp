@@ -33,8 +33,8 @@ void AnimationScene::Run() {
   // 64 fade steps over 32 frames take entries 0 to 254 to black; 255 is left alone.
   for (int i = 0; i < kFadeFrames; ++i) {
     g.NextFrame(animation_);
-    g.FadeStepToBlack(animation_, gfx::AnimationBlock::kPalette, 765);
-    g.FadeStepToBlack(animation_, gfx::AnimationBlock::kPalette, 765);
+    g.FadeStepToBlack(animation_, gfx::AnimationBlock::Palette::kOffset, 765);
+    g.FadeStepToBlack(animation_, gfx::AnimationBlock::Palette::kOffset, 765);
   }
   q_.files.FreeBlock(list_);
   q_.sound.StopPlayback();

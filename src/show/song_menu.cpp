@@ -62,7 +62,8 @@ void SongMenu::SetUp() {
   // foreground fill the box.
   font_ = g.LoadFont(font_file_, static_cast<uint16_t>(200 - kScrollerPosition / 320));
   const uint32_t box =
-      static_cast<uint32_t>(kScrollerWidth) * q_.program.mem().Read8(font_, gfx::FontFile::kHeight);
+      static_cast<uint32_t>(kScrollerWidth) *
+      platform::RecordView(q_.program.mem(), font_, 0).Get<gfx::FontFile::Height>();
   texture_ = LoadBoxImage(texture_file_, box);
   foreground_ = LoadBoxImage(foreground_file_, box);
   song = 1;

@@ -50,7 +50,7 @@ TEST(Animation, ChunksLieBackToBackAndFramesWrapToFrameOne) {
   Bytes file = AnimationFile(4, {FirstPicture(), d1, d2, d3});
   uint16_t name = x.File("quavel.001", file);
   uint16_t a = x.g.LoadAnimation(name);
-  uint16_t handle = x.mem().Read16(a, AnimationBlock::kStoreHandle);
+  uint16_t handle = x.mem().Read16(a, AnimationBlock::StoreHandle::kOffset);
   const auto* store = x.m().xms().Block(handle);
   ASSERT_NE(store, nullptr);
   EXPECT_EQ(store->size(), (file.size() / 1024 + 1) * 1024);
@@ -64,11 +64,11 @@ TEST(Animation, ChunksLieBackToBackAndFramesWrapToFrameOne) {
   EXPECT_EQ(last_in.src_handle, 0);
   EXPECT_EQ(last_in.src_offset, static_cast<uint32_t>(x.xms.transfer_buffer()) << 16);
   // The control block.
-  EXPECT_EQ(x.mem().Read16(a, AnimationBlock::kNextFrame), 0);
-  EXPECT_EQ(x.mem().Read16(a, AnimationBlock::kFrameCount), 4);
-  EXPECT_EQ(x.Read(a, AnimationBlock::kPalette, 4), (Bytes{0, 1, 2, 3}));
-  EXPECT_EQ(x.mem().Read16(a, AnimationBlock::kChunkSizes + 2 * 2), 5);
-  EXPECT_EQ(x.mem().Read16(a, AnimationBlock::kChunkSizes + 4 * 2), 0) << "its ending 0";
+  EXPECT_EQ(x.mem().Read16(a, AnimationBlock::NextFrame::kOffset), 0);
+  EXPECT_EQ(x.mem().Read16(a, AnimationBlock::FrameCount::kOffset), 4);
+  EXPECT_EQ(x.Read(a, AnimationBlock::Palette::kOffset, 4), (Bytes{0, 1, 2, 3}));
+  EXPECT_EQ(x.mem().Read16(a, AnimationBlock::ChunkSizes::At(2)), 5);
+  EXPECT_EQ(x.mem().Read16(a, AnimationBlock::ChunkSizes::At(4)), 0) << "its ending 0";
 
   struct Step {
     uint32_t length, from;
@@ -102,7 +102,7 @@ TEST(Animation, AFileOfWholeKilobytesTakesOneMore) {
   Bytes file = AnimationFile(2, {FirstPicture(), {0, 0}}, 66 * 1024);
   ASSERT_EQ(file.size(), 66u * 1024);
   uint16_t a = x.g.LoadAnimation(x.File("quavel.001", file));
-  const auto* store = x.m().xms().Block(x.mem().Read16(a, AnimationBlock::kStoreHandle));
+  const auto* store = x.m().xms().Block(x.mem().Read16(a, AnimationBlock::StoreHandle::kOffset));
   ASSERT_NE(store, nullptr);
   EXPECT_EQ(store->size(), 67u * 1024);
 }

@@ -51,20 +51,20 @@ struct ScrollFixture {
   uint16_t s = x.g.CreateScroller(font, 57079, kW, text, texture);
   uint16_t field(uint16_t f) { return x.mem().Read16(s, f); }
   uint8_t buf(int r, int c) {
-    return x.mem().Read8(field(S::kScrollBuffer), static_cast<uint16_t>(r * kW + c));
+    return x.mem().Read8(field(S::ScrollBuffer::kOffset), static_cast<uint16_t>(r * kW + c));
   }
   uint8_t composed(int i) {
-    return x.mem().Read8(field(S::kComposeBuffer), static_cast<uint16_t>(i));
+    return x.mem().Read8(field(S::ComposeBuffer::kOffset), static_cast<uint16_t>(i));
   }
 };
 
 TEST(Scroller, CreationState) {
   ScrollFixture f;
-  EXPECT_EQ(f.field(S::kColumn), 255);
-  EXPECT_EQ(f.field(S::kGlyphWidth), 0);
-  EXPECT_EQ(f.field(S::kHeight), kH);
-  EXPECT_EQ(f.field(S::kSize), kW * kH);
-  EXPECT_EQ(f.field(S::kTextIndex), 0);
+  EXPECT_EQ(f.field(S::Column::kOffset), 255);
+  EXPECT_EQ(f.field(S::GlyphWidth::kOffset), 0);
+  EXPECT_EQ(f.field(S::Height::kOffset), kH);
+  EXPECT_EQ(f.field(S::Size::kOffset), kW * kH);
+  EXPECT_EQ(f.field(S::TextIndex::kOffset), 0);
   for (int i = 0; i < kW * kH; ++i) EXPECT_EQ(f.buf(i / kW, i % kW), 0);
 }
 
@@ -87,9 +87,9 @@ TEST(Scroller, FeedsGlyphsColumnByColumnAndWraps) {
       for (int r = 0; r < kH; ++r)
         EXPECT_EQ(f.buf(r, kW - 1), Fed(done - 1, r)) << "step " << done << " row " << r;
     }
-    EXPECT_EQ(f.field(S::kTextIndex), e.text_index) << "after " << e.step;
-    EXPECT_EQ(f.field(S::kGlyphWidth), e.glyph_width) << "after " << e.step;
-    EXPECT_EQ(f.field(S::kColumn), e.column) << "after " << e.step;
+    EXPECT_EQ(f.field(S::TextIndex::kOffset), e.text_index) << "after " << e.step;
+    EXPECT_EQ(f.field(S::GlyphWidth::kOffset), e.glyph_width) << "after " << e.step;
+    EXPECT_EQ(f.field(S::Column::kOffset), e.column) << "after " << e.step;
   }
 }
 

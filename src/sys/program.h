@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/pc.h"
+#include "platform/record.h"
 
 namespace quavel::sys {
 
@@ -85,7 +86,8 @@ class Program {
   std::vector<std::pair<std::string, std::function<void()>>> restore_;
 };
 
-// A variable of the program in its data segment. T is a fixed-width integer type.
+// A variable of the program in its data segment. T is a fixed-width integer type, kept in
+// the 8086's byte order whatever the host's (platform/record.h).
 template <class T>
 class Var {
  public:
@@ -93,12 +95,8 @@ class Var {
       : off_(p.Reserve(sizeof(T), sizeof(T) > 1 ? 2 : 1)), p_(p.Ptr(off_)) {
     set(init);
   }
-  T get() const {
-    T v;
-    std::memcpy(&v, p_, sizeof v);
-    return v;
-  }
-  void set(T v) { std::memcpy(p_, &v, sizeof v); }
+  T get() const { return platform::LoadLittle<T>(p_); }
+  void set(T v) { platform::StoreLittle<T>(p_, v); }
   operator T() const { return get(); }
   Var& operator=(T v) {
     set(v);
@@ -117,12 +115,8 @@ class VarArray {
  public:
   explicit VarArray(Program& p)
       : off_(p.Reserve(sizeof(T) * N, sizeof(T) > 1 ? 2 : 1)), base_(p.Ptr(off_)) {}
-  T get(size_t i) const {
-    T v;
-    std::memcpy(&v, base_ + i * sizeof(T), sizeof v);
-    return v;
-  }
-  void set(size_t i, T v) { std::memcpy(base_ + i * sizeof(T), &v, sizeof v); }
+  T get(size_t i) const { return platform::LoadLittle<T>(base_ + i * sizeof(T)); }
+  void set(size_t i, T v) { platform::StoreLittle<T>(base_ + i * sizeof(T), v); }
   uint16_t offset() const { return off_; }
   static constexpr size_t size() { return N; }
 

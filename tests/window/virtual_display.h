@@ -14,7 +14,24 @@ class VirtualDisplay {
  public:
   static bool Installed() { return std::system("command -v Xvfb >/dev/null 2>&1") == 0; }
 
+  // Xvfb can fail to come up when several start at once (another test run on the machine
+  // taking the display number it tried); a second or third start finds a free one.
   VirtualDisplay() {
+    for (int attempt = 0; attempt < 3 && name_.empty(); ++attempt) Start();
+  }
+  ~VirtualDisplay() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+  // ":N", or empty when Xvfb could not be started.
+  const std::string& name() const { return name_; }
+
+ private:
+  void Start() {
     int fds[2];
     if (::pipe(fds) != 0) return;
     pid_ = ::fork();
@@ -32,20 +49,13 @@ class VirtualDisplay {
     if (n > 0) {
       name_ = ":";
       name_.append(buf, static_cast<size_t>(n - (buf[n - 1] == '\n')));
-    }
-  }
-  ~VirtualDisplay() {
-    if (pid_ > 0) {
+    } else if (pid_ > 0) {
       ::kill(pid_, SIGTERM);
       ::waitpid(pid_, nullptr, 0);
+      pid_ = -1;
     }
   }
-  VirtualDisplay(const VirtualDisplay&) = delete;
-  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-  // ":N", or empty when Xvfb could not be started.
-  const std::string& name() const { return name_; }
 
- private:
   pid_t pid_ = -1;
   std::string name_;
 };

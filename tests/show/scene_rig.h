@@ -43,7 +43,7 @@ class DataFolder {
 
 class ShowRig {
  public:
-  static constexpr int kTimedOut = -2;
+  static constexpr int kTimedOut = quavel::testing::kHostQuit;
 
   explicit ShowRig(const std::string& keys, double seconds = 600,
                    const std::filesystem::path& data = DataDir(),
@@ -83,16 +83,7 @@ class ShowRig {
   uint16_t Word(uint16_t offset) { return m_->mem().Read16(m_->dos().image().data, offset); }
 
  private:
-  int Guard(const std::function<void()>& fn) {
-    try {
-      fn();
-    } catch (const platform::ProgramExit& e) {
-      return e.code;
-    } catch (const platform::HostQuit&) {
-      return kTimedOut;
-    }
-    return -1;
-  }
+  int Guard(const std::function<void()>& fn) { return quavel::testing::RunToEnd(fn); }
   std::unique_ptr<platform::Machine> m_;
   platform::EntryRegs entry_;
 };

@@ -37,10 +37,16 @@ MachineFixture::MachineFixture(platform::MachineConfig config) {
 }
 
 int MachineFixture::Run(const std::function<void()>& program) {
+  return RunToEnd(program);
+}
+
+int RunToEnd(const std::function<void()>& program) {
   try {
     program();
   } catch (const platform::ProgramExit& e) {
     return e.code;
+  } catch (const platform::HostQuit&) {
+    return kHostQuit;
   }
   return -1;
 }

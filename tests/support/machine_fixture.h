@@ -34,8 +34,7 @@ class MachineFixture {
   // The registers DOS's loader gave the program.
   const platform::EntryRegs& entry() const { return entry_; }
   const TempDir& data() const { return data_; }
-  // Runs a program on the machine; gives its exit code, or -1 if it returned without
-  // terminating through DOS.
+  // Runs a program on the machine: RunToEnd.
   int Run(const std::function<void()>& program);
 
  private:
@@ -43,6 +42,12 @@ class MachineFixture {
   std::unique_ptr<platform::Machine> machine_;
   platform::EntryRegs entry_;
 };
+
+// What RunToEnd gives when the host stopped the program (Machine::RequestQuit).
+constexpr int kHostQuit = -2;
+// Runs a program until it ends: its exit code when it terminated through DOS, kHostQuit when
+// the host stopped it, -1 when it returned by itself.
+int RunToEnd(const std::function<void()>& program);
 
 // The trace lines (TraceEntry::ToString) that match a prefix, in order.
 std::vector<std::string> TraceLines(const platform::Machine& m, const std::string& prefix = "");

@@ -115,14 +115,66 @@ struct RecordLayout {
   // the store forwarding).
   template <class View>
   static void Read(const View& view, Value& v) {
+    if constexpr (sizeof(Value) == Bytes && requires { view.data(); }) {
+      if (Mirrors()) {
+        std::memcpy(&v, view.data(), Bytes);
+        return;
+      }
+    }
     (ReadField<Fields>(view, v), ...);
   }
   template <class View>
   static void Write(const View& view, const Value& v) {
+    if constexpr (sizeof(Value) == Bytes && requires { view.data(); }) {
+      if (Mirrors()) {
+        std::memcpy(view.data(), &v, Bytes);
+        return;
+      }
+    }
     (WriteField<Fields>(view, v), ...);
   }
 
+  // The host value is the record byte for byte: a little-endian host, a value of the record's
+  // size without hidden padding (the record's own padding named as members) and every
+  // member at its field's offset, which is tried once on a numbered record. A record in
+  // plain RAM then moves as one copy.
+  static bool Mirrors() {
+    static const bool mirrors = TryMirror();
+    return mirrors;
+  }
+
  private:
+  // A record in host bytes, for TryMirror.
+  struct BytesView {
+    uint8_t* p;
+    template <class T>
+    T At(uint16_t at) const {
+      return LoadLittle<T>(p + at);
+    }
+    template <class T>
+    void Put(uint16_t at, T v) const {
+      StoreLittle<T>(p + at, v);
+    }
+  };
+  static bool TryMirror() {
+    if constexpr (std::endian::native != std::endian::little || sizeof(Value) != Bytes ||
+                  !std::has_unique_object_representations_v<Value>) {
+      return false;
+    } else {
+      uint8_t numbered[Bytes], back[Bytes] = {};
+      for (uint16_t i = 0; i < Bytes; ++i) numbered[i] = static_cast<uint8_t>(i + 1);
+      Value v;
+      std::memcpy(&v, numbered, Bytes);
+      (WriteField<Fields>(BytesView{back}, v), ...);
+      const uint16_t offsets[] = {Fields::kOffset...};
+      const uint16_t ends[] = {Fields::kEnd...};
+      for (size_t f = 0; f < sizeof...(Fields); ++f)
+        for (uint16_t i = offsets[f]; i < ends[f]; ++i)
+          if (back[i] != numbered[i]) return false;
+      return true;
+    }
+  }
+
   // The fields follow each other without overlapping and end inside the record.
   static constexpr bool InOrder() {
     const uint16_t offsets[] = {Fields::kOffset...};
@@ -255,6 +307,8 @@ class RamRecordView {
   }
   // The record that starts `at` bytes into this one (an entry of a table within it).
   RamRecordView Sub(uint16_t at) const { return RamRecordView(p_ + at); }
+  // Its first byte, for RecordLayout's one-copy moves.
+  uint8_t* data() const { return p_; }
 
  private:
   explicit RamRecordView(uint8_t* p) : p_(p) {}

@@ -99,7 +99,8 @@ enum : uint8_t {
   kTickNone = 0x12,       // E90: an interval of 0 retriggers nothing
 };
 
-// One voice of the player.
+// One voice of the player. The value has the record's bytes, its padding included, so that
+// the tick moves it in one copy where the host allows (RecordLayout::Mirrors).
 struct Voice {
   uint16_t porta_target;  // tone-portamento target period
   uint16_t period;        // current Amiga period
@@ -112,10 +113,11 @@ struct Voice {
   uint16_t step;          // 8.8 fixed point bytes per output sample
   uint8_t tick_effect;    // TickCode(Effect) or a kTick code
   uint8_t tick_param;
-  uint16_t end;            // where the current pass ends
-  uint16_t loop_start;     // bytes
-  uint16_t loop_end;       // 0: no loop
-  uint8_t arp_counter;     // 0..2
+  uint16_t end;         // where the current pass ends
+  uint16_t loop_start;  // bytes
+  uint16_t loop_end;    // 0: no loop
+  uint8_t arp_counter;  // 0..2
+  uint8_t pad0;
   uint16_t arp_period[3];  // base, +x, +y semitones
   uint16_t sample_offset;  // last 9xx start position
   uint8_t last_sampled_effect;
@@ -127,6 +129,7 @@ struct Voice {
   uint8_t tremolo_cmd;
   uint8_t tremolo_pos;
   uint8_t porta_speed;
+  uint8_t pad1[7];
   bool operator==(const Voice&) const = default;
 };
 
@@ -167,7 +170,7 @@ struct VoiceRecord {
   static constexpr uint16_t kBytes = Layout::kBytes;
 };
 
-// The row sequencer's state.
+// The row sequencer's state, its padding included like the voice's.
 struct Sequencer {
   uint16_t module;        // segment of the playing module's header block
   uint8_t next_order;     // order position AdvanceOrder loads next
@@ -182,6 +185,7 @@ struct Sequencer {
   uint8_t delay_count;
   uint8_t song_running;
   uint8_t sync_value;
+  uint8_t pad[2];
   bool operator==(const Sequencer&) const = default;
 };
 

@@ -3,6 +3,7 @@
 // views of plain RAM that refuse a record running past its segment or into video memory.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <stdexcept>
 
 #include "platform/memory.h"
@@ -48,11 +49,11 @@ TEST(Records, VoiceFieldsLieWhereThe8086CodeReadsThem) {
   EXPECT_EQ(ram.Get<player::VoiceRecord::Step>(), 0x0E0D);
 }
 
-TEST(Records, WholeRecordsGoBackUnchangedAndLeaveThePaddingAlone) {
-  Memory mem;
-  mem.Fill(kSeg, 0x100, 0xEE, 0x200);
-  const RamRecordView rec(mem, kSeg, 0x100, player::VoiceRecord::kBytes);
-  player::Voice v{};
+// Read, changed and written back, through either view, a record keeps its padding as it was
+// and holds the changed fields low byte first.
+template <class View>
+void ChangeAndCheck(Memory& mem, const View& rec) {
+  player::Voice v = player::VoiceRecord::Layout::Read(rec);
   v.period = 0x1234;
   v.offset = 0xFFFE;
   v.arp_period[1] = 0xBEEF;
@@ -61,9 +62,30 @@ TEST(Records, WholeRecordsGoBackUnchangedAndLeaveThePaddingAlone) {
   EXPECT_EQ(player::VoiceRecord::Layout::Read(rec), v);
   EXPECT_EQ(mem.Read8(kSeg, 0x100 + 2), 0x34) << "low byte first";
   EXPECT_EQ(mem.Read8(kSeg, 0x100 + 3), 0x12);
+  EXPECT_EQ(mem.Read16(kSeg, 0x100 + 26), 0xBEEF);
   EXPECT_EQ(mem.Read8(kSeg, 0x100 + 23), 0xEE) << "padding";
   for (uint16_t i = 41; i < 48; ++i) EXPECT_EQ(mem.Read8(kSeg, 0x100 + i), 0xEE) << i;
+  EXPECT_EQ(mem.Read8(kSeg, 0x100 + 48), 0xEE) << "the next record";
+}
 
+TEST(Records, WholeRecordsGoBackWithTheirPaddingAsItWas) {
+  {
+    Memory mem;
+    mem.Fill(kSeg, 0x100, 0xEE, 0x200);
+    ChangeAndCheck(mem, RamRecordView(mem, kSeg, 0x100, player::VoiceRecord::kBytes));
+  }
+  {
+    Memory mem;
+    mem.Fill(kSeg, 0x100, 0xEE, 0x200);
+    ChangeAndCheck(mem, RecordView(mem, kSeg, 0x100));
+  }
+  // On a little-endian host the voice and the sequencer move as one copy each.
+  if constexpr (std::endian::native == std::endian::little) {
+    EXPECT_TRUE(player::VoiceRecord::Layout::Mirrors());
+    EXPECT_TRUE(player::SequencerRecord::Layout::Mirrors());
+  }
+
+  Memory mem;
   player::Sequencer s{};
   s.module = 0x4321;
   s.loop_count = -1;
@@ -72,7 +94,6 @@ TEST(Records, WholeRecordsGoBackUnchangedAndLeaveThePaddingAlone) {
   player::SequencerRecord::Layout::Write(seq, s);
   EXPECT_EQ(player::SequencerRecord::Layout::Read(seq), s);
   EXPECT_EQ(mem.Read8(kSeg, 0x200 + 10), 0xFF) << "the signed loop count as the 8086 stores it";
-  EXPECT_EQ(mem.Read8(kSeg, 0x200 + 14), 0xEE) << "the two bytes before the sample entries";
 }
 
 TEST(Records, PlainRamViewsStayInsideTheirSegmentAndOutOfVideoMemory) {

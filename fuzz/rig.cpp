@@ -74,7 +74,9 @@ uint32_t Rig::ChainEnd() {
 }
 
 void Rig::CheckChain(const char* when) {
-  Require(ChainEnd() != 0, std::string("the chain of memory control blocks is broken ") + when);
+  // The message is made only when it is needed: every input passes here.
+  if (ChainEnd() == 0)
+    Require(false, std::string("the chain of memory control blocks is broken ") + when);
 }
 
 void Rig::Freeze() {
@@ -119,8 +121,9 @@ int Rig::Run(const std::string& name, const uint8_t* data, size_t size,
       if (b.owner == 0) continue;
       bool kept = false;
       for (const auto& t : taken_) kept |= t.first == b.seg && t.second == b.owner;
-      Require(kept, "a block taken during the input was not given back (MCB " +
-                        std::to_string(b.seg) + ", " + std::to_string(b.size) + " paragraphs)");
+      if (!kept)
+        Require(false, "a block taken during the input was not given back (MCB " +
+                           std::to_string(b.seg) + ", " + std::to_string(b.size) + " paragraphs)");
     }
     Require(m.xms().handles() == xms_handles_, "an extended-memory block was not given back");
   }

@@ -21,11 +21,17 @@ std::string Trim(const std::string& s) {
   return s.substr(a, b - a);
 }
 
+// The words between white space, as a stream's >> reads them (without a stream to build for
+// every line).
 std::vector<std::string> SplitWords(const std::string& s) {
   std::vector<std::string> out;
-  std::istringstream in(s);
-  std::string w;
-  while (in >> w) out.push_back(w);
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    size_t start = i;
+    while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    if (i > start) out.emplace_back(s, start, i - start);
+  }
   return out;
 }
 

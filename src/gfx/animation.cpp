@@ -5,6 +5,8 @@
 // A file the player cannot play (shorter than its header, a size list without its end, a
 // first chunk that is not a whole picture, fewer sizes than frames, or chunks that run past
 // the file's end) ends the program through its failure path, naming the file.
+#include <algorithm>
+
 #include "gfx/graphics.h"
 
 namespace quavel::gfx {
@@ -121,8 +123,11 @@ void Graphics::DecodeDeltaFrame(uint16_t block) {
   for (uint32_t i = 0; i < 0x10000;) {
     uint8_t n = mem.Read8(block, static_cast<uint16_t>(i++));
     if (n != 0) {
-      for (uint8_t k = 0; k < n && i < 0x10000; ++k)
-        mem.Write8(kScreenSegment, q++, mem.Read8(block, static_cast<uint16_t>(i++)));
+      // n bytes to copy, or as many as the block still holds.
+      auto run = static_cast<uint16_t>(std::min<uint32_t>(n, 0x10000 - i));
+      mem.Move(kScreenSegment, q, block, static_cast<uint16_t>(i), run);
+      q = static_cast<uint16_t>(q + run);
+      i += run;
       continue;
     }
     uint8_t s = mem.Read8(block, static_cast<uint16_t>(i++));

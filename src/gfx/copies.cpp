@@ -5,7 +5,7 @@ namespace quavel::gfx {
 
 void Graphics::ShowPicture(uint16_t picture) {
   auto& mem = p_.mem();
-  for (uint16_t i = 0; i < kPictureBytes; ++i) mem.Write8(kScreenSegment, i, mem.Read8(picture, i));
+  mem.Move(kScreenSegment, 0, picture, 0, kPictureBytes);
 }
 
 void Graphics::ClearScreen() {

@@ -68,8 +68,7 @@ void Graphics::ScrollStep(uint16_t s) {
   }
   // One shift of the whole buffer by a byte moves every row a pixel left; the last copy
   // takes the byte just past the buffer, from the block's slack paragraph.
-  for (uint32_t i = 0; i < size; ++i)
-    mem.Write8(buf, static_cast<uint16_t>(i), mem.Read8(buf, static_cast<uint16_t>(i + 1)));
+  mem.Move(buf, 0, buf, 1, size);
   const uint16_t glyph = sr.Get<S::GlyphOffset>();
   for (uint16_t r = 0; r < h; ++r)
     mem.Write8(buf, static_cast<uint16_t>(r * w + w - 1),

@@ -8,9 +8,15 @@ void Graphics::DrawSparkle(uint16_t list) {
   uint16_t pos = sparkle_pos_;
   // Zeros are passed over within one call; a list without its end mark ends a call after
   // one pass over its 64 KB block.
-  for (uint32_t words = 0; words < 0x8000; ++words) {
+  for (uint32_t words = 0; words < 0x8000;) {
+    // The zero words before the next entry, in one scan.
+    auto zeros = static_cast<uint32_t>(mem.CountEqual(list, pos, 0, 2u * (0x8000 - words)) / 2);
+    pos = static_cast<uint16_t>(pos + 2 * zeros);
+    words += zeros;
+    if (words >= 0x8000) return;
     uint16_t w = mem.Read16(list, pos);
     pos = static_cast<uint16_t>(pos + 2);
+    ++words;
     if (w == 0xFFFF) return;  // the end mark: the read position stays before it
     if (w == 0) continue;
     mem.Write8(kScreenSegment, w, 0xC6);

@@ -16,6 +16,12 @@ void ForEachRun(platform::Memory& mem, uint16_t bank, uint16_t frame, uint16_t p
                 Draw draw) {
   uint16_t o = mem.Read16(bank, static_cast<uint16_t>(8 + frame * 2));
   for (uint32_t read = 0; read < kMaxFrameBytes;) {
+    // A run of no pixels draws nothing: a stretch of zero codes is passed over in one scan
+    // (a frame without its end mark often runs on into cleared memory).
+    auto zeros = static_cast<uint32_t>(mem.CountEqual(bank, o, 0, kMaxFrameBytes - read));
+    o = static_cast<uint16_t>(o + zeros);
+    read += zeros;
+    if (read >= kMaxFrameBytes) return;
     uint8_t k = mem.Read8(bank, o++);
     ++read;
     if (k == 0xFF) return;
@@ -33,9 +39,7 @@ void ForEachRun(platform::Memory& mem, uint16_t bank, uint16_t frame, uint16_t p
 void Graphics::DrawSprite(uint16_t bank, uint16_t frame, uint16_t p, uint16_t row_skip) {
   auto& mem = p_.mem();
   ForEachRun(mem, bank, frame, p, row_skip, [&](uint16_t at, uint16_t o, uint8_t k) {
-    for (uint8_t j = 0; j < k; ++j)
-      mem.Write8(kScreenSegment, static_cast<uint16_t>(at + j),
-                 mem.Read8(bank, static_cast<uint16_t>(o + j)));
+    mem.Move(kScreenSegment, at, bank, o, k);
     return static_cast<uint16_t>(at + k);
   });
 }

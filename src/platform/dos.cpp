@@ -151,19 +151,26 @@ void Dos::WriteMcb(uint16_t seg, char type, uint16_t owner, uint16_t size) {
   mcb.Set<McbRecord::Size>(size);
 }
 
-std::vector<Dos::Mcb> Dos::Chain() {
-  std::vector<Mcb> out;
+template <class F>
+void Dos::WalkChain(F f) {
   uint32_t seg = kFirstMcb;
   while (seg < kMemoryTop) {
-    char type = static_cast<char>(McbAt(static_cast<uint16_t>(seg)).Get<McbRecord::Type>());
+    const RecordView at = McbAt(static_cast<uint16_t>(seg));
+    char type = static_cast<char>(at.Get<McbRecord::Type>());
     if (type != 'M' && type != 'Z') break;
-    Mcb mcb{static_cast<uint16_t>(seg), type,
-            McbAt(static_cast<uint16_t>(seg)).Get<McbRecord::Owner>(),
-            McbAt(static_cast<uint16_t>(seg)).Get<McbRecord::Size>()};
-    out.push_back(mcb);
-    if (type == 'Z') break;
+    Mcb mcb{static_cast<uint16_t>(seg), type, at.Get<McbRecord::Owner>(),
+            at.Get<McbRecord::Size>()};
+    if (!f(mcb) || type == 'Z') break;
     seg += 1u + mcb.size;
   }
+}
+
+std::vector<Dos::Mcb> Dos::Chain() {
+  std::vector<Mcb> out;
+  WalkChain([&](const Mcb& b) {
+    out.push_back(b);
+    return true;
+  });
   return out;
 }
 
@@ -338,9 +345,13 @@ void Dos::Alloc(Regs& r) {
 
 // A block that DOS handed out: its MCB is one of the chain's and has an owner.
 bool Dos::IsTakenBlock(uint16_t mcb) {
-  for (const Mcb& b : Chain())
-    if (b.seg == mcb) return b.owner != 0;
-  return false;
+  bool taken = false;
+  WalkChain([&](const Mcb& b) {
+    if (b.seg != mcb) return true;
+    taken = b.owner != 0;
+    return false;
+  });
+  return taken;
 }
 
 void Dos::Free(Regs& r) {
@@ -352,13 +363,14 @@ void Dos::Free(Regs& r) {
 void Dos::NoteBlockPeak() {
   // The program's own blocks are its environment and its PSP block; the rest it asked for.
   BlockPeak now;
-  for (const Mcb& b : Chain()) {
+  WalkChain([&](const Mcb& b) {
     const auto block = static_cast<uint16_t>(b.seg + 1);
     if (b.owner == 0)
       now.free += b.size;
     else if (block != image_.env && block != image_.psp)
       now.used += b.size + 1u;
-  }
+    return true;
+  });
   now.at = m_.Now();
   if (now.used > peak_.used) peak_ = now;
 }

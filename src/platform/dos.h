@@ -113,6 +113,9 @@ class Dos {
   void Terminate(Regs& r);
   void Merge(uint16_t mcb);
   bool IsTakenBlock(uint16_t mcb);
+  // Calls f(const Mcb&) for each block of the chain in order while f returns true.
+  template <class F>
+  void WalkChain(F f);
   uint16_t LargestFree();
   OpenFile* Handle(uint16_t h);
   RecordView McbAt(uint16_t seg);

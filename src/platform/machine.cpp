@@ -82,7 +82,8 @@ uint8_t Machine::In(uint16_t port) {
 void Machine::Out(uint16_t port, uint8_t value) {
   if (trace_.enabled()) TraceAdd(TraceEntry::Kind::kOut, port, value);
   if (PortDevice* d = ports_[port]) d->Out(port, value);
-  Sync();
+  // Sync, tested here first: a port write seldom has anything to deliver.
+  if (quit_requested_ || (if_ && pic_->HasDeliverable())) Sync();
 }
 
 void Machine::OutW(uint16_t port, uint16_t value) {
@@ -92,7 +93,7 @@ void Machine::OutW(uint16_t port, uint16_t value) {
   } else if (PortDevice* hi = ports_[static_cast<uint16_t>(port + 1)]) {
     hi->Out(static_cast<uint16_t>(port + 1), value >> 8);
   }
-  Sync();
+  if (quit_requested_ || (if_ && pic_->HasDeliverable())) Sync();
 }
 
 void Machine::MapPorts(uint16_t first, uint16_t last, PortDevice* device) {
@@ -213,7 +214,7 @@ void Machine::Sync() {
     quit_requested_ = false;
     throw HostQuit{};
   }
-  if (if_) DeliverPending();
+  if (if_ && pic_->HasDeliverable()) DeliverPending();
 }
 
 void Machine::AddEventSource(EventSource* s) {

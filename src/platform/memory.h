@@ -33,6 +33,10 @@ class MemoryWindow {
   virtual ~MemoryWindow() = default;
   virtual uint8_t ReadMem(uint32_t phys) = 0;
   virtual void WriteMem(uint32_t phys, uint8_t value) = 0;
+  // n bytes written to phys, phys + 1, ... in turn (a string move into the window).
+  virtual void WriteBlock(uint32_t phys, const uint8_t* bytes, size_t n) {
+    for (size_t i = 0; i < n; ++i) WriteMem(static_cast<uint32_t>(phys + i), bytes[i]);
+  }
 };
 
 // A device that reads memory on a clock of its own and must see what a range held before
@@ -58,14 +62,21 @@ class Memory {
     return ((static_cast<uint32_t>(seg) << 4) + off) & (kSize - 1);
   }
 
-  uint8_t Read8(uint16_t seg, uint16_t off) { return ReadPhys(Phys(seg, off)); }
-  void Write8(uint16_t seg, uint16_t off, uint8_t v) { WritePhys(Phys(seg, off), v); }
+  // The accessors below are the program's every load and store: always inlined, so that
+  // builds with the sanitizers' checks (which make them look too large to inline) keep them
+  // as cheap as plain code.
+  [[gnu::always_inline]] uint8_t Read8(uint16_t seg, uint16_t off) {
+    return ReadPhys(Phys(seg, off));
+  }
+  [[gnu::always_inline]] void Write8(uint16_t seg, uint16_t off, uint8_t v) {
+    WritePhys(Phys(seg, off), v);
+  }
   // Little-endian words; the high byte's offset wraps within the segment.
-  uint16_t Read16(uint16_t seg, uint16_t off) {
+  [[gnu::always_inline]] uint16_t Read16(uint16_t seg, uint16_t off) {
     return static_cast<uint16_t>(Read8(seg, off) |
                                  (Read8(seg, static_cast<uint16_t>(off + 1)) << 8));
   }
-  void Write16(uint16_t seg, uint16_t off, uint16_t v) {
+  [[gnu::always_inline]] void Write16(uint16_t seg, uint16_t off, uint16_t v) {
     Write8(seg, off, v & 0xFF);
     Write8(seg, static_cast<uint16_t>(off + 1), v >> 8);
   }
@@ -78,12 +89,12 @@ class Memory {
     Write16(seg, static_cast<uint16_t>(off + 2), v >> 16);
   }
 
-  uint8_t ReadPhys(uint32_t phys) {
+  [[gnu::always_inline]] uint8_t ReadPhys(uint32_t phys) {
     phys &= kSize - 1;
     if (phys >= kWindowStart && phys < kWindowEnd && window_) return window_->ReadMem(phys);
     return ram_[phys];
   }
-  void WritePhys(uint32_t phys, uint8_t v) {
+  [[gnu::always_inline]] void WritePhys(uint32_t phys, uint8_t v) {
     phys &= kSize - 1;
     if (phys - watch_start_ < watch_bytes_) watcher_->BeforeMemoryWrite(phys, &v, 1);
     if (phys >= kWindowStart && phys < kWindowEnd && window_) {
@@ -97,6 +108,18 @@ class Memory {
   void CopyIn(uint16_t seg, uint16_t off, const uint8_t* src, size_t n);
   void CopyOut(uint16_t seg, uint16_t off, uint8_t* dst, size_t n);
   void Fill(uint16_t seg, uint16_t off, uint8_t value, size_t n);
+  // n bytes from sseg:soff to dseg:doff, one after the other upwards, each offset wrapping
+  // in its segment: what REP MOVSB does (an overlapping move repeats what it has written
+  // when the destination lies above the source).
+  void Move(uint16_t dseg, uint16_t doff, uint16_t sseg, uint16_t soff, size_t n);
+  // The same at a physical address (20-bit wrap, no segment), as XMS moves address
+  // conventional memory.
+  void CopyInPhys(uint32_t phys, const uint8_t* src, size_t n);
+  void CopyOutPhys(uint32_t phys, uint8_t* dst, size_t n);
+  // How many of the n bytes from seg:off (the offset wrapping in the segment) equal value
+  // before the first that does not: what REPE SCASB finds. Plain RAM is scanned a word at
+  // a time; the video window is read byte by byte, as Read8 reads it.
+  size_t CountEqual(uint16_t seg, uint16_t off, uint8_t value, size_t n);
 
   // Direct view of the RAM behind the address space, for the program's hot paths (the mixer
   // reads sample bytes, the card's DMA reads its frame). Never use it for the video window.

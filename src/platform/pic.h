@@ -42,7 +42,10 @@ class Pic : public PortDevice {
   void Raise(int irq);
   // The vector to run now (the line moves from IRR to ISR), or -1 if nothing may interrupt.
   int Acknowledge();
-  bool HasDeliverable() const { return master_.Deliverable() >= 0; }
+  [[gnu::always_inline]] bool HasDeliverable() const {
+    // Most of the time nothing is requested at all: no need to weigh priorities.
+    return (master_.irr & ~master_.imr) != 0 && master_.Deliverable() >= 0;
+  }
 
   uint8_t master_mask() const { return master_.imr; }
   uint8_t slave_mask() const { return slave_.imr; }

@@ -303,15 +303,6 @@ void Vga::WriteCrtc(uint8_t index, uint8_t value) {
 // ---------------------------------------------------------------------------------------
 // Memory
 
-uint32_t Vga::WindowOffset(uint32_t phys, bool* mapped) const {
-  // Graphics controller register 6, bits 2-3: which part of A0000..BFFFF the card answers.
-  static constexpr uint32_t kBase[4] = {0xA0000, 0xA0000, 0xB0000, 0xB8000};
-  static constexpr uint32_t kSize[4] = {0x20000, 0x10000, 0x8000, 0x8000};
-  int map = (gc_[6] >> 2) & 3;
-  *mapped = phys >= kBase[map] && phys < kBase[map] + kSize[map];
-  return phys - kBase[map];
-}
-
 std::vector<std::string> Vga::TextScreen() {
   std::vector<std::string> rows;
   for (int y = 0; y < 25; ++y) {
@@ -365,6 +356,27 @@ void Vga::WriteMem(uint32_t phys, uint8_t value) {
     return;
   }
   WritePlanes(off & 0xFFFF, value);
+}
+
+void Vga::WriteBlock(uint32_t phys, const uint8_t* bytes, size_t n) {
+  if (n == 0) return;
+  bool first, last;
+  uint32_t off = WindowOffset(phys, &first);
+  WindowOffset(static_cast<uint32_t>(phys + n - 1), &last);
+  if (!first || !last || !(seq_[4] & 0x08)) {
+    for (size_t i = 0; i < n; ++i) Vga::WriteMem(static_cast<uint32_t>(phys + i), bytes[i]);
+    return;
+  }
+  // Chain 4 over a run the map holds whole: each byte to the plane its low address bits
+  // pick, as WriteMem puts it.
+  poll_armed_ = false;
+  indices_changed_ = true;
+  const uint8_t mask = seq_[2];
+  for (size_t i = 0; i < n; ++i) {
+    auto a = static_cast<uint32_t>(off + i);
+    int p = a & 3;
+    if (mask & (1 << p)) planes_[p][a & 0xFFFC] = bytes[i];
+  }
 }
 
 uint8_t Vga::ReadPlanes(uint32_t a) {

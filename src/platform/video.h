@@ -59,9 +59,15 @@ class Vga : public PortDevice, public EventSource, public MemoryWindow {
   // --- Ports 0x3C0..0x3CF and 0x3D4/0x3D5/0x3DA.
   uint8_t In(uint16_t port) override;
   void Out(uint16_t port, uint8_t value) override;
+  // An index and its data register in one (out dx, ax), as two byte writes.
+  void OutW(uint16_t port, uint16_t value) override {
+    Vga::Out(port, value & 0xFF);
+    Vga::Out(static_cast<uint16_t>(port + 1), value >> 8);
+  }
   // --- The window A0000..BFFFF, decoded as the graphics controller's memory map says.
   uint8_t ReadMem(uint32_t phys) override;
   void WriteMem(uint32_t phys, uint8_t value) override;
+  void WriteBlock(uint32_t phys, const uint8_t* bytes, size_t n) override;
   // --- The retrace as an event: scan-out and the machine's retrace count.
   Time NextEventTime() const override;
   void OnEvent(Time now) override;
@@ -134,7 +140,14 @@ class Vga : public PortDevice, public EventSource, public MemoryWindow {
     latched_start_ = start;
   }
 
-  uint32_t WindowOffset(uint32_t phys, bool* mapped) const;
+  [[gnu::always_inline]] uint32_t WindowOffset(uint32_t phys, bool* mapped) const {
+    // Graphics controller register 6, bits 2-3: which part of A0000..BFFFF the card answers.
+    static constexpr uint32_t kBase[4] = {0xA0000, 0xA0000, 0xB0000, 0xB8000};
+    static constexpr uint32_t kSize[4] = {0x20000, 0x10000, 0x8000, 0x8000};
+    int map = (gc_[6] >> 2) & 3;
+    *mapped = phys >= kBase[map] && phys < kBase[map] + kSize[map];
+    return phys - kBase[map];
+  }
   void WritePlanes(uint32_t offset, uint8_t value);
   uint8_t ReadPlanes(uint32_t offset);
   void WriteCrtc(uint8_t index, uint8_t value);

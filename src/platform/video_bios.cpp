@@ -210,10 +210,9 @@ void Vga::WriteGlyph(uint8_t c, uint8_t attr_or_colour, bool set_attr, int col, 
     const auto& font = TextFont();
     for (int y = 0; y < 8; ++y) {
       uint8_t bits = font[c * 16 + y * 2];
-      for (int x = 0; x < 8; ++x) {
-        uint32_t a = 0xA0000u + static_cast<uint32_t>((row * 8 + y) * 320 + col * 8 + x);
-        WriteMem(a, (bits & (0x80 >> x)) ? attr_or_colour : 0);
-      }
+      uint8_t line[8];
+      for (int x = 0; x < 8; ++x) line[x] = (bits & (0x80 >> x)) ? attr_or_colour : 0;
+      Vga::WriteBlock(0xA0000u + static_cast<uint32_t>((row * 8 + y) * 320 + col * 8), line, 8);
     }
   }
 }

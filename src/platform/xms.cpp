@@ -94,28 +94,36 @@ void Xms::Move(Regs& r) {
   uint16_t dh = move.Get<XmsMoveRecord::DestHandle>();
   uint32_t doff = move.Get<XmsMoveRecord::DestOffset>();
   if (len & 1) return Fail(r, kInvalidLength);
-  std::vector<uint8_t>* src = nullptr;
-  std::vector<uint8_t>* dst = nullptr;
+  const uint8_t* src = nullptr;  // the blocks' bytes at the move's offsets
+  uint8_t* dst = nullptr;
   if (sh) {
     auto it = blocks_.find(sh);
     if (it == blocks_.end()) return Fail(r, kInvalidSourceHandle);
-    src = &it->second;
-    if (static_cast<uint64_t>(so) + len > src->size()) return Fail(r, kInvalidLength);
+    if (static_cast<uint64_t>(so) + len > it->second.size()) return Fail(r, kInvalidLength);
+    src = it->second.data() + so;
   }
   if (dh) {
     auto it = blocks_.find(dh);
     if (it == blocks_.end()) return Fail(r, kInvalidDestHandle);
-    dst = &it->second;
-    if (static_cast<uint64_t>(doff) + len > dst->size()) return Fail(r, kInvalidLength);
+    if (static_cast<uint64_t>(doff) + len > it->second.size()) return Fail(r, kInvalidLength);
+    dst = it->second.data() + doff;
   }
   uint32_t slin = FarPtr::FromPacked(so).Linear();
   uint32_t dlin = FarPtr::FromPacked(doff).Linear();
-  for (uint32_t i = 0; i < len; ++i) {
-    uint8_t v = src ? (*src)[so + i] : mem.ReadPhys(slin + i);
-    if (dst)
-      (*dst)[doff + i] = v;
-    else
-      mem.WritePhys(dlin + i, v);
+  // Between a block and conventional memory in one copy; otherwise byte by byte upwards
+  // (the order an overlapping move within one memory shows).
+  if (src && !dst) {
+    mem.CopyInPhys(dlin, src, len);
+  } else if (dst && !src) {
+    mem.CopyOutPhys(slin, dst, len);
+  } else {
+    for (uint32_t i = 0; i < len; ++i) {
+      uint8_t v = src ? src[i] : mem.ReadPhys(slin + i);
+      if (dst)
+        dst[i] = v;
+      else
+        mem.WritePhys(dlin + i, v);
+    }
   }
   r.ax = 1;
   r.set_bl(0);

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "platform/bios.h"
-#include "platform/pit.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/pit.h"
 #include "platform/video.h"
 #include "support/machine_fixture.h"
 
@@ -30,6 +30,39 @@ TEST(Memory, SegmentOffsetAndWrap) {
   const uint8_t bytes[] = {1, 2, 3};
   mem.CopyIn(0x3000, 0xFFFE, bytes, 3);
   EXPECT_EQ(mem.Read8(0x3000, 0x0000), 3);
+}
+
+TEST(Memory, CountEqualScansAsRepeScasb) {
+  Memory mem;
+  // Cleared memory: the whole count, across the segment's wrap and round it again.
+  EXPECT_EQ(mem.CountEqual(0x3000, 0xFFF0, 0, 0x20000), 0x20000u);
+  // Stops at the first other byte, whether it lies in a word scanned whole or not, and
+  // after the offset has wrapped to 0.
+  mem.Write8(0x3000, 0x0011, 7);
+  EXPECT_EQ(mem.CountEqual(0x3000, 0x0000, 0, 100), 0x11u);
+  EXPECT_EQ(mem.CountEqual(0x3000, 0x0003, 0, 100), 0x0Eu);
+  EXPECT_EQ(mem.CountEqual(0x3000, 0xFFFA, 0, 100), 6u + 0x11u);
+  EXPECT_EQ(mem.CountEqual(0x3000, 0x0011, 0, 100), 0u);
+  EXPECT_EQ(mem.CountEqual(0x3000, 0x0011, 7, 100), 1u);
+  EXPECT_EQ(mem.CountEqual(0x3000, 0x0000, 0, 5), 5u) << "never more than asked";
+  EXPECT_EQ(mem.CountEqual(0x3000, 0x0000, 0, 0), 0u);
+  // Other values, and a run that ends just short of the 1 MiB wrap.
+  mem.Fill(0x4000, 0, 0xAA, 40);
+  EXPECT_EQ(mem.CountEqual(0x4000, 0, 0xAA, 1000), 40u);
+  mem.Write8(0xFFFF, 0x000F, 1);
+  EXPECT_EQ(mem.CountEqual(0xFFFF, 0x0000, 0, 100), 15u);
+}
+
+TEST(Memory, CountEqualReadsTheVideoWindowAsTheCardAnswers) {
+  MachineConfig cfg;
+  cfg.scan_out = false;
+  Machine m(cfg);
+  m.vga().SetMode(0x13);
+  auto& mem = m.mem();
+  mem.Write8(0xA000, 300, 5);
+  EXPECT_EQ(mem.CountEqual(0xA000, 0, 0, 1000), 300u);
+  // A block that runs from plain RAM into the window is read as each part answers.
+  EXPECT_EQ(mem.CountEqual(0x9FF0, 0x0000, 0, 0x1000), 0x100u + 300u);
 }
 
 MachineConfig MasterMask(uint8_t mask) {

@@ -53,6 +53,48 @@ TEST(Memory, CountEqualScansAsRepeScasb) {
   EXPECT_EQ(mem.CountEqual(0xFFFF, 0x0000, 0, 100), 15u);
 }
 
+TEST(Memory, MoveGoesUpwardsByteByByteAsRepMovsb) {
+  Memory mem;
+  const uint8_t bytes[] = {1, 2, 3, 4, 5, 6};
+  mem.CopyIn(0x3000, 0, bytes, 6);
+  // Down by one over itself: every byte moves.
+  mem.Move(0x3000, 0, 0x3000, 1, 5);
+  EXPECT_EQ(mem.Read8(0x3000, 0), 2);
+  EXPECT_EQ(mem.Read8(0x3000, 4), 6);
+  // Up by two over itself: what was written is read again, so the first two repeat.
+  mem.Move(0x3000, 2, 0x3000, 0, 4);
+  for (uint16_t i = 0; i < 6; ++i) EXPECT_EQ(mem.Read8(0x3000, i), i % 2 == 0 ? 2 : 3) << i;
+  // Each offset wraps in its own segment.
+  mem.CopyIn(0x4000, 0xFFFE, bytes, 4);
+  mem.Move(0x5000, 0xFFFF, 0x4000, 0xFFFE, 4);
+  EXPECT_EQ(mem.Read8(0x5000, 0xFFFF), 1);
+  EXPECT_EQ(mem.Read8(0x5000, 0), 2);
+  EXPECT_EQ(mem.Read8(0x5000, 2), 4);
+}
+
+TEST(Memory, MoveIntoTheVideoWindowWritesAsTheCardTakesEachByte) {
+  MachineConfig cfg;
+  cfg.scan_out = false;
+  Machine m(cfg);
+  auto& mem = m.mem();
+  const uint8_t bytes[] = {9, 8, 7, 6, 5};
+  mem.CopyIn(0x3000, 0, bytes, 5);
+  // Chain 4: the low address bits pick the plane.
+  m.vga().SetMode(0x13);
+  mem.Move(0xA000, 2, 0x3000, 0, 5);
+  EXPECT_EQ(m.vga().plane(2, 0), 9);
+  EXPECT_EQ(m.vga().plane(3, 0), 8);
+  EXPECT_EQ(m.vga().plane(0, 4), 7);
+  EXPECT_EQ(m.vga().plane(2, 4), 5);
+  // Unchained with a map mask of plane 1: every byte to the same address of plane 1.
+  m.vga().SetMode(0x12);
+  m.OutW(0x3C4, 0x0202);
+  mem.Move(0xA000, 10, 0x3000, 0, 3);
+  EXPECT_EQ(m.vga().plane(1, 10), 9);
+  EXPECT_EQ(m.vga().plane(1, 12), 7);
+  EXPECT_EQ(m.vga().plane(0, 10), 0);
+}
+
 TEST(Memory, CountEqualReadsTheVideoWindowAsTheCardAnswers) {
   MachineConfig cfg;
   cfg.scan_out = false;

@@ -18,11 +18,15 @@ void ForEachRun(platform::Memory& mem, uint16_t bank, uint16_t frame, uint16_t p
   for (uint32_t read = 0; read < kMaxFrameBytes;) {
     // A run of no pixels draws nothing: a stretch of zero codes is passed over in one scan
     // (a frame without its end mark often runs on into cleared memory).
-    auto zeros = static_cast<uint32_t>(mem.CountEqual(bank, o, 0, kMaxFrameBytes - read));
-    o = static_cast<uint16_t>(o + zeros);
-    read += zeros;
-    if (read >= kMaxFrameBytes) return;
-    uint8_t k = mem.Read8(bank, o++);
+    uint8_t k = mem.Read8(bank, o);
+    if (k == 0) {
+      auto zeros = static_cast<uint32_t>(mem.CountEqual(bank, o, 0, kMaxFrameBytes - read));
+      o = static_cast<uint16_t>(o + zeros);
+      read += zeros;
+      if (read >= kMaxFrameBytes) return;
+      k = mem.Read8(bank, o);
+    }
+    ++o;
     ++read;
     if (k == 0xFF) return;
     if (k == 0xFE) {

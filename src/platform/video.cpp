@@ -372,10 +372,27 @@ void Vga::WriteBlock(uint32_t phys, const uint8_t* bytes, size_t n) {
   poll_armed_ = false;
   indices_changed_ = true;
   const uint8_t mask = seq_[2];
-  for (size_t i = 0; i < n; ++i) {
+  uint8_t* const planes[4] = {planes_[0].data(), planes_[1].data(), planes_[2].data(),
+                              planes_[3].data()};
+  size_t i = 0;
+  if ((mask & 0x0F) == 0x0F) {
+    // Every plane enabled: whole groups of four bytes, one to each plane.
+    for (; i < n && ((off + i) & 3) != 0; ++i) {
+      auto a = static_cast<uint32_t>(off + i);
+      planes[a & 3][a & 0xFFFC] = bytes[i];
+    }
+    for (; i + 4 <= n; i += 4) {
+      const uint32_t a = static_cast<uint32_t>(off + i) & 0xFFFC;
+      planes[0][a] = bytes[i];
+      planes[1][a] = bytes[i + 1];
+      planes[2][a] = bytes[i + 2];
+      planes[3][a] = bytes[i + 3];
+    }
+  }
+  for (; i < n; ++i) {
     auto a = static_cast<uint32_t>(off + i);
     int p = a & 3;
-    if (mask & (1 << p)) planes_[p][a & 0xFFFC] = bytes[i];
+    if (mask & (1 << p)) planes[p][a & 0xFFFC] = bytes[i];
   }
 }
 

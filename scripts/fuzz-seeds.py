@@ -11,15 +11,29 @@ import sys
 MARK = b"-QUAVEL-"
 
 
-def shrink_module(b, most=256):
-    """The module with each sample cut to `most` bytes and its loop kept inside."""
+def shrink_module(b, most=256, most_patterns=8):
+    """The module with each sample cut to `most` bytes and its loop kept inside, and its song
+    cut to the first order positions that use at most `most_patterns` patterns (the target
+    plays a couple of thousand ticks: some five patterns at speed 6)."""
     if len(b) < 600:
         return b
     tagged = len(b) >= 1084 and b[1080:1084] in (b"M.K.", b"FLT4")
     n, head, word_loops = (31, 1084, True) if tagged else (15, 600, False)
-    orders = b[head - 128 - 4 * tagged:head - 4 * tagged] if tagged else b[472:600]
+    at = head - 128 - 4 * tagged  # the order list; the song length two bytes before it
+    orders = b[at:at + 128]
     pats = 1 + max([o for o in orders if o <= 63] or [0])
-    out = bytearray(b[:head + 1024 * pats])
+    kept = []
+    for o in orders[:b[at - 2]]:
+        if o > 63 or len(set(kept + [o])) > most_patterns or o >= pats:
+            break
+        kept.append(o)
+    out = bytearray(b[:head])
+    if kept:
+        out[at - 2] = len(kept)
+        out[at:at + 128] = bytes(kept).ljust(128, b"\0")
+        out += b[head:head + 1024 * (max(kept) + 1)]
+    else:
+        out += b[head:head + 1024 * pats]
     pos = head + 1024 * pats
     data = bytearray()
     for i in range(n):
@@ -56,6 +70,22 @@ def short_animation(b, frames=3):
     return bytes(head) + b[1024:1024 + sum(sizes)]
 
 
+def short_song(text, patterns, first=0):
+    """The song's head and samples, `patterns` of its patterns from the `first`-th on, and an
+    order list of those: every kind of line the parser reads, in a tenth of the bytes."""
+    out, keep, n = [], True, -1
+    for line in text.split(b"\n"):
+        if line.startswith(b"pattern "):
+            n += 1
+            keep = first <= n < first + patterns
+        elif line.startswith(b"order "):
+            kept = [w for w in line.split()[1:] if out.count(b"pattern " + w) > 0]
+            line, keep = b" ".join([b"order"] + kept), True
+        if keep:
+            out.append(line)
+    return b"\n".join(out)
+
+
 def main():
     data, src, out = sys.argv[1:4]
     f = lambda n: open(os.path.join(data, "quavel.%03d" % n), "rb").read()
@@ -89,7 +119,9 @@ def main():
     for name in sorted(glob.glob(os.path.join(src, "tests", "fuzz", "fuzz_key_script", "*"))):
         put("fuzz_key_script", os.path.basename(name), open(name, "rb").read())
     for name in sorted(glob.glob(os.path.join(src, "assets", "music", "*.song")))[:4]:
-        put("fuzz_song_text", os.path.basename(name), open(name, "rb").read())
+        text = open(name, "rb").read()
+        put("fuzz_song_text", os.path.basename(name), short_song(text, 2))
+        put("fuzz_song_text", os.path.basename(name) + "-4", short_song(text, 4, 4))
     # The whole show: the first byte picks the data file (0 for quavel.001), the rest is it.
     for n in range(1, 31):
         blob = f(n)

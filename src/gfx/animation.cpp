@@ -12,8 +12,15 @@
 namespace quavel::gfx {
 
 namespace {
-constexpr uint16_t kHeaderBytes = 1024;
-constexpr uint16_t kSizeList = 16, kSizeListEnd = 256, kFilePalette = 256;
+// The animation file's header, read into a block of its own.
+struct AnimationFile {
+  using FrameCount = platform::Field<uint16_t, 10>;
+  // The chunks' sizes, the first picture's first, ended by a 0 before byte 256.
+  using ChunkSizes = platform::TableField<uint16_t, 16, 120>;
+  using Palette = platform::TableField<uint8_t, 256, 768>;
+  static constexpr uint16_t kBytes = 1024;
+};
+using F = AnimationFile;
 }  // namespace
 
 uint16_t Graphics::LoadAnimation(uint16_t name) {
@@ -29,28 +36,29 @@ uint16_t Graphics::LoadAnimation(uint16_t name) {
     p_.Fail(file + ": not enough extended memory (" + std::to_string(kb) + " KB needed)");
   uint16_t ctrl = Alloc(256, file);
   uint16_t header = Alloc(64, file);
-  auto got = files_.ReadFile(f->handle, header, 0, kHeaderBytes);
-  if (!got || *got != kHeaderBytes) p_.Fail(file + ": shorter than the animation header");
+  auto got = files_.ReadFile(f->handle, header, 0, F::kBytes);
+  if (!got || *got != F::kBytes) p_.Fail(file + ": shorter than the animation header");
 
-  const uint16_t frames = mem.Read16(header, 10);
+  const platform::RecordView h(mem, header, 0);
+  const uint16_t frames = h.Get<F::FrameCount>();
   uint16_t chunks = 0;
-  uint32_t total = kHeaderBytes;
-  while (kSizeList + chunks * 2 < kSizeListEnd && mem.Read16(header, kSizeList + chunks * 2) != 0) {
-    total += mem.Read16(header, kSizeList + chunks * 2);
+  uint32_t total = F::kBytes;
+  while (chunks < F::ChunkSizes::kCount && h.Get<F::ChunkSizes>(chunks) != 0) {
+    total += h.Get<F::ChunkSizes>(chunks);
     ++chunks;
   }
-  if (kSizeList + chunks * 2 >= kSizeListEnd) p_.Fail(file + ": the chunk size list has no end");
+  if (chunks >= F::ChunkSizes::kCount) p_.Fail(file + ": the chunk size list has no end");
   if (frames == 0 || chunks < frames)
     p_.Fail(file + ": " + std::to_string(frames) + " frames but " + std::to_string(chunks) +
             " chunks");
-  if (mem.Read16(header, kSizeList) != kPictureBytes)
+  if (h.Get<F::ChunkSizes>(0) != kPictureBytes)
     p_.Fail(file + ": the first chunk is not a whole 64000-byte picture");
   if (total > f->size) p_.Fail(file + ": the chunks run past the end of the file");
   const uint16_t tb = xms_.transfer_buffer();
   if (tb == 0) p_.Fail("the animation needs the transfer buffer");
 
   for (uint16_t k = 0; k < chunks; ++k) {
-    uint16_t len = mem.Read16(header, static_cast<uint16_t>(kSizeList + k * 2));
+    uint16_t len = h.Get<F::ChunkSizes>(k);
     auto read = files_.ReadFile(f->handle, tb, 0, len);
     if (!read || *read != len) p_.Fail(file + ": read error");
     // An odd chunk travels with one byte more; the next chunk overwrites it in the store.
@@ -64,11 +72,9 @@ uint16_t Graphics::LoadAnimation(uint16_t name) {
   a.Set<A::StoreHandle>(*handle);
   a.Set<A::NextFrame>(0);
   a.Set<A::FrameCount>(frames);
-  for (uint16_t i = 0; i < A::Palette::kCount; ++i)
-    a.Set<A::Palette>(i, mem.Read8(header, static_cast<uint16_t>(kFilePalette + i)));
+  for (uint16_t i = 0; i < A::Palette::kCount; ++i) a.Set<A::Palette>(i, h.Get<F::Palette>(i));
   a.Set<A::ReadPosition>(0);
-  for (uint16_t k = 0; k <= chunks; ++k)
-    a.Set<A::ChunkSizes>(k, mem.Read16(header, static_cast<uint16_t>(kSizeList + k * 2)));
+  for (uint16_t k = 0; k <= chunks; ++k) a.Set<A::ChunkSizes>(k, h.Get<F::ChunkSizes>(k));
   files_.FreeBlock(header);
   return ctrl;
 }

@@ -9,12 +9,18 @@ namespace {
 // A frame cannot be longer than its 64 KB block; a frame without its end mark stops there.
 constexpr uint32_t kMaxFrameBytes = 0x10000;
 
+// The bank's header: from byte 8 the 16-bit offset of each frame's codes, as many as the
+// bank has frames (a caller asks only for frames its bank holds).
+struct SpriteBank {
+  using FrameOffsets = platform::TableField<uint16_t, 8, 0x7FFC>;
+};
+
 // Walks frame f's codes from screen offset p; draw(p, o, k) puts the run of k pixels that
 // starts at bank offset o and gives the screen offset after it.
 template <class Draw>
 void ForEachRun(platform::Memory& mem, uint16_t bank, uint16_t frame, uint16_t p, uint16_t row_skip,
                 Draw draw) {
-  uint16_t o = mem.Read16(bank, static_cast<uint16_t>(8 + frame * 2));
+  uint16_t o = platform::RecordView(mem, bank, 0).Get<SpriteBank::FrameOffsets>(frame);
   for (uint32_t read = 0; read < kMaxFrameBytes;) {
     // A run of no pixels draws nothing: a stretch of zero codes is passed over in one scan
     // (a frame without its end mark often runs on into cleared memory).

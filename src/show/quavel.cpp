@@ -25,7 +25,8 @@ void Quavel::FindProgramPath() {
   // DOS keeps the program's path behind the environment strings: the first string's zero
   // followed by a second zero, then the word 1, then the path.
   auto& mem = program.mem();
-  uint16_t env = mem.Read16(program.psp(), 0x2C);
+  uint16_t env =
+      platform::RecordView(mem, program.psp(), 0).Get<platform::PspRecord::Environment>();
   uint16_t i = 0;
   for (; i < 0x7FF0; ++i) {
     if (mem.Read8(env, i) == 0 && mem.Read8(env, static_cast<uint16_t>(i + 1)) == 0 &&

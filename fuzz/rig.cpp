@@ -41,7 +41,10 @@ std::vector<std::vector<uint8_t>> SplitInput(const uint8_t* data, size_t size, s
   std::vector<std::vector<uint8_t>> out(parts);
   size_t part = 0, i = 0;
   while (i < size) {
-    if (part + 1 < parts && i + 8 <= size && std::memcmp(data + i, kMarker, 8) == 0) {
+    // The first byte is tested before memcmp, which libFuzzer watches: a call at every
+    // byte of the input cost a fifth of the font target's time.
+    if (part + 1 < parts && data[i] == kMarker[0] && i + 8 <= size &&
+        std::memcmp(data + i, kMarker, 8) == 0) {
       ++part;
       i += 8;
       continue;

@@ -3,9 +3,9 @@
 // interrupt, so it is straight-line code without multiplication or division; everything
 // that needs arithmetic (steps, volumes) was done by the tick.
 //
-// The block forms give a run of such samples at once for a sample handler that takes its
+// The block forms give a block of such samples at once for a sample handler that takes its
 // interrupts in bulk. They copy what each voice will read into a buffer laid out as a
-// straight walk and mix the run without an end test, sixteen samples at a time on a CPU
+// straight walk and mix the block without an end test, sixteen samples at a time on a CPU
 // with AVX2; every sample is the one the single form gives.
 #include <algorithm>
 #include <cstring>
@@ -49,7 +49,7 @@ inline uint8_t MixVoice(const platform::RamRecordView v, uint8_t enabled, const 
 }
 
 // Sample bytes copied out of emulated memory for the block forms: one buffer per voice, so
-// that a run of samples reads every voice through a straight pointer walk (see Lane::Fill).
+// that a block of samples reads every voice through a straight pointer walk (see Lane::Fill).
 constexpr uint32_t kLaneBytes = 8192;
 // A lane's buffer is read in windows of 16 bytes from any index it uses.
 constexpr uint32_t kLanePad = 32;
@@ -65,9 +65,9 @@ struct LaneView {
   int16_t vol;
 };
 
-// A voice held in host registers for a run of samples between two ticks. Nothing but the
-// mixer touches a voice in such a run, so the record is loaded before it and written back
-// after it: between runs and at every tick the record in emulated memory is the truth.
+// A voice held in host registers for a stretch of samples between two ticks. Nothing but
+// the mixer touches a voice in such a stretch, so the record is loaded before it and written
+// back after it: between stretches and at every tick the record in emulated memory is the truth.
 // A silent lane (disabled, or ended without a loop) reads VolumeTable row 0, which is 128
 // for every byte, with step 0.
 struct Lane {
@@ -145,8 +145,8 @@ struct Lane {
   }
   // Copies the sample bytes of the lane's next n reads into buf and advances the lane as
   // those reads do. The buffer is laid out so that read j takes buf[(q + j * step) >> 8]
-  // with the step the lane has now: each pass over the sample or its loop is a run of
-  // bytes, the next pass starting where the advance that ended the previous one points.
+  // with the step the lane has now: each pass over the sample or its loop is a stretch
+  // of bytes, the next pass starting where the advance that ended the previous one points.
   // Bytes between passes that no read takes, and what follows the end of a sample without
   // a loop, are 0: sample byte 0 scales to the silence 128 on every VolumeTable row.
   // Needs ((pos & 0xFF) + (n - 1) * step) / 256 + 1 bytes of buf.
@@ -466,10 +466,10 @@ void Player::MixBlock(Out* out, uint32_t n) {
     // TickCountdown counts down once per sample; from 0 it wraps to 65535 as a 16-bit word.
     uint32_t countdown = tick_countdown.get();
     uint32_t until_tick = countdown ? countdown : 0x10000;
-    uint32_t run = std::min(n, until_tick);
+    uint32_t stretch = std::min(n, until_tick);
     Lane lanes[4];
     for (int i = 0; i < 4; ++i) lanes[i].Load(voice_records_[i], enabled_[i]);
-    for (uint32_t left = run; left > 0;) {
+    for (uint32_t left = stretch; left > 0;) {
       // A piece: as many samples as the fastest lane's buffer holds.
       uint32_t fastest = 0;
       for (const Lane& l : lanes) fastest = std::max(fastest, l.step);
@@ -491,9 +491,9 @@ void Player::MixBlock(Out* out, uint32_t n) {
       left -= piece;
     }
     for (int i = 0; i < 4; ++i) lanes[i].Store(voice_records_[i]);
-    n -= run;
-    tick_countdown = static_cast<uint16_t>(until_tick - run);
-    if (run == until_tick) PlayerTick();
+    n -= stretch;
+    tick_countdown = static_cast<uint16_t>(until_tick - stretch);
+    if (stretch == until_tick) PlayerTick();
   }
 }
 

@@ -178,7 +178,7 @@ class Player {
   // ends, so that the records hold the truth between ticks (the copies mean nothing then).
   Sequencer seq_{};
   Voice voices_[4]{};
-  // The block forms' copies of the sample bytes a run reads (host memory, like registers:
+  // The block forms' copies of the sample bytes a block reads (host memory, like registers:
   // emulated memory stays the truth).
   std::vector<uint8_t> mix_buffers_;
   const bool vector_mixer_;  // the block forms use the vector unit

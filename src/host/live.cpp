@@ -34,6 +34,127 @@ Time Picos(double seconds) {
   return static_cast<Time>(seconds * static_cast<double>(kPicosPerSecond));
 }
 
+// One showing in the window: the machine paced to what the listener has heard, the frames
+// shown when their moment comes, the window's events read between.
+class WindowShow {
+ public:
+  WindowShow(const LiveOptions& options, Window& window, platform::Machine& m, LiveResult& result)
+      : window_(window),
+        m_(m),
+        result_(result),
+        limit_(Picos(options.seconds)),
+        sound_(OpenAudio(options, audio_, result)),
+        pace_(Picos(options.lead_seconds), sound_ ? Picos(audio_.BufferSeconds()) : 0) {
+    // Frames wait here until the listener's clock reaches the moment they were made.
+    m.vga().SetFrameListener([this](const platform::Frame& f) {
+      if (pending_.size() > 8) pending_.pop_front();  // the window cannot keep up: drop the oldest
+      pending_.push_back(f);
+    });
+    start_ = Clock::now();
+    m.SetPacer([this](Time now) { Pace(now); });
+  }
+  WindowShow(const WindowShow&) = delete;
+  WindowShow& operator=(const WindowShow&) = delete;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  // The speakers: whatever the card or the DACs play. Without an audio device the show
+  // still runs, silently, by the wall clock.
+  static bool OpenAudio(const LiveOptions& options, SdlAudio& audio, LiveResult& result) {
+    if (audio.Open(options.window.verbose)) return true;
+    result.warning = audio.error();
+    if (options.on_notice) options.on_notice(audio.error() + "; the show plays without sound");
+    return false;
+  }
+
+  Time Wall() const {
+    return static_cast<Time>(
+               std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start_)
+                   .count()) *
+           1000;
+  }
+
+  // The machine's pacer: hands on the sound, shows and reads the window, and holds the machine
+  // back while it is ahead of the listener.
+  void Pace(Time now) {
+    if (limit_ > 0 && now > limit_ && !closed_) {
+      closed_ = result_.timed_out = true;
+      m_.RequestQuit();
+    }
+    for (;;) {
+      HandOnSound(now);
+      const Time heard = pace_.heard(), w = Wall();
+      PresentDueFrame(heard, w);
+      if (w - last_pump_ >= kPumpEvery) PumpEvents(w);
+      Time wait = pace_.Wait(now);
+      if (closed_ || wait == 0) {
+        result_.max_latency = std::max(result_.max_latency, pace_.Latency(now));
+        result_.latency = pace_.Latency(now);
+        return;
+      }
+      // Ahead of the listener: let the device consume (a device may play faster or slower
+      // than the wall clock, so look again soon), or wait for the next frame that falls due.
+      if (!pending_.empty() && pending_.front().time > heard)
+        wait = std::min(wait, pending_.front().time - heard);
+      wait = std::clamp<Time>(wait, kPicosPerSecond / 5000, kPicosPerSecond / 500);
+      std::this_thread::sleep_for(std::chrono::nanoseconds(wait / 1000));
+    }
+  }
+
+  // Everything the devices have put out goes to the audio device, and silence for the time
+  // they put out nothing, so that the device's consumption is the show's clock.
+  void HandOnSound(Time now) {
+    if (!sound_) {
+      speakers_.Take(m_);
+      pace_.FromWallClock(Wall(), now);
+      return;
+    }
+    audio_.Push(timeline_.Fill(speakers_.Take(m_)));
+    audio_.Push(timeline_.SilenceUntil(now - kSilenceHold, kSilenceHold));
+    double queued = audio_.Queued();
+    if (queued == 0 && !dry_ && timeline_.until() > 0) ++result_.dry_queue;
+    dry_ = queued == 0;
+    pace_.FromQueue(timeline_.until(), Picos(queued));
+  }
+
+  // Shows the newest frame whose moment has come; older due ones are skipped.
+  void PresentDueFrame(Time heard, Time w) {
+    while (pending_.size() > 1 && pending_[1].time <= heard) pending_.pop_front();
+    if (!pending_.empty() && pending_.front().time <= heard && w - last_present_ >= kPresentEvery) {
+      const platform::Frame& f = pending_.front();
+      window_.Present(f.pixels.data(), f.width, f.height);
+      pending_.pop_front();
+      last_present_ = w;
+    }
+  }
+
+  // The keys to the machine's keyboard; closing the window ends the show.
+  void PumpEvents(Time w) {
+    last_pump_ = w;
+    bool open = window_.Pump(
+        [this](platform::KeyCode key, bool pressed) { m_.keyboard().Key(key, pressed, m_.Now()); });
+    if (!open && !closed_) {
+      closed_ = true;
+      m_.RequestQuit();
+    }
+  }
+
+  Window& window_;
+  platform::Machine& m_;
+  LiveResult& result_;
+  const Time limit_;
+  SdlAudio audio_;
+  bool sound_ = false;
+  Speakers speakers_;
+  SoundTimeline timeline_;
+  LivePace pace_;
+  std::deque<platform::Frame> pending_;
+  Clock::time_point start_;
+  Time last_pump_ = -kPumpEvery, last_present_ = -kPresentEvery;
+  bool closed_ = false, dry_ = false;
+};
+
 }  // namespace
 
 LiveResult RunInWindow(const LiveOptions& options) {
@@ -44,93 +165,7 @@ LiveResult RunInWindow(const LiveOptions& options) {
   platform::Machine m(options.machine);
   const platform::EntryRegs entry = m.dos().LoadProgram();
   QueueKeys(m, options.keys);
-  const Time limit = Picos(options.seconds);
-
-  // The speakers: whatever the card or the DACs play. Without an audio device the show
-  // still runs, silently, by the wall clock.
-  SdlAudio audio;
-  const bool sound = audio.Open(options.window.verbose);
-  if (!sound) {
-    result.warning = audio.error();
-    if (options.on_notice) options.on_notice(audio.error() + "; the show plays without sound");
-  }
-  Speakers speakers;
-  SoundTimeline timeline;
-  LivePace pace(Picos(options.lead_seconds), sound ? Picos(audio.BufferSeconds()) : 0);
-
-  // Frames wait here until the listener's clock reaches the moment they were made.
-  std::deque<platform::Frame> pending;
-  m.vga().SetFrameListener([&pending](const platform::Frame& f) {
-    if (pending.size() > 8) pending.pop_front();  // the window cannot keep up: drop the oldest
-    pending.push_back(f);
-  });
-
-  using Clock = std::chrono::steady_clock;
-  const auto start = Clock::now();
-  auto wall = [start] {
-    return static_cast<Time>(
-               std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count()) *
-           1000;
-  };
-  Time last_pump = -kPumpEvery, last_present = -kPresentEvery;
-  bool closed = false, dry = false;
-
-  // Everything the devices have put out goes to the audio device, and silence for the time
-  // they put out nothing, so that the device's consumption is the show's clock.
-  auto hand_on_sound = [&](Time now) {
-    if (!sound) {
-      speakers.Take(m);
-      pace.FromWallClock(wall(), now);
-      return;
-    }
-    audio.Push(timeline.Fill(speakers.Take(m)));
-    audio.Push(timeline.SilenceUntil(now - kSilenceHold, kSilenceHold));
-    double queued = audio.Queued();
-    if (queued == 0 && !dry && timeline.until() > 0) ++result.dry_queue;
-    dry = queued == 0;
-    pace.FromQueue(timeline.until(), Picos(queued));
-  };
-
-  m.SetPacer([&](Time now) {
-    if (limit > 0 && now > limit && !closed) {
-      closed = result.timed_out = true;
-      m.RequestQuit();
-    }
-    for (;;) {
-      hand_on_sound(now);
-      const Time heard = pace.heard(), w = wall();
-      // Show the newest frame whose moment has come; older due ones are skipped.
-      while (pending.size() > 1 && pending[1].time <= heard) pending.pop_front();
-      if (!pending.empty() && pending.front().time <= heard && w - last_present >= kPresentEvery) {
-        const platform::Frame& f = pending.front();
-        window.Present(f.pixels.data(), f.width, f.height);
-        pending.pop_front();
-        last_present = w;
-      }
-      if (w - last_pump >= kPumpEvery) {
-        last_pump = w;
-        bool open = window.Pump(
-            [&m](platform::KeyCode key, bool pressed) { m.keyboard().Key(key, pressed, m.Now()); });
-        if (!open && !closed) {
-          closed = true;
-          m.RequestQuit();
-        }
-      }
-      Time wait = pace.Wait(now);
-      if (closed || wait == 0) {
-        result.max_latency = std::max(result.max_latency, pace.Latency(now));
-        result.latency = pace.Latency(now);
-        return;
-      }
-      // Ahead of the listener: let the device consume (a device may play faster or slower
-      // than the wall clock, so look again soon), or wait for the next frame that falls due.
-      if (!pending.empty() && pending.front().time > heard)
-        wait = std::min(wait, pending.front().time - heard);
-      wait = std::clamp<Time>(wait, kPicosPerSecond / 5000, kPicosPerSecond / 500);
-      std::this_thread::sleep_for(std::chrono::nanoseconds(wait / 1000));
-    }
-  });
-
+  WindowShow show(options, window, m, result);
   const ProgramEnd end = RunProgram(m, entry);
   result.exit_code = end.exit_code;
   if (end.host_quit) result.closed = !result.timed_out;

@@ -22,6 +22,77 @@ struct Selection {
   SoundProgram sound;
 };
 
+// The samples of one block, up to and including the next tick, mixed as the device's
+// interrupt would mix them and handed to the caller's listener.
+class BlockMixer {
+ public:
+  BlockMixer(player::Player& player, const MixTiming& timing, const SongLengthOptions& options)
+      : player_(player), stereo_(timing.stereo), options_(options) {}
+  // The block's samples.
+  uint32_t MixToNextTick() {
+    uint32_t block = player_.tick_countdown.get();
+    if (block == 0) block = 0x10000;
+    if (stereo_) {
+      stereo_sums_.resize(block);
+      player_.MixBlockStereo(stereo_sums_.data(), block);
+      if (options_.on_stereo) options_.on_stereo(stereo_sums_.data(), block);
+    } else {
+      mono_.resize(block);
+      player_.MixBlockMono(mono_.data(), block);
+    }
+    return block;
+  }
+
+ private:
+  player::Player& player_;
+  const bool stereo_;
+  const SongLengthOptions& options_;
+  std::vector<uint16_t> mono_;
+  std::vector<player::StereoSums> stereo_sums_;
+};
+
+// The order positions as the song reaches them, until it first goes back to an earlier
+// one: from there on the song repeats what it played.
+class PositionLog {
+ public:
+  void Reached(int order, SongLength& out) {
+    ++out.positions_played;
+    if (last_order_ >= 0 && order <= last_order_) {
+      out.loop_order = order;
+      if (!jumped_back_) out.samples_to_jump_back = out.samples;
+      jumped_back_ = true;
+    }
+    if (!jumped_back_) out.positions.push_back(order);
+    last_order_ = order;
+  }
+
+ private:
+  bool jumped_back_ = false;
+  int last_order_ = -1;
+};
+
+// Mixes the started song tick by tick until it ends or reaches the cap, noting each position.
+void PlayThrough(player::Player& player, const MixTiming& timing, const SongLengthOptions& options,
+                 SongLength& out) {
+  // The sequencer as its record stands now (read again after every block).
+  auto seq = [&player] { return player.sequencer(); };
+  const uint64_t cap = static_cast<uint64_t>(options.cap_seconds * timing.mix_rate);
+  BlockMixer mixer(player, timing, options);
+  PositionLog log;
+  while (seq().song_running && out.samples < cap) {
+    // The tick loads a new pattern when the row's ticks run out and the pattern is done.
+    bool advances = seq().ticks_left == 1 && seq().delay_count == 0 && seq().next_row >= 64;
+    out.samples += mixer.MixToNextTick();
+    ++out.ticks;
+    if (options.on_tick) options.on_tick(player);
+    if (advances && seq().song_running) log.Reached(seq().current_order, out);
+  }
+  out.ends = seq().song_running == 0;
+  if (out.ends) out.loop_order = -1;
+  if (!out.ends && out.loop_order < 0) out.loop_order = seq().current_order;
+  out.seconds = static_cast<double>(out.samples) / timing.mix_rate;
+}
+
 }  // namespace
 
 std::optional<MixTiming> TimingFor(int device, int rate_level) {
@@ -60,48 +131,7 @@ SongLength MeasureSongLength(const std::filesystem::path& file, const SongLength
   }
   out.loaded = true;
   player.StartSong(*module);
-
-  // The sequencer as its record stands now (read again after every run of samples).
-  auto seq = [&player] { return player.sequencer(); };
-  const uint64_t cap = static_cast<uint64_t>(options.cap_seconds * timing.mix_rate);
-  std::vector<uint16_t> mono;
-  std::vector<player::StereoSums> stereo;
-  bool jumped_back = false;
-  int last_order = -1;
-  while (seq().song_running && out.samples < cap) {
-    // One block of samples up to and including the next tick.
-    uint32_t block = player.tick_countdown.get();
-    if (block == 0) block = 0x10000;
-    // The tick loads a new pattern when the row's ticks run out and the pattern is done.
-    bool advances = seq().ticks_left == 1 && seq().delay_count == 0 && seq().next_row >= 64;
-    if (timing.stereo) {
-      stereo.resize(block);
-      player.MixBlockStereo(stereo.data(), block);
-      if (options.on_stereo) options.on_stereo(stereo.data(), block);
-    } else {
-      mono.resize(block);
-      player.MixBlockMono(mono.data(), block);
-    }
-    out.samples += block;
-    ++out.ticks;
-    if (options.on_tick) options.on_tick(player);
-    if (advances && seq().song_running) {
-      int order = seq().current_order;
-      ++out.positions_played;
-      if (last_order >= 0 && order <= last_order) {
-        // Back to an earlier position: from here on the song repeats what it played.
-        out.loop_order = order;
-        if (!jumped_back) out.samples_to_jump_back = out.samples;
-        jumped_back = true;
-      }
-      if (!jumped_back) out.positions.push_back(order);
-      last_order = order;
-    }
-  }
-  out.ends = seq().song_running == 0;
-  if (out.ends) out.loop_order = -1;
-  if (!out.ends && out.loop_order < 0) out.loop_order = seq().current_order;
-  out.seconds = static_cast<double>(out.samples) / timing.mix_rate;
+  PlayThrough(player, timing, options, out);
   player.FreeModule(*module);
   return out;
 }

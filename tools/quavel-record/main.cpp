@@ -13,26 +13,48 @@
 #include "host/trace_text.h"
 #include "host_core/headless.h"
 
-int main(int argc, char** argv) {
-  CLI::App app{"Runs the quavel show headless, driven by a key script, and records it"};
+namespace {
+
+// The frame trace's fields, for the help text.
+constexpr const char* kFrameTraceHelp =
+    "Frame trace: one line per vertical retrace, as key-value pairs:\n"
+    "  retrace 123 time 1.754385 size 320x200 crc 1a2b3c4d mode 13 start 0 pan 0 dac "
+    "5e6f7a8b pix 9c0d1e2f open quavel.017\n"
+    "  retrace  the retrace's number since power-on      time  its virtual time (s)\n"
+    "  size     the frame's pixels                       crc   CRC-32 of its R, G, B bytes\n"
+    "  mode     the BIOS video mode last set (hex)\n"
+    "  start    the display start address latched at this retrace (decimal)\n"
+    "  pan      the attribute controller's horizontal panning register (decimal)\n"
+    "  dac      CRC-32 of the 768 DAC bytes (6-bit values as stored)\n"
+    "  pix      CRC-32 of the frame's colour indices before the DAC ('-' in text mode)\n"
+    "  open     the files the program opened through DOS since the line before,\n"
+    "           comma-separated (left out when none)\n"
+    "Every CRC-32 is zlib's crc32 of those bytes, in hex.";
+
+struct CommandLine {
   std::string keys_file, data_dir = quavel::host::DefaultDataDir(), keys_inline;
   std::string card = "sb16";
+  std::string exe_dir = quavel::host::ExecutableDir().string();
   double seconds = 3600;
   bool trace = false, screen = false;
   std::vector<uint64_t> png_at;
+  std::string trace_filter;
   quavel::host::RecordOptions rec;
-  app.add_option("--keys", keys_file, "Key script file (one press a line)");
-  app.add_option("--key", keys_inline, "Key script lines, ';' between lines");
-  app.add_option("--data", data_dir, "Folder holding quavel.001 .. quavel.030");
-  app.add_option("--card", card, "Sound card: sb16, sbpro, sb, none");
-  std::string exe_dir = quavel::host::ExecutableDir().string();
-  app.add_option("--exe-dir", exe_dir,
+};
+
+void AddOptions(CLI::App& app, CommandLine& c) {
+  quavel::host::RecordOptions& rec = c.rec;
+  app.add_option("--keys", c.keys_file, "Key script file (one press a line)");
+  app.add_option("--key", c.keys_inline, "Key script lines, ';' between lines");
+  app.add_option("--data", c.data_dir, "Folder holding quavel.001 .. quavel.030");
+  app.add_option("--card", c.card, "Sound card: sb16, sbpro, sb, none");
+  app.add_option("--exe-dir", c.exe_dir,
                  "The folder the program seems to run from (its DOS path, which the intro's "
                  "prompt shows); this program's own folder unless given");
-  app.add_option("--seconds", seconds, "Stop after this much virtual time");
+  app.add_option("--seconds", c.seconds, "Stop after this much virtual time");
   app.add_option("--png", rec.png_dir, "Write PNG frames into this folder");
   app.add_option("--png-every", rec.png_every, "A PNG every n-th retrace");
-  app.add_option("--png-at", png_at, "PNGs at these retraces")->delimiter(',');
+  app.add_option("--png-at", c.png_at, "PNGs at these retraces")->delimiter(',');
   app.add_option("--wav", rec.wav, "Write the sound to this WAV file");
   app.add_option("--wav-rate", rec.wav_rate, "Resample the WAV to this rate (Hz)");
   app.add_option("--video", rec.video, "Write a video file with sound (needs ffmpeg)");
@@ -40,72 +62,89 @@ int main(int argc, char** argv) {
                  "Write one line per frame to this file (its fields are below)");
   app.add_flag("--pcm-digest", rec.pcm_digest,
                "Print a digest of the sound the devices put out (frames, formats, FNV-1a)");
-  std::string trace_filter;
-  app.add_flag("--trace", trace,
+  app.add_flag("--trace", c.trace,
                "Print every port access, interrupt and DOS, BIOS and XMS call, with its virtual "
                "time and retrace number");
-  app.add_option("--trace-filter", trace_filter,
+  app.add_option("--trace-filter", c.trace_filter,
                  "Print only these: ports in hex (3c8,3c9) or dos, bios, xms, irq, int, ports");
-  app.add_flag("--screen", screen, "Print the text screen at the end");
-  app.footer(
-      "Frame trace: one line per vertical retrace, as key-value pairs:\n"
-      "  retrace 123 time 1.754385 size 320x200 crc 1a2b3c4d mode 13 start 0 pan 0 dac "
-      "5e6f7a8b pix 9c0d1e2f open quavel.017\n"
-      "  retrace  the retrace's number since power-on      time  its virtual time (s)\n"
-      "  size     the frame's pixels                       crc   CRC-32 of its R, G, B bytes\n"
-      "  mode     the BIOS video mode last set (hex)\n"
-      "  start    the display start address latched at this retrace (decimal)\n"
-      "  pan      the attribute controller's horizontal panning register (decimal)\n"
-      "  dac      CRC-32 of the 768 DAC bytes (6-bit values as stored)\n"
-      "  pix      CRC-32 of the frame's colour indices before the DAC ('-' in text mode)\n"
-      "  open     the files the program opened through DOS since the line before,\n"
-      "           comma-separated (left out when none)\n"
-      "Every CRC-32 is zlib's crc32 of those bytes, in hex.");
-  CLI11_PARSE(app, argc, argv);
-  quavel::host::TraceFilter filter;
-  {
-    std::string why;
-    if (!filter.Parse(trace_filter, &why)) {
-      std::fprintf(stderr, "quavel-record: --trace-filter: %s\n", why.c_str());
-      return 2;
-    }
-  }
-  if (!trace_filter.empty()) trace = true;
-  rec.png_at.insert(png_at.begin(), png_at.end());
-  rec.progress = true;  // shown only when standard error is a terminal
-  if (!rec.png_dir.empty() && rec.png_every == 0 && rec.png_at.empty()) rec.png_every = 70;
+  app.add_flag("--screen", c.screen, "Print the text screen at the end");
+  app.footer(kFrameTraceHelp);
+}
 
+// The key script from the file and the inline lines, in that order; nullopt with the error
+// printed when the file cannot be read or a line does not parse.
+std::optional<std::vector<quavel::host::KeyPress>> LoadKeys(const CommandLine& c) {
   std::string script;
-  if (!keys_file.empty()) {
-    std::ifstream in(keys_file);
+  if (!c.keys_file.empty()) {
+    std::ifstream in(c.keys_file);
     if (!in) {
-      std::fprintf(stderr, "quavel-record: cannot read %s\n", keys_file.c_str());
-      return 2;
+      std::fprintf(stderr, "quavel-record: cannot read %s\n", c.keys_file.c_str());
+      return std::nullopt;
     }
     std::stringstream ss;
     ss << in.rdbuf();
     script = ss.str();
   }
-  script += quavel::host::InlineKeyScript(keys_inline);
+  script += quavel::host::InlineKeyScript(c.keys_inline);
   std::string error;
   auto keys = quavel::host::ParseKeyScript(script, &error);
-  if (!keys) {
-    std::fprintf(stderr, "quavel-record: %s\n", error.c_str());
-    return 2;
+  if (!keys) std::fprintf(stderr, "quavel-record: %s\n", error.c_str());
+  return keys;
+}
+
+// What the run leaves on the standard output: the trace, the text screen, the sound's digest.
+void PrintRecords(const CommandLine& c, const quavel::host::TraceFilter& filter,
+                  const quavel::host::RunResult& result, const quavel::host::Recorder& recorder) {
+  if (c.trace)
+    for (const auto& e : result.trace)
+      if (filter.Keeps(e)) std::printf("%s\n", quavel::host::TraceText(e).c_str());
+  if (c.screen)
+    for (const auto& row : result.text_screen) std::printf("%s\n", row.c_str());
+  if (c.rec.pcm_digest) std::printf("%s\n", recorder.pcm_digest().Line().c_str());
+  std::fprintf(stderr, "quavel-record: %llu frames",
+               static_cast<unsigned long long>(recorder.frames()));
+  if (recorder.pngs())
+    std::fprintf(stderr, ", %llu PNG files", static_cast<unsigned long long>(recorder.pngs()));
+  std::fprintf(stderr, "\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Runs the quavel show headless, driven by a key script, and records it"};
+  CommandLine c;
+  AddOptions(app, c);
+  CLI11_PARSE(app, argc, argv);
+  quavel::host::TraceFilter filter;
+  {
+    std::string why;
+    if (!filter.Parse(c.trace_filter, &why)) {
+      std::fprintf(stderr, "quavel-record: --trace-filter: %s\n", why.c_str());
+      return 2;
+    }
   }
-  auto model = quavel::host::ParseCard(card);
+  if (!c.trace_filter.empty()) c.trace = true;
+  quavel::host::RecordOptions& rec = c.rec;
+  rec.png_at.insert(c.png_at.begin(), c.png_at.end());
+  rec.progress = true;  // shown only when standard error is a terminal
+  if (!rec.png_dir.empty() && rec.png_every == 0 && rec.png_at.empty()) rec.png_every = 70;
+
+  auto keys = LoadKeys(c);
+  if (!keys) return 2;
+  auto model = quavel::host::ParseCard(c.card);
   if (!model) {
-    std::fprintf(stderr, "quavel-record: unknown card '%s'\n", card.c_str());
+    std::fprintf(stderr, "quavel-record: unknown card '%s'\n", c.card.c_str());
     return 2;
   }
   quavel::host::RunOptions opt;
-  opt.machine.data_dir = data_dir;
-  opt.machine.exe_dir = exe_dir;
+  opt.machine.data_dir = c.data_dir;
+  opt.machine.exe_dir = c.exe_dir;
   opt.machine.card = *model;
   opt.keys = *keys;
-  opt.trace = trace;
-  opt.time_limit = static_cast<quavel::platform::Time>(seconds * 1e12);
+  opt.trace = c.trace;
+  opt.time_limit = static_cast<quavel::platform::Time>(c.seconds * 1e12);
   quavel::host::Recorder recorder(rec);
+  std::string error;
   bool attached = true;
   opt.on_start = [&](quavel::platform::Machine& m) { attached = recorder.Attach(m, &error); };
   bool written = true;
@@ -115,23 +154,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quavel-record: %s\n", error.c_str());
     return 2;
   }
-  if (trace)
-    for (const auto& e : result.trace)
-      if (filter.Keeps(e)) std::printf("%s\n", quavel::host::TraceText(e).c_str());
-  if (screen)
-    for (const auto& row : result.text_screen) std::printf("%s\n", row.c_str());
-  if (rec.pcm_digest) std::printf("%s\n", recorder.pcm_digest().Line().c_str());
-  std::fprintf(stderr, "quavel-record: %llu frames",
-               static_cast<unsigned long long>(recorder.frames()));
-  if (recorder.pngs())
-    std::fprintf(stderr, ", %llu PNG files", static_cast<unsigned long long>(recorder.pngs()));
-  std::fprintf(stderr, "\n");
+  PrintRecords(c, filter, result, recorder);
   if (!written) {
     std::fprintf(stderr, "quavel-record: %s\n", error.c_str());
     return 2;
   }
   if (result.timed_out) {
-    std::fprintf(stderr, "quavel-record: stopped after %.1f s of virtual time\n", seconds);
+    std::fprintf(stderr, "quavel-record: stopped after %.1f s of virtual time\n", c.seconds);
     return 3;
   }
   if (result.exit_code != 0) std::fputs(result.printed.c_str(), stderr);

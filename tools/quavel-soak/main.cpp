@@ -71,71 +71,53 @@ std::string Describe(const Sample& s) {
          std::to_string(s.xms_free_kb) + " KB";
 }
 
-}  // namespace
+// When the soak does what, in virtual seconds. No Escape before the menu's own: the animation
+// scene leaves Escape's code waiting, and the menu would take it at once. The animation's 721
+// passes bring the menu at about 70 s. Its songs change every 20 s from 100 s, so the cycle of
+// nine lasts 180 s; each sample falls 10 s after a change, and the stretch's end a whole number
+// of cycles after its first minute, with the same song playing.
+struct SoakPlan {
+  static constexpr double kFirstPress = 100, kCycle = 180, kFinale = 120;
+  explicit SoakPlan(double minutes) {
+    const double stretch = minutes * 60;
+    // The menu's first sample comes after its first minute and after one round of the nine
+    // songs: a song not yet played may need more of the mixer's host buffers once, which is a
+    // high-water mark and not growth.
+    menu_first = kFirstPress + 2 * kCycle + 70;
+    const double cycles = std::max(1.0, std::floor((stretch - 60) / kCycle));
+    menu_end = menu_first + cycles * kCycle;
+    credits_start = menu_end + 5 + kFinale;
+    credits_first = credits_start + 60;
+    credits_end = credits_start + stretch;
+  }
+  double menu_first, menu_end, credits_start, credits_first, credits_end;
+};
 
-int main(int argc, char** argv) {
-  CLI::App app{"Runs the quavel show for hours of virtual time and checks that nothing grows"};
-  std::string data_dir = quavel::host::DefaultDataDir();
-  double minutes = 60;
-  // Buffers of 128 KB and more (the mixer's, the streams' chunks) are mapped when made and
-  // unmapped when freed, so the resident size moves by some tens of kilobytes from one moment
-  // to the next without anything growing; a leak of even a few bytes a frame or a song would
-  // pass this slack within the hour.
-  uint64_t resident_slack_kb = 256;
-  app.add_option("--data", data_dir, "Folder holding quavel.001 .. quavel.030");
-  app.add_option("--minutes", minutes, "Virtual minutes in the song menu and in the credits");
-  app.add_option("--resident-slack", resident_slack_kb,
-                 "Kilobytes the host's resident memory may grow by (default 256)");
-  CLI11_PARSE(app, argc, argv);
-
-  // No Escape before the menu's own: the animation scene leaves Escape's code waiting, and
-  // the menu would take it at once. The animation's 721 passes bring the menu at about 70 s.
-  // Its songs change every 20 s from 100 s, so the cycle of nine lasts 180 s; each sample
-  // falls 10 s after a change, and the stretch's end a whole number of cycles after its first
-  // minute, with the same song playing.
-  const double kFirstPress = 100, kCycle = 180, kFinale = 120;
-  const double stretch = minutes * 60;
-  // The menu's first sample comes after its first minute and after one round of the nine
-  // songs: a song not yet played may need more of the mixer's host buffers once, which is a
-  // high-water mark and not growth.
-  const double menu_first = kFirstPress + 2 * kCycle + 70;
-  const double cycles = std::max(1.0, std::floor((stretch - 60) / kCycle));
-  const double menu_end = menu_first + cycles * kCycle;
-  const double credits_start = menu_end + 5 + kFinale;
-  const double credits_first = credits_start + 60, credits_end = credits_start + stretch;
-
+// The key script: into the menu, a song every 20 s until the menu's stretch ends, then Escape
+// to the finale and, after the credits' stretch, Escape out of the show.
+std::string SoakKeys(const SoakPlan& plan) {
   std::string keys = "1.5s Enter\n4s 5\n";
   char line[64];
   int song = 0;
-  for (double t = kFirstPress; t < menu_end; t += 20, ++song) {
+  for (double t = SoakPlan::kFirstPress; t < plan.menu_end; t += 20, ++song) {
     std::snprintf(line, sizeof line, "%.1fs F%d\n", t, song % 9 + 1);
     keys += line;
   }
-  std::snprintf(line, sizeof line, "%.1fs Escape\n%.1fs Escape\n", menu_end + 5, credits_end + 1);
+  std::snprintf(line, sizeof line, "%.1fs Escape\n%.1fs Escape\n", plan.menu_end + 5,
+                plan.credits_end + 1);
   keys += line;
-  std::string error;
-  auto presses = quavel::host::ParseKeyScript(keys, &error);
-  if (!presses) {
-    std::fprintf(stderr, "quavel-soak: %s\n", error.c_str());
-    return 2;
-  }
+  return keys;
+}
 
-  std::vector<Sample> samples = {{"menu, first minute", menu_first},
-                                 {"menu, end", menu_end},
-                                 {"credits, first minute", credits_first},
-                                 {"credits, end", credits_end}};
-  quavel::platform::MachineConfig config;
-  config.data_dir = data_dir;
-  config.exe_dir = quavel::host::ExecutableDir();
-  config.scan_out = false;
-  quavel::platform::Machine m(config);
-  const quavel::platform::EntryRegs entry = m.dos().LoadProgram();
-  quavel::host::QueueKeys(m, *presses);
+// Runs the show until it ends or `limit` virtual seconds, taking each sample as its time
+// comes; the program's exit code (-2 when the host stopped it).
+int RunTakingSamples(quavel::platform::Machine& m, const quavel::platform::EntryRegs& entry,
+                     std::vector<Sample>& samples, double limit_seconds) {
   size_t next = 0;
   // The sound goes nowhere, but it is taken from the devices each second of virtual time as
   // a front end takes it, so that the streams' own buffers do not count as growth.
   Time drained = 0;
-  const Time limit = static_cast<Time>((credits_end + 120) * kPicosPerSecond);
+  const Time limit = static_cast<Time>(limit_seconds * kPicosPerSecond);
   auto drain = [&] {
     for (int d = 0; d < quavel::sound::kDeviceCount; ++d) quavel::host::TakeDeviceOutput(m, d);
   };
@@ -156,7 +138,11 @@ int main(int argc, char** argv) {
     if (now > limit) m.RequestQuit();
   });
   const quavel::host::ProgramEnd end = quavel::host::RunProgram(m, entry);
-  const int code = end.host_quit ? -2 : end.exit_code;
+  return end.host_quit ? -2 : end.exit_code;
+}
+
+// Prints every sample taken; 1 for a sample the show ended before.
+int PrintSamples(const std::vector<Sample>& samples, int code) {
   int status = 0;
   for (const Sample& s : samples) {
     if (!s.taken) {
@@ -168,11 +154,11 @@ int main(int argc, char** argv) {
     std::printf("%s\n", Describe(s).c_str());
   }
   std::fflush(stdout);
-  if (code != 0) {
-    std::fprintf(stderr, "quavel-soak: the show ended with exit code %d: %s\n", code,
-                 m.dos().printed().c_str());
-    status = 1;
-  }
+  return status;
+}
+
+// Each stretch's two samples side by side: 1 when anything grew.
+int CompareStretches(const std::vector<Sample>& samples, uint64_t resident_slack_kb) {
   // Under AddressSanitizer freed memory waits in its quarantine, so the resident size grows
   // with every allocation; its leak check at exit stands in for the comparison there.
 #if defined(__SANITIZE_ADDRESS__)
@@ -181,6 +167,7 @@ int main(int argc, char** argv) {
 #else
   const bool compare_resident = true;
 #endif
+  int status = 0;
   for (size_t i = 0; status == 0 && i < samples.size(); i += 2) {
     const Sample &a = samples[i], &b = samples[i + 1];
     uint64_t grew = b.resident_kb > a.resident_kb ? b.resident_kb - a.resident_kb : 0;
@@ -200,6 +187,52 @@ int main(int argc, char** argv) {
       status = 1;
     }
   }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Runs the quavel show for hours of virtual time and checks that nothing grows"};
+  std::string data_dir = quavel::host::DefaultDataDir();
+  double minutes = 60;
+  // Buffers of 128 KB and more (the mixer's, the streams' chunks) are mapped when made and
+  // unmapped when freed, so the resident size moves by some tens of kilobytes from one moment
+  // to the next without anything growing; a leak of even a few bytes a frame or a song would
+  // pass this slack within the hour.
+  uint64_t resident_slack_kb = 256;
+  app.add_option("--data", data_dir, "Folder holding quavel.001 .. quavel.030");
+  app.add_option("--minutes", minutes, "Virtual minutes in the song menu and in the credits");
+  app.add_option("--resident-slack", resident_slack_kb,
+                 "Kilobytes the host's resident memory may grow by (default 256)");
+  CLI11_PARSE(app, argc, argv);
+
+  const SoakPlan plan(minutes);
+  std::string error;
+  auto presses = quavel::host::ParseKeyScript(SoakKeys(plan), &error);
+  if (!presses) {
+    std::fprintf(stderr, "quavel-soak: %s\n", error.c_str());
+    return 2;
+  }
+  std::vector<Sample> samples = {{"menu, first minute", plan.menu_first},
+                                 {"menu, end", plan.menu_end},
+                                 {"credits, first minute", plan.credits_first},
+                                 {"credits, end", plan.credits_end}};
+  quavel::platform::MachineConfig config;
+  config.data_dir = data_dir;
+  config.exe_dir = quavel::host::ExecutableDir();
+  config.scan_out = false;
+  quavel::platform::Machine m(config);
+  const quavel::platform::EntryRegs entry = m.dos().LoadProgram();
+  quavel::host::QueueKeys(m, *presses);
+  const int code = RunTakingSamples(m, entry, samples, plan.credits_end + 120);
+  int status = PrintSamples(samples, code);
+  if (code != 0) {
+    std::fprintf(stderr, "quavel-soak: the show ended with exit code %d: %s\n", code,
+                 m.dos().printed().c_str());
+    status = 1;
+  }
+  if (status == 0) status = CompareStretches(samples, resident_slack_kb);
   std::printf("quavel-soak: %s\n", status == 0 ? "nothing grew" : "FAILED");
   return status;
 }

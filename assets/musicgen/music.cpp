@@ -250,198 +250,278 @@ void CheckLevels(const std::array<MixReading, 12>& readings, const std::array<bo
   rep.lines.push_back(Fmt("stations' loudness %.1f to %.1f dB(A), mean %.1f", low, high, mean));
 }
 
-}  // namespace
+// A sample's own rules: under 64 KB, its loop inside it, its volume in range, normalised to
+// full scale and centred.
+void CheckSample(const std::string& sn, const ModInfo::SampleHeader& s,
+                 const std::vector<int8_t>& d, std::vector<std::string>& fails) {
+  if (s.length >= 65536) fails.push_back(sn + ": 65536 bytes or more");
+  if (s.loop_length && s.loop_start + s.loop_length > s.length)
+    fails.push_back(sn + ": loop past end");
+  if (s.volume > 64) fails.push_back(sn + ": volume above 64");
+  int peak = 0;
+  for (int8_t v : d) peak = std::max(peak, v < 0 ? -v : static_cast<int>(v));
+  if (peak < 127) fails.push_back(sn + ": not normalised (peak " + std::to_string(peak) + ")");
+  // A sample off centre steps the output at every start and cut; a loop off centre holds the
+  // step for as long as the note rings.
+  auto mean = [&](size_t from, size_t to) {
+    double sum = 0;
+    for (size_t j = from; j < to; ++j) sum += d[j];
+    return to > from ? sum / (to - from) / 128.0 : 0.0;
+  };
+  double dc = mean(0, d.size());
+  if (s.loop_length > 2) {
+    double loop_dc = mean(s.loop_start, std::min<size_t>(d.size(), s.loop_start + s.loop_length));
+    if (std::abs(loop_dc) > std::abs(dc)) dc = loop_dc;
+  }
+  if (std::abs(dc) > kMaxDc) fails.push_back(sn + Fmt(": off centre (DC %.3f of full scale)", dc));
+}
 
-CheckReport CheckModules(const std::filesystem::path& dir) {
-  CheckReport rep;
-  auto fail = [&](const std::string& s) { rep.failures.push_back(s); };
-  std::set<int> effects;
-  std::array<MixReading, 12> readings{};
-  std::array<bool, 12> measured{};
-  auto timing = host::TimingFor(6, 7);
-  double mix_rate = timing ? timing->mix_rate : 44100;
-  size_t largest = 0;
-  std::string largest_name;
-  for (const auto& role : kRoles) {
-    std::filesystem::path path = dir / role.file;
-    std::string text;
-    if (!ReadWholeFile(path, text)) {
-      fail(std::string(role.file) + ": missing");
+// Checks every sample the module holds; returns how many it holds.
+int CheckSamples(const std::string& f, const ModInfo& info, std::vector<std::string>& fails) {
+  int samples = 0;
+  for (int i = 0; i < 31; ++i) {
+    if (!info.samples[i].length) continue;
+    ++samples;
+    CheckSample(f + " sample " + std::to_string(i + 1), info.samples[i], info.sample_data[i],
+                fails);
+  }
+  return samples;
+}
+
+// What plays: the patterns of the order positions within the song length.
+struct Played {
+  std::set<int> distinct;  // patterns
+  std::set<int> syncs;     // 8xx cues sent
+  bool jump_back_cell = false;
+};
+
+Played WalkOrder(const std::string& f, const ModInfo& info, std::set<int>& effects,
+                 std::vector<std::string>& fails) {
+  Played played;
+  for (int pos = 0; pos < info.song_length; ++pos) {
+    int p = info.order[pos];
+    if (p >= info.pattern_count) {
+      fails.push_back(f + ": order position " + std::to_string(pos) + " names a missing pattern");
       continue;
     }
-    std::vector<uint8_t> bytes(text.begin(), text.end());
-    ModInfo info;
-    std::string err;
-    std::string f = role.file;
-    if (!ReadMod(bytes, info, err)) {
-      fail(f + ": " + err);
-      continue;
-    }
-    if (bytes.size() > largest) {
-      largest = bytes.size();
-      largest_name = f;
-    }
-    if (info.title != role.title)
-      fail(f + ": title '" + info.title + "', not '" + role.title + "'");
-    if (bytes.size() >= kMaxModuleBytes)
-      fail(f + ": " + std::to_string(bytes.size()) + " bytes, not under 200 KB");
-    int samples = 0;
-    for (int i = 0; i < 31; ++i) {
-      const auto& s = info.samples[i];
-      if (!s.length) continue;
-      ++samples;
-      std::string sn = f + " sample " + std::to_string(i + 1);
-      if (s.length >= 65536) fail(sn + ": 65536 bytes or more");
-      if (s.loop_length && s.loop_start + s.loop_length > s.length) fail(sn + ": loop past end");
-      if (s.volume > 64) fail(sn + ": volume above 64");
-      int peak = 0;
-      for (int8_t v : info.sample_data[i]) peak = std::max(peak, v < 0 ? -v : static_cast<int>(v));
-      if (peak < 127) fail(sn + ": not normalised (peak " + std::to_string(peak) + ")");
-      // A sample off centre steps the output at every start and cut; a loop off centre
-      // holds the step for as long as the note rings.
-      const auto& d = info.sample_data[i];
-      auto mean = [&](size_t from, size_t to) {
-        double sum = 0;
-        for (size_t j = from; j < to; ++j) sum += d[j];
-        return to > from ? sum / (to - from) / 128.0 : 0.0;
-      };
-      double dc = mean(0, d.size());
-      if (s.loop_length > 2) {
-        double loop_dc =
-            mean(s.loop_start, std::min<size_t>(d.size(), s.loop_start + s.loop_length));
-        if (std::abs(loop_dc) > std::abs(dc)) dc = loop_dc;
-      }
-      if (std::abs(dc) > kMaxDc) fail(sn + Fmt(": off centre (DC %.3f of full scale)", dc));
-    }
-    // What plays: the patterns of the order positions within the song length.
-    std::set<int> distinct;
-    std::set<int> syncs;
-    bool jump_back_cell = false;
-    for (int pos = 0; pos < info.song_length; ++pos) {
-      int p = info.order[pos];
-      if (p >= info.pattern_count) {
-        fail(f + ": order position " + std::to_string(pos) + " names a missing pattern");
-        continue;
-      }
-      distinct.insert(p);
-      for (const auto& row : info.patterns[p].rows) {
-        for (const auto& c : row) {
-          if (c.sample > 0 && !info.samples[c.sample - 1].length) {
-            fail(f + ": pattern " + std::to_string(p) + " plays empty sample " +
-                 std::to_string(c.sample));
-          }
-          int k = EffectKey(c);
-          if (k >= 0) effects.insert(k);
-          auto effect = static_cast<Effect>(c.effect);
-          if (effect == Effect::kSync) syncs.insert(c.param);
-          if (effect == Effect::kPositionJump && c.param <= pos) jump_back_cell = true;
-          if (c.period && (c.period < 113 || c.period > 856)) fail(f + ": period out of range");
+    played.distinct.insert(p);
+    for (const auto& row : info.patterns[p].rows) {
+      for (const auto& c : row) {
+        if (c.sample > 0 && !info.samples[c.sample - 1].length) {
+          fails.push_back(f + ": pattern " + std::to_string(p) + " plays empty sample " +
+                          std::to_string(c.sample));
         }
-      }
-    }
-    host::SongLengthOptions opt;
-    opt.device = 6;
-    opt.rate_level = 7;
-    opt.cap_seconds = 300;
-    MixMeter meter(info, mix_rate);
-    meter.Attach(opt);
-    auto len = host::MeasureSongLength(path, opt);
-    if (!len.loaded) {
-      fail(f + ": " + len.error);
-      continue;
-    }
-    MixReading mix = meter.Finish(len);
-    readings[&role - kRoles] = mix;
-    measured[&role - kRoles] = true;
-    for (const auto& r : mix.ringing) fail(f + " " + r);
-    for (size_t i = 0; i < mix.curve.size(); ++i) {
-      double db = mix.curve[i][0];
-      int bar = static_cast<int>(std::clamp((db + 40) * 2, 0.0, 80.0));
-      rep.plots.push_back(f + Fmt(" %5.1f s %6.1f dB(A) %+5.1f ", i * 3.2, db, mix.curve[i][1]) +
-                          std::string(static_cast<size_t>(bar), '#'));
-    }
-    double side = mix.side_db[0] - mix.side_db[1];
-    double plain_side = mix.plain_side_db[0] - mix.plain_side_db[1];
-    if (std::abs(side) > kMaxSideDb) {
-      fail(f +
-           Fmt(": voices 1 + 4 at %.1f dB(A) and 2 + 3 at %.1f, %.1f dB apart", mix.side_db[0],
-               mix.side_db[1], std::abs(side)) +
-           Fmt(" (more than %.0f)", kMaxSideDb));
-    }
-    if (std::abs(plain_side) > kMaxSideDb) {
-      fail(f +
-           Fmt(": voices 1 + 4 at %.1f dB and 2 + 3 at %.1f unweighted, %.1f dB apart",
-               mix.plain_side_db[0], mix.plain_side_db[1], std::abs(plain_side)) +
-           Fmt(" (more than %.0f)", kMaxSideDb));
-    }
-    double rate = len.timing.mix_rate;
-    double pass = len.ends ? len.seconds : len.samples_to_jump_back / rate;
-    bool loops = !len.ends && len.samples_to_jump_back > 0;
-    // The timer that clocks the mixer runs at 1192737 / floor(1192737 / MixRate) Hz; on the
-    // 16-bit card at level 7 that is 45874 Hz for a MixRate of 44500, so the song passes
-    // about 3% sooner in real time than its sample count says. The scene rules hold for
-    // both readings.
-    double timer_hz = 1192737.0 / std::floor(1192737.0 / rate);
-    double real = pass * rate / timer_hz;
-    double shortest = std::min(pass, real), longest = std::max(pass, real);
-    std::string line = f + " \"" + info.title +
-                       "\": " + Fmt("%.0f KB, %.0f samples, ", bytes.size() / 1024.0, samples) +
-                       Fmt("%.0f patterns, %.0f positions, ", distinct.size(), info.song_length) +
-                       (loops ? Fmt("loops to position %.0f after %.2f s (%.2f s by the timer)",
-                                    len.loop_order, pass, real)
-                        : len.ends ? Fmt("ends after %.2f s (%.2f s by the timer)", pass, real)
-                                   : std::string("runs past the cap without a jump back")) +
-                       Fmt("; %.1f dB(A), loudest %.1f at %.1f s, ", mix.loudness_db,
-                           mix.loudest_db, mix.loudest_at) +
-                       Fmt("sides %+.1f dB(A) %+.1f dB", side, plain_side);
-    rep.lines.push_back(line);
-    if (role.kind <= 1) {
-      if (distinct.size() < 8) fail(f + ": fewer than 8 distinct patterns");
-      if (info.song_length < 16) fail(f + ": fewer than 16 order positions");
-      if (samples < 6) fail(f + ": fewer than 6 samples");
-      if (!syncs.count(1) || !syncs.count(2)) fail(f + ": sync cues 801 and 802 not both sent");
-      if (!(loops || len.ends)) fail(f + ": neither ends nor loops");
-      if (shortest < 90 || longest > 240) {
-        fail(f + Fmt(": plays %.1f s (%.1f s by the timer), not 1.5 to 4 minutes", pass, real));
-      }
-    }
-    if (role.kind == 1 || role.kind == 2 || role.kind == 3) {
-      if (!loops || !jump_back_cell) fail(f + ": must loop with a position jump back");
-    }
-    if (role.kind == 2 && shortest < 35) {
-      fail(f + Fmt(": one pass is %.1f s (%.1f s by the timer), under 35 s", pass, real));
-    }
-    if (role.kind == 3 && shortest < 60) {
-      fail(f + Fmt(": one pass is %.1f s (%.1f s by the timer), under 60 s", pass, real));
-    }
-    if (role.kind == 4) {
-      if (!len.ends) fail(f + ": the finale must end");
-      if (shortest < 30 || longest > 60) {
-        fail(f + Fmt(": plays %.1f s (%.1f s by the timer), not 30 to 60 s", pass, real));
+        int k = EffectKey(c);
+        if (k >= 0) effects.insert(k);
+        auto effect = static_cast<Effect>(c.effect);
+        if (effect == Effect::kSync) played.syncs.insert(c.param);
+        if (effect == Effect::kPositionJump && c.param <= pos) played.jump_back_cell = true;
+        if (c.period && (c.period < 113 || c.period > 856))
+          fails.push_back(f + ": period out of range");
       }
     }
   }
-  CheckLevels(readings, measured, rep);
+  return played;
+}
+
+// The module's level plot, a line per 3.2 s.
+void PlotLevels(const std::string& f, const MixReading& mix, std::vector<std::string>& plots) {
+  for (size_t i = 0; i < mix.curve.size(); ++i) {
+    double db = mix.curve[i][0];
+    int bar = static_cast<int>(std::clamp((db + 40) * 2, 0.0, 80.0));
+    plots.push_back(f + Fmt(" %5.1f s %6.1f dB(A) %+5.1f ", i * 3.2, db, mix.curve[i][1]) +
+                    std::string(static_cast<size_t>(bar), '#'));
+  }
+}
+
+// The two sides of the stereo image within kMaxSideDb, weighted and unweighted.
+void CheckSides(const std::string& f, const MixReading& mix, std::vector<std::string>& fails) {
+  double side = mix.side_db[0] - mix.side_db[1];
+  double plain_side = mix.plain_side_db[0] - mix.plain_side_db[1];
+  if (std::abs(side) > kMaxSideDb) {
+    fails.push_back(f +
+                    Fmt(": voices 1 + 4 at %.1f dB(A) and 2 + 3 at %.1f, %.1f dB apart",
+                        mix.side_db[0], mix.side_db[1], std::abs(side)) +
+                    Fmt(" (more than %.0f)", kMaxSideDb));
+  }
+  if (std::abs(plain_side) > kMaxSideDb) {
+    fails.push_back(f +
+                    Fmt(": voices 1 + 4 at %.1f dB and 2 + 3 at %.1f unweighted, %.1f dB apart",
+                        mix.plain_side_db[0], mix.plain_side_db[1], std::abs(plain_side)) +
+                    Fmt(" (more than %.0f)", kMaxSideDb));
+  }
+}
+
+// How long one pass of the song takes, by its sample count and by the timer.
+struct PassTime {
+  double pass, real, shortest, longest;
+  bool loops;
+};
+
+PassTime TimePass(const host::SongLength& len) {
+  PassTime t;
+  double rate = len.timing.mix_rate;
+  t.pass = len.ends ? len.seconds : len.samples_to_jump_back / rate;
+  t.loops = !len.ends && len.samples_to_jump_back > 0;
+  // The timer that clocks the mixer runs at 1192737 / floor(1192737 / MixRate) Hz; on the
+  // 16-bit card at level 7 that is 45874 Hz for a MixRate of 44500, so the song passes about
+  // 3% sooner in real time than its sample count says. The scene rules hold for both readings.
+  double timer_hz = 1192737.0 / std::floor(1192737.0 / rate);
+  t.real = t.pass * rate / timer_hz;
+  t.shortest = std::min(t.pass, t.real);
+  t.longest = std::max(t.pass, t.real);
+  return t;
+}
+
+// The module's report line: size, structure, length and mix.
+std::string SongLine(const std::string& f, const ModInfo& info, size_t bytes, int samples,
+                     const Played& played, const host::SongLength& len, const PassTime& t,
+                     const MixReading& mix) {
+  double side = mix.side_db[0] - mix.side_db[1];
+  double plain_side = mix.plain_side_db[0] - mix.plain_side_db[1];
+  return f + " \"" + info.title + "\": " + Fmt("%.0f KB, %.0f samples, ", bytes / 1024.0, samples) +
+         Fmt("%.0f patterns, %.0f positions, ", played.distinct.size(), info.song_length) +
+         (t.loops ? Fmt("loops to position %.0f after %.2f s (%.2f s by the timer)", len.loop_order,
+                        t.pass, t.real)
+          : len.ends ? Fmt("ends after %.2f s (%.2f s by the timer)", t.pass, t.real)
+                     : std::string("runs past the cap without a jump back")) +
+         Fmt("; %.1f dB(A), loudest %.1f at %.1f s, ", mix.loudness_db, mix.loudest_db,
+             mix.loudest_at) +
+         Fmt("sides %+.1f dB(A) %+.1f dB", side, plain_side);
+}
+
+// The rules of the song's place in the show: a station's size and length, the loop of the
+// songs that repeat under a scene, the finale's end.
+void CheckRole(const Role& role, const std::string& f, const ModInfo& info, int samples,
+               const Played& played, const host::SongLength& len, const PassTime& t,
+               std::vector<std::string>& fails) {
+  auto fail = [&](const std::string& s) { fails.push_back(s); };
+  if (role.kind <= 1) {
+    if (played.distinct.size() < 8) fail(f + ": fewer than 8 distinct patterns");
+    if (info.song_length < 16) fail(f + ": fewer than 16 order positions");
+    if (samples < 6) fail(f + ": fewer than 6 samples");
+    if (!played.syncs.count(1) || !played.syncs.count(2))
+      fail(f + ": sync cues 801 and 802 not both sent");
+    if (!(t.loops || len.ends)) fail(f + ": neither ends nor loops");
+    if (t.shortest < 90 || t.longest > 240) {
+      fail(f + Fmt(": plays %.1f s (%.1f s by the timer), not 1.5 to 4 minutes", t.pass, t.real));
+    }
+  }
+  if (role.kind == 1 || role.kind == 2 || role.kind == 3) {
+    if (!t.loops || !played.jump_back_cell) fail(f + ": must loop with a position jump back");
+  }
+  if (role.kind == 2 && t.shortest < 35) {
+    fail(f + Fmt(": one pass is %.1f s (%.1f s by the timer), under 35 s", t.pass, t.real));
+  }
+  if (role.kind == 3 && t.shortest < 60) {
+    fail(f + Fmt(": one pass is %.1f s (%.1f s by the timer), under 60 s", t.pass, t.real));
+  }
+  if (role.kind == 4) {
+    if (!len.ends) fail(f + ": the finale must end");
+    if (t.shortest < 30 || t.longest > 60) {
+      fail(f + Fmt(": plays %.1f s (%.1f s by the timer), not 30 to 60 s", t.pass, t.real));
+    }
+  }
+}
+
+// What the check gathers across the set while it reads the modules one by one.
+struct SetTally {
+  std::set<int> effects;
+  std::array<MixReading, 12> readings{};
+  std::array<bool, 12> measured{};
+  size_t largest = 0;
+  std::string largest_name;
+};
+
+// One module: read, its samples and patterns checked, played through the player for its
+// length and mix, and held to the rules of its role.
+void CheckModule(const std::filesystem::path& dir, size_t index, double mix_rate, SetTally& tally,
+                 CheckReport& rep) {
+  const Role& role = kRoles[index];
+  auto fail = [&](const std::string& s) { rep.failures.push_back(s); };
+  std::filesystem::path path = dir / role.file;
+  std::string text;
+  if (!ReadWholeFile(path, text)) {
+    fail(std::string(role.file) + ": missing");
+    return;
+  }
+  std::vector<uint8_t> bytes(text.begin(), text.end());
+  ModInfo info;
+  std::string err;
+  std::string f = role.file;
+  if (!ReadMod(bytes, info, err)) {
+    fail(f + ": " + err);
+    return;
+  }
+  if (bytes.size() > tally.largest) {
+    tally.largest = bytes.size();
+    tally.largest_name = f;
+  }
+  if (info.title != role.title) fail(f + ": title '" + info.title + "', not '" + role.title + "'");
+  if (bytes.size() >= kMaxModuleBytes)
+    fail(f + ": " + std::to_string(bytes.size()) + " bytes, not under 200 KB");
+  int samples = CheckSamples(f, info, rep.failures);
+  Played played = WalkOrder(f, info, tally.effects, rep.failures);
+  host::SongLengthOptions opt;
+  opt.device = 6;
+  opt.rate_level = 7;
+  opt.cap_seconds = 300;
+  MixMeter meter(info, mix_rate);
+  meter.Attach(opt);
+  auto len = host::MeasureSongLength(path, opt);
+  if (!len.loaded) {
+    fail(f + ": " + len.error);
+    return;
+  }
+  MixReading mix = meter.Finish(len);
+  tally.readings[index] = mix;
+  tally.measured[index] = true;
+  for (const auto& r : mix.ringing) fail(f + " " + r);
+  PlotLevels(f, mix, rep.plots);
+  CheckSides(f, mix, rep.failures);
+  PassTime t = TimePass(len);
+  rep.lines.push_back(SongLine(f, info, bytes.size(), samples, played, len, t, mix));
+  CheckRole(role, f, info, samples, played, len, t, rep.failures);
+}
+
+// Every command the player carries out is used by one song of the set at least.
+void CheckEffectsUsed(const std::set<int>& effects, CheckReport& rep) {
   std::string missing;
   for (const auto& [k, name] : EffectNames()) {
     if (!effects.count(k)) missing += std::string(missing.empty() ? "" : ", ") + name;
   }
   if (!missing.empty()) {
-    fail("effects never used: " + missing);
+    rep.failures.push_back("effects never used: " + missing);
   } else {
     rep.lines.push_back(
         Fmt("all %.0f effects of the player are used across the set", EffectNames().size()));
   }
+}
+
+void ReportShowMemory(const std::filesystem::path& dir, const SetTally& tally, CheckReport& rep) {
   auto mem = MeasureShowMemory(dir);
   if (!mem.ok) {
-    fail("show memory, with every song loaded in the menu: " + mem.error);
+    rep.failures.push_back("show memory, with every song loaded in the menu: " + mem.error);
   } else {
     rep.lines.push_back("show memory, with every song loaded in the menu: peak " +
                         std::to_string(mem.peak_used * 16) + " bytes of blocks at " +
                         Fmt("%.1f s", mem.peak_seconds) + ", " +
                         std::to_string(mem.free_at_peak * 16) + " bytes free then; largest song " +
-                        largest_name + " " + std::to_string(largest) + " bytes");
+                        tally.largest_name + " " + std::to_string(tally.largest) + " bytes");
   }
+}
+
+}  // namespace
+
+CheckReport CheckModules(const std::filesystem::path& dir) {
+  CheckReport rep;
+  SetTally tally;
+  auto timing = host::TimingFor(6, 7);
+  double mix_rate = timing ? timing->mix_rate : 44100;
+  for (size_t i = 0; i < std::size(kRoles); ++i) CheckModule(dir, i, mix_rate, tally, rep);
+  CheckLevels(tally.readings, tally.measured, rep);
+  CheckEffectsUsed(tally.effects, rep);
+  ReportShowMemory(dir, tally, rep);
   return rep;
 }
 

@@ -29,6 +29,67 @@ std::string GetText(const std::vector<uint8_t>& b, size_t at, size_t width) {
   return s;
 }
 
+// The 31 sample headers: name, length, finetune, volume and loop, lengths kept in words.
+// Returns the bytes of sample data they promise.
+size_t ReadSampleHeaders(const std::vector<uint8_t>& b, ModInfo& info) {
+  size_t total_samples = 0;
+  for (int i = 0; i < 31; ++i) {
+    size_t h = 20 + 30 * i;
+    auto& s = info.samples[i];
+    s.name = GetText(b, h, 22);
+    s.length = Get16(b, h + 22) * 2;
+    s.finetune = b[h + 24] & 0x0F;
+    s.volume = b[h + 25];
+    s.loop_start = Get16(b, h + 26) * 2;
+    uint32_t ll = Get16(b, h + 28);
+    s.loop_length = ll > 1 ? ll * 2 : 0;
+    total_samples += s.length;
+  }
+  return total_samples;
+}
+
+// The song length and the order; the file holds as many patterns as the highest pattern
+// number in all 128 entries says, whatever the song length (entries above 63 name none).
+void ReadOrder(const std::vector<uint8_t>& b, ModInfo& info) {
+  info.song_length = b[950];
+  int highest = 0;
+  for (int i = 0; i < 128; ++i) {
+    info.order[i] = b[952 + i];
+    if (info.order[i] <= 63) highest = std::max<int>(highest, info.order[i]);
+  }
+  info.pattern_count = highest + 1;
+}
+
+// The patterns' cells, each four bytes: the sample number's high half and the period in the
+// first two, the sample's low half and the effect in the third, the parameter in the fourth.
+void ReadPatterns(const std::vector<uint8_t>& b, ModInfo& info) {
+  for (int p = 0; p < info.pattern_count; ++p) {
+    Pattern pat;
+    for (int r = 0; r < 64; ++r) {
+      for (int v = 0; v < 4; ++v) {
+        size_t at = 1084 + 1024 * p + 16 * r + 4 * v;
+        Cell& c = pat.rows[r][v];
+        c.period = static_cast<uint16_t>(((b[at] & 0x0F) << 8) | b[at + 1]);
+        c.sample = static_cast<uint8_t>((b[at] & 0xF0) | (b[at + 2] >> 4));
+        c.effect = b[at + 2] & 0x0F;
+        c.param = b[at + 3];
+      }
+    }
+    info.patterns.push_back(pat);
+  }
+}
+
+// The sample bytes, one sample after another in header order, after the last pattern.
+void ReadSampleData(const std::vector<uint8_t>& b, ModInfo& info) {
+  size_t at = 1084 + 1024 * static_cast<size_t>(info.pattern_count);
+  info.sample_data.resize(31);
+  for (int i = 0; i < 31; ++i) {
+    for (uint32_t k = 0; k < info.samples[i].length; ++k) {
+      info.sample_data[i].push_back(static_cast<int8_t>(b[at++]));
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<uint8_t> WriteMod(const Song& song, const std::map<int, SampleData>& samples) {
@@ -94,53 +155,16 @@ bool ReadMod(const std::vector<uint8_t>& b, ModInfo& info, std::string& err) {
     return false;
   }
   info.title = GetText(b, 0, 20);
-  size_t total_samples = 0;
-  for (int i = 0; i < 31; ++i) {
-    size_t h = 20 + 30 * i;
-    auto& s = info.samples[i];
-    s.name = GetText(b, h, 22);
-    s.length = Get16(b, h + 22) * 2;
-    s.finetune = b[h + 24] & 0x0F;
-    s.volume = b[h + 25];
-    s.loop_start = Get16(b, h + 26) * 2;
-    uint32_t ll = Get16(b, h + 28);
-    s.loop_length = ll > 1 ? ll * 2 : 0;
-    total_samples += s.length;
-  }
-  info.song_length = b[950];
-  int highest = 0;
-  for (int i = 0; i < 128; ++i) {
-    info.order[i] = b[952 + i];
-    if (info.order[i] <= 63) highest = std::max<int>(highest, info.order[i]);
-  }
-  info.pattern_count = highest + 1;
+  size_t total_samples = ReadSampleHeaders(b, info);
+  ReadOrder(b, info);
   size_t need = 1084 + 1024 * static_cast<size_t>(info.pattern_count) + total_samples;
   if (b.size() != need) {
     err = "file is " + std::to_string(b.size()) + " bytes, its headers promise " +
           std::to_string(need);
     return false;
   }
-  for (int p = 0; p < info.pattern_count; ++p) {
-    Pattern pat;
-    for (int r = 0; r < 64; ++r) {
-      for (int v = 0; v < 4; ++v) {
-        size_t at = 1084 + 1024 * p + 16 * r + 4 * v;
-        Cell& c = pat.rows[r][v];
-        c.period = static_cast<uint16_t>(((b[at] & 0x0F) << 8) | b[at + 1]);
-        c.sample = static_cast<uint8_t>((b[at] & 0xF0) | (b[at + 2] >> 4));
-        c.effect = b[at + 2] & 0x0F;
-        c.param = b[at + 3];
-      }
-    }
-    info.patterns.push_back(pat);
-  }
-  size_t at = 1084 + 1024 * static_cast<size_t>(info.pattern_count);
-  info.sample_data.resize(31);
-  for (int i = 0; i < 31; ++i) {
-    for (uint32_t k = 0; k < info.samples[i].length; ++k) {
-      info.sample_data[i].push_back(static_cast<int8_t>(b[at++]));
-    }
-  }
+  ReadPatterns(b, info);
+  ReadSampleData(b, info);
   return true;
 }
 

@@ -96,6 +96,7 @@ class Parser {
  private:
   enum class Block { kNone, kSample, kPattern };
 
+  // One line outside the text of a block: a keyword and its words.
   bool Line(int line, const std::string& t, bool indented) {
     // Inside a pattern every line is a row; a keyword line ends the block.
     if (block_ == Block::kPattern && std::isdigit(static_cast<unsigned char>(t[0]))) {
@@ -106,69 +107,84 @@ class Parser {
     const std::string& kw = words[0];
     std::string rest = Trim(t.substr(kw.size()));
     block_ = Block::kNone;
-    if (kw == "title") {
-      std::string name, after;
-      if (!TakeQuoted(rest, name, after) || !Trim(after).empty()) {
-        return Fail(line, "title wants a quoted name");
-      }
-      if (name.empty() || name.size() > 20) return Fail(line, "a title has 1 to 20 characters");
-      if (have_title_) return Fail(line, "a second title");
-      have_title_ = true;
-      song_.title = name;
-      return true;
-    }
-    if (kw == "file") {
-      if (words.size() != 2) return Fail(line, "file wants one name");
-      song_.file = words[1];
-      return true;
-    }
-    if (kw == "sample") {
-      if (words.size() < 3) return Fail(line, "sample wants a number and a quoted name");
-      int n;
-      if (!ParseInt(words[1], 10, n) || n < 1 || n > 31) {
-        return Fail(line, "sample number " + words[1] + " is not 1..31");
-      }
-      for (const auto& s : song_.samples) {
-        if (s.number == n) return Fail(line, "sample " + words[1] + " is defined twice");
-      }
-      std::string name, after;
-      if (!TakeQuoted(Trim(rest.substr(words[1].size())), name, after)) {
-        return Fail(line, "sample wants a quoted name");
-      }
-      if (name.size() > 22) return Fail(line, "a sample name has at most 22 characters");
-      Recipe r;
-      r.number = n;
-      r.name = name;
-      r.line = line;
-      song_.samples.push_back(r);
-      block_ = Block::kSample;
-      return Params(line, after, song_.samples.back());
-    }
-    if (kw == "pattern") {
-      int n;
-      if (words.size() != 2 || !ParseInt(words[1], 10, n) || n > 63) {
-        return Fail(line, "pattern wants a number 0..63");
-      }
-      if (song_.patterns.count(n)) return Fail(line, "pattern " + words[1] + " is defined twice");
-      song_.patterns[n] = Pattern{};
-      pattern_ = n;
-      last_row_ = -1;
-      block_ = Block::kPattern;
-      return true;
-    }
-    if (kw == "order") {
-      for (size_t i = 1; i < words.size(); ++i) {
-        int n;
-        if (!ParseInt(words[i], 10, n) || n > 63) {
-          return Fail(line, "order entry " + words[i] + " is not a pattern number 0..63");
-        }
-        song_.order.push_back(n);
-        order_line_ = line;
-      }
-      return true;
-    }
+    if (kw == "title") return Title(line, rest);
+    if (kw == "file") return File(line, words);
+    if (kw == "sample") return Sample(line, words, rest);
+    if (kw == "pattern") return PatternStart(line, words);
+    if (kw == "order") return Order(line, words);
     if (indented) return Fail(line, "indented line outside a sample block");
     return Fail(line, "unknown keyword '" + kw + "'");
+  }
+
+  // title "Name": the module's title, once.
+  bool Title(int line, const std::string& rest) {
+    std::string name, after;
+    if (!TakeQuoted(rest, name, after) || !Trim(after).empty()) {
+      return Fail(line, "title wants a quoted name");
+    }
+    if (name.empty() || name.size() > 20) return Fail(line, "a title has 1 to 20 characters");
+    if (have_title_) return Fail(line, "a second title");
+    have_title_ = true;
+    song_.title = name;
+    return true;
+  }
+
+  // file quavel.NNN: the data file the song builds.
+  bool File(int line, const std::vector<std::string>& words) {
+    if (words.size() != 2) return Fail(line, "file wants one name");
+    song_.file = words[1];
+    return true;
+  }
+
+  // sample N "Name" key=value...: starts a sample block, its recipe's first keys on the line.
+  bool Sample(int line, const std::vector<std::string>& words, const std::string& rest) {
+    if (words.size() < 3) return Fail(line, "sample wants a number and a quoted name");
+    int n;
+    if (!ParseInt(words[1], 10, n) || n < 1 || n > 31) {
+      return Fail(line, "sample number " + words[1] + " is not 1..31");
+    }
+    for (const auto& s : song_.samples) {
+      if (s.number == n) return Fail(line, "sample " + words[1] + " is defined twice");
+    }
+    std::string name, after;
+    if (!TakeQuoted(Trim(rest.substr(words[1].size())), name, after)) {
+      return Fail(line, "sample wants a quoted name");
+    }
+    if (name.size() > 22) return Fail(line, "a sample name has at most 22 characters");
+    Recipe r;
+    r.number = n;
+    r.name = name;
+    r.line = line;
+    song_.samples.push_back(r);
+    block_ = Block::kSample;
+    return Params(line, after, song_.samples.back());
+  }
+
+  // pattern N: starts a pattern block, its rows on the lines that follow.
+  bool PatternStart(int line, const std::vector<std::string>& words) {
+    int n;
+    if (words.size() != 2 || !ParseInt(words[1], 10, n) || n > 63) {
+      return Fail(line, "pattern wants a number 0..63");
+    }
+    if (song_.patterns.count(n)) return Fail(line, "pattern " + words[1] + " is defined twice");
+    song_.patterns[n] = Pattern{};
+    pattern_ = n;
+    last_row_ = -1;
+    block_ = Block::kPattern;
+    return true;
+  }
+
+  // order P P...: pattern numbers appended to the song's order.
+  bool Order(int line, const std::vector<std::string>& words) {
+    for (size_t i = 1; i < words.size(); ++i) {
+      int n;
+      if (!ParseInt(words[i], 10, n) || n > 63) {
+        return Fail(line, "order entry " + words[i] + " is not a pattern number 0..63");
+      }
+      song_.order.push_back(n);
+      order_line_ = line;
+    }
+    return true;
   }
 
   bool Params(int line, const std::string& text, Recipe& r) {

@@ -337,67 +337,74 @@ void SoundCard::Command(uint8_t v) {
   if (need == 0) Execute();
 }
 
+// The time constant of the 8-bit modes and the 16-bit card's sampling rate take effect at
+// once on a transfer of their kind that is running.
+void SoundCard::SetRate() {
+  if (cmd_ == kSetTimeConstant) {
+    tc_ = params_[0];
+    if (mode_ != Mode::kIdle && mode_ != Mode::kAuto16) Reclock();
+    return;
+  }
+  // The 16-bit card has one rate for both directions; high byte first.
+  rate16_ = static_cast<uint16_t>(params_[0] << 8 | params_[1]);
+  if (mode_ == Mode::kAuto16) Reclock();
+}
+
+// 0xB0..0xBF: a 16-bit output with its mode byte (signed, stereo) and its length.
+void SoundCard::StartOutput16() {
+  signed16_ = (params_[0] & kMode16Signed) != 0;
+  stereo16_ = (params_[0] & kMode16Stereo) != 0;
+  StartTransfer(Mode::kAuto16, ParamLength(1));
+  exit_auto_ = (cmd_ & kOutput16AutoInit) == 0;  // without auto-initialise: one block only
+}
+
+// The 8-bit pause and continue act on an 8-bit transfer only, the 16-bit ones on a 16-bit
+// transfer only.
+void SoundCard::Pause(bool for16) {
+  if ((mode_ == Mode::kAuto16) == for16) paused_ = true;
+}
+
+void SoundCard::Continue(bool for16) {
+  if ((mode_ == Mode::kAuto16) == for16 && paused_) {
+    paused_ = false;
+    Reclock();
+  }
+}
+
 void SoundCard::Execute() {
-  // A length parameter: low byte first, one less than the count it stands for.
-  auto length = [this](int at) {
-    return (static_cast<uint32_t>(params_[at]) | static_cast<uint32_t>(params_[at + 1]) << 8) + 1;
-  };
+  if (cmd_ >= kOutput16First && cmd_ <= kOutput16Last) {
+    StartOutput16();
+    end_dirty_ = true;
+    return;
+  }
   switch (cmd_) {
     case kSetTimeConstant:
-      tc_ = params_[0];
-      if (mode_ != Mode::kIdle && mode_ != Mode::kAuto16) Reclock();
-      break;
     case kSetOutputRate:
-    case kSetInputRate:  // the 16-bit card has one rate for both directions; high byte first
-      rate16_ = static_cast<uint16_t>(params_[0] << 8 | params_[1]);
-      if (mode_ == Mode::kAuto16) Reclock();
+    case kSetInputRate:
+      SetRate();
       break;
     case kSetBlockSize:
-      block8_ = length(0);
+      block8_ = ParamLength(0);
       break;
     case kSingleCycle8:
-      StartTransfer(Mode::kSingle, length(0));
+      StartTransfer(Mode::kSingle, ParamLength(0));
       break;
     case kHighSpeed8:
       StartTransfer(Mode::kHighSpeed, block8_);
       break;
-    case kOutput16First:
-    case kOutput16First + 1:
-    case kOutput16First + 2:
-    case kOutput16First + 3:
-    case kOutput16First + 4:
-    case kOutput16First + 5:
-    case kOutput16First + 6:
-    case kOutput16Last: {
-      signed16_ = (params_[0] & kMode16Signed) != 0;
-      stereo16_ = (params_[0] & kMode16Stereo) != 0;
-      StartTransfer(Mode::kAuto16, length(1));
-      exit_auto_ = (cmd_ & kOutput16AutoInit) == 0;  // without auto-initialise: one block only
-      break;
-    }
     case kContinueAutoInit16:
       exit_auto_ = false;
       break;
-    case kPause8:
-      if (mode_ != Mode::kAuto16) paused_ = true;
-      break;
-    case kContinue8:
-      if (mode_ != Mode::kAuto16 && paused_) {
-        paused_ = false;
-        Reclock();
-      }
-      break;
-    case kPause16:
-      if (mode_ == Mode::kAuto16) paused_ = true;
-      break;
-    case kContinue16:
-      if (mode_ == Mode::kAuto16 && paused_) {
-        paused_ = false;
-        Reclock();
-      }
-      break;
     case kExitAutoInit16:
       exit_auto_ = true;
+      break;
+    case kPause8:
+    case kPause16:
+      Pause(cmd_ == kPause16);
+      break;
+    case kContinue8:
+    case kContinue16:
+      Continue(cmd_ == kContinue16);
       break;
     case kSpeakerOn:
       speaker_ = true;

@@ -91,6 +91,15 @@ class SoundCard : public PortDevice,
   };
   void Command(uint8_t v);
   void Execute();
+  // The command families that take more than a line.
+  void SetRate();
+  void StartOutput16();
+  void Pause(bool for16);
+  void Continue(bool for16);
+  // A length parameter at params_[at]: low byte first, one less than the count it stands for.
+  uint32_t ParamLength(int at) const {
+    return (static_cast<uint32_t>(params_[at]) | static_cast<uint32_t>(params_[at + 1]) << 8) + 1;
+  }
   void Reset();
   void StartTransfer(Mode mode, uint32_t transfers);
   void Reclock();

@@ -199,11 +199,11 @@ uint8_t Vga::In(uint16_t port) {
   }
 }
 
-void Vga::Out(uint16_t port, uint8_t value) {
-  poll_armed_ = false;
+// What a write to the port may change on the screen. The DAC's ports change colours only;
+// the index registers and the graphics controller (which steers writes into memory, not the
+// display) change nothing on the screen.
+inline void Vga::NoteDisplayChange(uint16_t port) {
   switch (port) {
-    // The DAC's ports change colours only; the index registers and the graphics controller
-    // (which steers writes into memory, not the display) change nothing on the screen.
     case 0x3C6:
     case 0x3C9:
       colours_changed_ = true;
@@ -219,15 +219,44 @@ void Vga::Out(uint16_t port, uint8_t value) {
       indices_changed_ = true;
       break;
   }
+}
+
+// 0x3C0 takes an index and a value in turn (a flip-flop that a read of 0x3DA resets); bit 5
+// of the index gives the palette back to the display.
+inline void Vga::WriteAttribute(uint8_t value) {
+  if (!attr_data_) {
+    attr_index_ = value & 0x1F;
+    palette_source_ = (value & 0x20) != 0;
+  } else if (attr_index_ < 0x15) {
+    attr_[attr_index_] = value;
+  }
+  attr_data_ = !attr_data_;
+}
+
+// The clocking mode register's dot clock and 8/9-dot bits change the frame's timing.
+inline void Vga::WriteSequencer(uint8_t value) {
+  if (seq_index_ > 4) return;
+  bool timing = seq_index_ == 1 && ((seq_[1] ^ value) & 0x09);
+  seq_[seq_index_] = value;
+  if (timing) Retime();
+}
+
+// Red, green and blue in turn; after the third the write index steps to the next colour.
+inline void Vga::WriteDacData(uint8_t value) {
+  // Only the low six bits of each value reach the DAC.
+  dac_[dac_write_ * 3 + dac_write_rgb_] = value & 0x3F;
+  if (++dac_write_rgb_ == 3) {
+    dac_write_rgb_ = 0;
+    dac_write_ = (dac_write_ + 1) & 0xFF;
+  }
+}
+
+void Vga::Out(uint16_t port, uint8_t value) {
+  poll_armed_ = false;
+  NoteDisplayChange(port);
   switch (port) {
     case 0x3C0:
-      if (!attr_data_) {
-        attr_index_ = value & 0x1F;
-        palette_source_ = (value & 0x20) != 0;
-      } else if (attr_index_ < 0x15) {
-        attr_[attr_index_] = value;
-      }
-      attr_data_ = !attr_data_;
+      WriteAttribute(value);
       break;
     case 0x3C2:
       if (misc_ != value) {
@@ -239,11 +268,7 @@ void Vga::Out(uint16_t port, uint8_t value) {
       seq_index_ = value & 7;
       break;
     case 0x3C5:
-      if (seq_index_ <= 4) {
-        bool timing = seq_index_ == 1 && ((seq_[1] ^ value) & 0x09);
-        seq_[seq_index_] = value;
-        if (timing) Retime();
-      }
+      WriteSequencer(value);
       break;
     case 0x3C6:
       pel_mask_ = value;
@@ -259,12 +284,7 @@ void Vga::Out(uint16_t port, uint8_t value) {
       dac_state_ = 0x00;
       break;
     case 0x3C9:
-      // Only the low six bits of each value reach the DAC.
-      dac_[dac_write_ * 3 + dac_write_rgb_] = value & 0x3F;
-      if (++dac_write_rgb_ == 3) {
-        dac_write_rgb_ = 0;
-        dac_write_ = (dac_write_ + 1) & 0xFF;
-      }
+      WriteDacData(value);
       break;
     case 0x3CE:
       gc_index_ = value & 0x0F;

@@ -151,6 +151,11 @@ class Vga : public PortDevice, public EventSource, public MemoryWindow {
   void WritePlanes(uint32_t offset, uint8_t value);
   uint8_t ReadPlanes(uint32_t offset);
   void WriteCrtc(uint8_t index, uint8_t value);
+  // The port writes' steps (Out's switch calls them; inlined there).
+  void NoteDisplayChange(uint16_t port);
+  void WriteAttribute(uint8_t value);
+  void WriteSequencer(uint8_t value);
+  void WriteDacData(uint8_t value);
 
   // The frame at a retrace: scanned again only when what it is made of changed since the
   // last one (memory, registers, the latched start; or only the DAC, when the indices stand
@@ -162,11 +167,20 @@ class Vga : public PortDevice, public EventSource, public MemoryWindow {
   void ScanInto(Frame& f, uint64_t retrace) const;
   void ScanText(Frame& f, uint64_t retrace) const;
   void ScanGraphics(Frame& f) const;
+  struct ScanGeometry;
+  void ScanRows256(Frame& f, const ScanGeometry& g) const;
+  void ScanRows16(Frame& f, const ScanGeometry& g) const;
   uint32_t DacColour(uint8_t index) const;
 
   // BIOS helpers.
   void LoadDefaultPalette(uint8_t mode);
   void Teletype(uint8_t c, uint8_t colour);
+  // The video services that take more than a line (AH=01h, 03h, 08h, 09h/0Ah, 10h).
+  void SetCursorShape(const Regs& r);
+  void ReadCursor(Regs& r);
+  void ReadCharacter(Regs& r);
+  void WriteCharacters(const Regs& r);
+  void SetDacRegisters(const Regs& r);
   void WriteGlyph(uint8_t c, uint8_t attr_or_colour, bool set_attr, int col, int row);
   void ScrollUp();
   void SetCursor(int col, int row);

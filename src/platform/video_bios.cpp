@@ -262,6 +262,56 @@ void Vga::Teletype(uint8_t c, uint8_t colour) {
   SetCursor(col, row);
 }
 
+// AH=01h: CH the cursor's start line, CL its end line, kept in the CRT controller and the
+// BIOS data area.
+void Vga::SetCursorShape(const Regs& r) {
+  crtc_[0x0A] = r.ch();
+  crtc_[0x0B] = r.cl();
+  m_.mem().Write8(kBda, 0x60, r.cl());
+  m_.mem().Write8(kBda, 0x61, r.ch());
+}
+
+// AH=03h: DH, DL the cursor's row and column, CX its shape.
+void Vga::ReadCursor(Regs& r) {
+  int col, row;
+  GetCursor(&col, &row);
+  r.dx = static_cast<uint16_t>((row << 8) | col);
+  r.cx = static_cast<uint16_t>((m_.mem().Read8(kBda, 0x61) << 8) | m_.mem().Read8(kBda, 0x60));
+}
+
+// AH=08h: AL the character under the cursor, AH its attribute (text mode only).
+void Vga::ReadCharacter(Regs& r) {
+  int col, row;
+  GetCursor(&col, &row);
+  if (mode_ != 0x03) return;
+  uint32_t a = 0xB8000u + static_cast<uint32_t>((row * Columns() + col) * 2);
+  r.ax = static_cast<uint16_t>((ReadMem(a + 1) << 8) | ReadMem(a));
+}
+
+// AH=09h (with the attribute in BL) and 0Ah (without): CX copies of AL from the cursor on,
+// wrapping at the end of a row and stopping at the end of the screen; the cursor stays.
+void Vga::WriteCharacters(const Regs& r) {
+  int col, row;
+  GetCursor(&col, &row);
+  int cols = Columns();
+  for (int i = 0; i < r.cx && col + i < cols * 25; ++i)
+    WriteGlyph(r.al(), r.bl(), r.ah() == 0x09, (col + i) % cols, row + (col + i) / cols);
+}
+
+// AH=10h: AL=10h sets one DAC register (BX) to DH, CH, CL; AL=12h sets CX registers from
+// BX on from the table at ES:DX. Only the low six bits of each value reach the DAC.
+void Vga::SetDacRegisters(const Regs& r) {
+  if (r.al() == 0x10) {
+    uint8_t n = r.bl();
+    dac_[n * 3] = r.dh() & 0x3F;
+    dac_[n * 3 + 1] = r.ch() & 0x3F;
+    dac_[n * 3 + 2] = r.cl() & 0x3F;
+  } else if (r.al() == 0x12) {
+    for (uint32_t i = 0; i < static_cast<uint32_t>(r.cx) * 3 && r.bx * 3u + i < 768; ++i)
+      dac_[r.bx * 3 + i] = m_.mem().Read8(r.es, static_cast<uint16_t>(r.dx + i)) & 0x3F;
+  }
+}
+
 void Vga::VideoService(Regs& r) {
   poll_armed_ = false;
   // The BIOS writes registers, memory and the DAC directly.
@@ -270,40 +320,22 @@ void Vga::VideoService(Regs& r) {
     case 0x00:
       SetMode(r.al() & 0x7F, !(r.al() & 0x80));
       break;
-    case 0x01:  // cursor shape: CH start line, CL end line
-      crtc_[0x0A] = r.ch();
-      crtc_[0x0B] = r.cl();
-      m_.mem().Write8(kBda, 0x60, r.cl());
-      m_.mem().Write8(kBda, 0x61, r.ch());
+    case 0x01:
+      SetCursorShape(r);
       break;
     case 0x02:
       SetCursor(r.dl(), r.dh());
       break;
-    case 0x03: {
-      int col, row;
-      GetCursor(&col, &row);
-      r.dx = static_cast<uint16_t>((row << 8) | col);
-      r.cx = static_cast<uint16_t>((m_.mem().Read8(kBda, 0x61) << 8) | m_.mem().Read8(kBda, 0x60));
+    case 0x03:
+      ReadCursor(r);
       break;
-    }
-    case 0x08: {
-      int col, row;
-      GetCursor(&col, &row);
-      if (mode_ == 0x03) {
-        uint32_t a = 0xB8000u + static_cast<uint32_t>((row * Columns() + col) * 2);
-        r.ax = static_cast<uint16_t>((ReadMem(a + 1) << 8) | ReadMem(a));
-      }
+    case 0x08:
+      ReadCharacter(r);
       break;
-    }
     case 0x09:
-    case 0x0A: {
-      int col, row;
-      GetCursor(&col, &row);
-      int cols = Columns();
-      for (int i = 0; i < r.cx && col + i < cols * 25; ++i)
-        WriteGlyph(r.al(), r.bl(), r.ah() == 0x09, (col + i) % cols, row + (col + i) / cols);
+    case 0x0A:
+      WriteCharacters(r);
       break;
-    }
     case 0x0E:
       Teletype(r.al(), r.bl());
       break;
@@ -312,15 +344,7 @@ void Vga::VideoService(Regs& r) {
       r.set_bh(0);
       break;
     case 0x10:
-      if (r.al() == 0x10) {  // one DAC register
-        uint8_t n = r.bl();
-        dac_[n * 3] = r.dh() & 0x3F;
-        dac_[n * 3 + 1] = r.ch() & 0x3F;
-        dac_[n * 3 + 2] = r.cl() & 0x3F;
-      } else if (r.al() == 0x12) {  // a block of DAC registers from ES:DX
-        for (uint32_t i = 0; i < static_cast<uint32_t>(r.cx) * 3 && r.bx * 3u + i < 768; ++i)
-          dac_[r.bx * 3 + i] = m_.mem().Read8(r.es, static_cast<uint16_t>(r.dx + i)) & 0x3F;
-      }
+      SetDacRegisters(r);
       break;
     case 0x1A:  // display combination: a VGA with a colour monitor
       if (r.al() == 0x00) {

@@ -87,6 +87,17 @@ constexpr std::array<uint64_t, 256> MakeBitSpread() {
 constexpr std::array<uint64_t, 256> kBitSpread = MakeBitSpread();
 }  // namespace
 
+// What the CRT controller and the attribute controller make of the frame: the character
+// clocks of a row and how each one addresses the planes, the rows shown, the panning.
+struct Vga::ScanGeometry {
+  int counters;    // address counter steps fetched per row: one more than shown, for the pan
+  int shift;       // the counter's address shift (byte, word or doubleword mode)
+  uint16_t pitch;  // address steps from one row to the next
+  int rows;        // rows shown
+  int pan;         // the horizontal panning register
+  const uint8_t* plane[4];
+};
+
 // Row by row: the CRT controller's address counter steps once per character clock, and each
 // step's address gives a whole group of pixels (four bytes of the four planes in the
 // 256-colour mode, eight one-bit pixels of each plane in the 16-colour mode). A row's groups
@@ -96,44 +107,54 @@ void Vga::ScanGraphics(Frame& f) const {
   const bool colour256 = (attr_[0x10] & 0x40) != 0;
   const int chars = crtc_[0x01] + 1;
   const int repeat = ((crtc_[0x09] & 0x1F) + 1) * ((crtc_[0x09] & 0x80) ? 2 : 1);
-  const int rows = static_cast<int>(timing_.display_end) / repeat;
-  const int shift = AddressShift(crtc_);
-  const uint16_t pitch = static_cast<uint16_t>(crtc_[0x13] * 2);
-  const int pan = attr_[0x13] & 0x0F;
-  const int group = colour256 ? 4 : 8;
-  f.width = chars * group;
-  f.height = rows;
+  const ScanGeometry g = {
+      chars + 1,
+      AddressShift(crtc_),
+      static_cast<uint16_t>(crtc_[0x13] * 2),
+      static_cast<int>(timing_.display_end) / repeat,
+      attr_[0x13] & 0x0F,
+      {planes_[0].data(), planes_[1].data(), planes_[2].data(), planes_[3].data()}};
+  f.width = chars * (colour256 ? 4 : 8);
+  f.height = g.rows;
   f.pixels.resize(static_cast<size_t>(f.width) * f.height);
   f.indices.resize(f.pixels.size());
+  if (colour256)
+    ScanRows256(f, g);
+  else
+    ScanRows16(f, g);
+}
+
+// 256 colours: a byte of each plane in turn at each address, through the DAC.
+void Vga::ScanRows256(Frame& f, const ScanGeometry& g) const {
   uint32_t* out = f.pixels.data();
   uint8_t* index_out = f.indices.data();
-  const uint8_t* plane[4] = {planes_[0].data(), planes_[1].data(), planes_[2].data(),
-                             planes_[3].data()};
   std::array<uint8_t, 257 * 8> line;  // up to 256 character clocks and one for the panning
-  const int counters = chars + 1;
-  if (colour256) {
-    std::array<uint32_t, 256> colour;
-    for (int i = 0; i < 256; ++i) colour[i] = DacColour(static_cast<uint8_t>(i));
-    // The panning register counts half pixels in this mode: 0, 2, 4, 6 shift by 0..3.
-    const int shift_px = (pan & 7) >> 1;
-    for (int y = 0; y < rows; ++y) {
-      auto row = static_cast<uint16_t>(latched_start_ + y * pitch);
-      uint8_t* l = line.data();
-      for (int k = 0; k < counters; ++k, l += 4) {
-        auto addr = static_cast<uint16_t>(static_cast<uint16_t>(row + k) << shift);
-        l[0] = plane[0][addr];
-        l[1] = plane[1][addr];
-        l[2] = plane[2][addr];
-        l[3] = plane[3][addr];
-      }
-      std::memcpy(index_out, line.data() + shift_px, static_cast<size_t>(f.width));
-      for (int x = 0; x < f.width; ++x) out[x] = colour[index_out[x]];
-      out += f.width;
-      index_out += f.width;
+  std::array<uint32_t, 256> colour;
+  for (int i = 0; i < 256; ++i) colour[i] = DacColour(static_cast<uint8_t>(i));
+  // The panning register counts half pixels in this mode: 0, 2, 4, 6 shift by 0..3.
+  const int shift_px = (g.pan & 7) >> 1;
+  for (int y = 0; y < g.rows; ++y) {
+    auto row = static_cast<uint16_t>(latched_start_ + y * g.pitch);
+    uint8_t* l = line.data();
+    for (int k = 0; k < g.counters; ++k, l += 4) {
+      auto addr = static_cast<uint16_t>(static_cast<uint16_t>(row + k) << g.shift);
+      l[0] = g.plane[0][addr];
+      l[1] = g.plane[1][addr];
+      l[2] = g.plane[2][addr];
+      l[3] = g.plane[3][addr];
     }
-    return;
+    std::memcpy(index_out, line.data() + shift_px, static_cast<size_t>(f.width));
+    for (int x = 0; x < f.width; ++x) out[x] = colour[index_out[x]];
+    out += f.width;
+    index_out += f.width;
   }
-  // 16 colours: four bit planes through the palette registers to the DAC.
+}
+
+// 16 colours: four bit planes through the palette registers to the DAC.
+void Vga::ScanRows16(Frame& f, const ScanGeometry& g) const {
+  uint32_t* out = f.pixels.data();
+  uint8_t* index_out = f.indices.data();
+  std::array<uint8_t, 257 * 8> line;  // up to 256 character clocks and one for the panning
   std::array<uint8_t, 16> dac_index;
   std::array<uint32_t, 16> colour;
   for (int i = 0; i < 16; ++i) {
@@ -144,14 +165,14 @@ void Vga::ScanGraphics(Frame& f) const {
     colour[i] = DacColour(dac_index[i]);
   }
   const uint8_t plane_enable = attr_[0x12] & 0x0F;
-  const int shift_px = pan & 7;
-  for (int y = 0; y < rows; ++y) {
-    auto row = static_cast<uint16_t>(latched_start_ + y * pitch);
+  const int shift_px = g.pan & 7;
+  for (int y = 0; y < g.rows; ++y) {
+    auto row = static_cast<uint16_t>(latched_start_ + y * g.pitch);
     uint8_t* l = line.data();
-    for (int k = 0; k < counters; ++k, l += 8) {
-      auto addr = static_cast<uint16_t>(static_cast<uint16_t>(row + k) << shift);
-      uint64_t v = kBitSpread[plane[0][addr]] | kBitSpread[plane[1][addr]] << 1 |
-                   kBitSpread[plane[2][addr]] << 2 | kBitSpread[plane[3][addr]] << 3;
+    for (int k = 0; k < g.counters; ++k, l += 8) {
+      auto addr = static_cast<uint16_t>(static_cast<uint16_t>(row + k) << g.shift);
+      uint64_t v = kBitSpread[g.plane[0][addr]] | kBitSpread[g.plane[1][addr]] << 1 |
+                   kBitSpread[g.plane[2][addr]] << 2 | kBitSpread[g.plane[3][addr]] << 3;
       for (int i = 0; i < 8; ++i) l[i] = static_cast<uint8_t>(v >> (8 * i)) & plane_enable;
     }
     const uint8_t* shown = line.data() + shift_px;

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -14,8 +15,7 @@ class VirtualDisplay {
  public:
   static bool Installed() { return std::system("command -v Xvfb >/dev/null 2>&1") == 0; }
 
-  // Xvfb can fail to come up when several start at once (another test run on the machine
-  // taking the display number it tried); a second or third start finds a free one.
+  // Should Xvfb still fail to come up, a second or third start is tried.
   VirtualDisplay() {
     for (int attempt = 0; attempt < 3 && name_.empty(); ++attempt) Start();
   }
@@ -43,12 +43,19 @@ class VirtualDisplay {
       ::_exit(127);
     }
     ::close(fds[1]);
-    char buf[32] = {};
-    ssize_t n = pid_ > 0 ? ::read(fds[0], buf, sizeof buf - 1) : 0;
+    // Xvfb writes the number and its newline in two writes, and dies if the second finds
+    // the pipe closed: read up to the newline before closing it.
+    std::string number;
+    char c = 0;
+    while (pid_ > 0 && c != '\n') {
+      ssize_t got = ::read(fds[0], &c, 1);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      if (c != '\n') number += c;
+    }
     ::close(fds[0]);
-    if (n > 0) {
-      name_ = ":";
-      name_.append(buf, static_cast<size_t>(n - (buf[n - 1] == '\n')));
+    if (c == '\n' && !number.empty()) {
+      name_ = ":" + number;
     } else if (pid_ > 0) {
       ::kill(pid_, SIGTERM);
       ::waitpid(pid_, nullptr, 0);

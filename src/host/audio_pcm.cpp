@@ -1,19 +1,8 @@
 #include "host/audio_pcm.h"
 
 #include "host/shared_library.h"
-#include "platform/parallel_port.h"
-#include "platform/sound_card.h"
-#include "sound/rates.h"
 
 namespace quavel::host {
-
-std::vector<platform::PcmChunk> TakeDeviceOutput(platform::Machine& m, int device) {
-  if (sound::IsCardDevice(static_cast<uint16_t>(device))) return m.sound_card().TakeOutput();
-  auto& lpt = m.parallel_ports();
-  if (device == sound::kDacStereo) return lpt.TakeStereo();
-  return lpt.TakeOutput(device == sound::kDacLpt2 ? platform::ParallelPorts::kLpt2
-                                                  : platform::ParallelPorts::kLpt1);
-}
 
 std::vector<float> ToFloat(const platform::PcmChunk& c) {
   std::vector<float> out;

@@ -1,7 +1,6 @@
 #pragma once
-// The host's side of a sound device's PCM stream: taking a machine's output for one of the
-// seven output devices in the device's own layout (the DACs' latch pair gives one channel
-// for a single DAC, both for the pair), samples as floats, and a streaming resampler.
+// The host's side of a sound device's PCM stream (taken from the machine by Speakers):
+// samples as floats, and a streaming resampler.
 #include <samplerate.h>
 
 #include <cstdint>
@@ -12,10 +11,6 @@
 #include "platform/pcm_stream.h"
 
 namespace quavel::host {
-
-// What the device has put out since the last call: the card's stream for the card devices,
-// the latch written by a single DAC (one channel) or both latches (0x278 left) for the pair.
-std::vector<platform::PcmChunk> TakeDeviceOutput(platform::Machine& m, int device);
 
 // Interleaved samples of a chunk as floats in -1..1.
 std::vector<float> ToFloat(const platform::PcmChunk& c);

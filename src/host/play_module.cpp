@@ -11,6 +11,7 @@
 #include "host/module_file.h"
 #include "host_core/headless.h"
 #include "host_core/sound_program.h"
+#include "host_core/speakers.h"
 #include "platform/dos.h"
 #include "platform/sound_card.h"
 #include "player/player.h"
@@ -54,6 +55,7 @@ struct PlayOutputs {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> raw{nullptr, &std::fclose};
   std::unique_ptr<WavOut> wav;
   SdlAudio audio;
+  Speakers listener;  // what the devices put out, taken as the show's front ends take it
   bool speakers = false;
   bool card_device = false;
 };
@@ -72,8 +74,8 @@ std::string OpenOutputs(const PlayOptions& o, PlayOutputs& out) {
 }
 
 // Takes what the device has put out since the last call and hands it to every output.
-void DrainDeviceOutput(platform::Machine& m, int device, PlayOutputs& out, PlayResult& res) {
-  auto chunks = TakeDeviceOutput(m, device);
+void DrainDeviceOutput(platform::Machine& m, PlayOutputs& out, PlayResult& res) {
+  auto chunks = out.listener.Take(m);
   for (const auto& c : chunks) {
     if (c.frames() == 0) continue;
     if (res.device_frames == 0) res.format = c.format;
@@ -126,7 +128,7 @@ void PlayStrides(platform::Machine& m, player::Player& player, const PlayOptions
       while (out.audio.Queued() > 0.12 && !StopRequested(o))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     m.AdvanceTo(std::min(end, m.Now() + stride));
-    DrainDeviceOutput(m, o.device, out, res);
+    DrainDeviceOutput(m, out, res);
     const double played = static_cast<double>(m.Now() - start) / 1e12;
     if (o.stride_done) o.stride_done(played);
     const bool running = player.IsSongRunning();
@@ -158,7 +160,7 @@ bool PlayServedModule(platform::Machine& m, const platform::EntryRegs& entry, co
   sound.output.StartPlayback(*module);
   PlayStrides(m, sound.player, o, start, out, res);
   sound.output.StopPlayback();
-  DrainDeviceOutput(m, o.device, out, res);
+  DrainDeviceOutput(m, out, res);
   if (out.card_device) res.frames_delivered = recorder.count();
   return true;
 }

@@ -15,14 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "host/audio_pcm.h"
 #include "host/paths.h"
 #include "host_core/headless.h"
 #include "host_core/key_script.h"
+#include "host_core/speakers.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/xms.h"
-#include "sound/output.h"
 
 namespace {
 
@@ -118,9 +117,8 @@ int RunTakingSamples(quavel::platform::Machine& m, const quavel::platform::Entry
   // a front end takes it, so that the streams' own buffers do not count as growth.
   Time drained = 0;
   const Time limit = static_cast<Time>(limit_seconds * kPicosPerSecond);
-  auto drain = [&] {
-    for (int d = 0; d < quavel::sound::kDeviceCount; ++d) quavel::host::TakeDeviceOutput(m, d);
-  };
+  quavel::host::Speakers listener;
+  auto drain = [&] { listener.Take(m); };
   m.SetPacer([&](Time now) {
     if (now - drained >= kPicosPerSecond) {
       drained = now;

@@ -209,30 +209,40 @@ struct RecordLayout {
   }
 };
 
-// A record where it stands in emulated memory (segment and offset), each field read and
-// written through the memory object: the segment's offset wrap, the video window and the
-// memory watches all apply, as to any access of the program.
-class RecordView {
+// The field accessors both views share, over the view's own At and Put (the integer at a
+// byte offset from the record's start).
+template <class View>
+class FieldAccess {
  public:
-  RecordView(Memory& mem, uint16_t seg, uint16_t off) : mem_(mem), seg_(seg), off_(off) {}
-
   template <class F>
   typename F::Type Get() const {
-    return At<typename F::Type>(F::kOffset);
+    return view().template At<typename F::Type>(F::kOffset);
   }
   template <class F>
   void Set(typename F::Type v) const {
-    Put<typename F::Type>(F::kOffset, v);
+    view().template Put<typename F::Type>(F::kOffset, v);
   }
   // Entry i of a TableField.
   template <class F>
   typename F::Type Get(uint32_t i) const {
-    return At<typename F::Type>(F::At(i));
+    return view().template At<typename F::Type>(F::At(i));
   }
   template <class F>
   void Set(uint32_t i, typename F::Type v) const {
-    Put<typename F::Type>(F::At(i), v);
+    view().template Put<typename F::Type>(F::At(i), v);
   }
+
+ private:
+  const View& view() const { return static_cast<const View&>(*this); }
+};
+
+// A record where it stands in emulated memory (segment and offset), each field read and
+// written through the memory object: the segment's offset wrap, the video window and the
+// memory watches all apply, as to any access of the program.
+class RecordView : public FieldAccess<RecordView> {
+ public:
+  RecordView(Memory& mem, uint16_t seg, uint16_t off) : mem_(mem), seg_(seg), off_(off) {}
+
   // The integer at `at` bytes from the record's start.
   template <class T>
   T At(uint16_t at) const {
@@ -268,7 +278,7 @@ class RecordView {
 // RecordView, reached through a host pointer, with the window and wrap test made once when
 // the view is made instead of at every byte. Writes through it tell no memory watcher, so it
 // is only for the program's own records, which no device reads.
-class RamRecordView {
+class RamRecordView : public FieldAccess<RamRecordView> {
  public:
   // The record's `bytes` from seg:off must not run past the segment's end nor into the video
   // window (std::out_of_range otherwise).
@@ -280,23 +290,6 @@ class RamRecordView {
       throw std::out_of_range("a record in plain RAM runs past its segment or into video memory");
   }
 
-  template <class F>
-  typename F::Type Get() const {
-    return At<typename F::Type>(F::kOffset);
-  }
-  template <class F>
-  void Set(typename F::Type v) const {
-    Put<typename F::Type>(F::kOffset, v);
-  }
-  // Entry i of a TableField.
-  template <class F>
-  typename F::Type Get(uint32_t i) const {
-    return At<typename F::Type>(F::At(i));
-  }
-  template <class F>
-  void Set(uint32_t i, typename F::Type v) const {
-    Put<typename F::Type>(F::At(i), v);
-  }
   template <class T>
   T At(uint16_t at) const {
     return LoadLittle<T>(p_ + at);

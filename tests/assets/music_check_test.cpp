@@ -33,39 +33,37 @@ size_t CellAt(int pattern, int row, int voice) {
   return 1084 + 1024 * static_cast<size_t>(pattern) + 16 * row + 4 * voice;
 }
 
+// Calls fn(at, voice) with the offset of every cell of every pattern the module has.
+template <class Fn>
+void ForEachCell(std::vector<uint8_t>& b, Fn fn) {
+  ModInfo info;
+  std::string err;
+  ASSERT_TRUE(ReadMod(b, info, err));
+  for (int p = 0; p < info.pattern_count; ++p)
+    for (int r = 0; r < 64; ++r)
+      for (int v = 0; v < 4; ++v) fn(CellAt(p, r, v), v);
+}
+
 // The song turned down: every sample's default volume (the header byte at 45 + 30 * i) and
 // every set-volume command (Cxx) scaled.
 void ScaleVolumes(std::vector<uint8_t>& b, double by) {
   for (int i = 0; i < 31; ++i) b[45 + 30 * i] = static_cast<uint8_t>(b[45 + 30 * i] * by);
-  ModInfo info;
-  std::string err;
-  ASSERT_TRUE(ReadMod(b, info, err));
-  for (int p = 0; p < info.pattern_count; ++p) {
-    for (int r = 0; r < 64; ++r) {
-      for (int v = 0; v < 4; ++v) {
-        size_t at = CellAt(p, r, v);
-        if ((b[at + 2] & 0x0F) == 0xC) b[at + 3] = static_cast<uint8_t>(b[at + 3] * by);
-      }
-    }
-  }
+  ForEachCell(b, [&](size_t at, int) {
+    if ((b[at + 2] & 0x0F) == 0xC) b[at + 3] = static_cast<uint8_t>(b[at + 3] * by);
+  });
 }
 
 // Every cell of a voice emptied in every pattern.
 void SilenceVoice(std::vector<uint8_t>& b, int voice) {
-  ModInfo info;
-  std::string err;
-  ASSERT_TRUE(ReadMod(b, info, err));
-  for (int p = 0; p < info.pattern_count; ++p) {
-    for (int r = 0; r < 64; ++r) {
-      size_t at = CellAt(p, r, voice);
-      // Keep the speed, tempo, break and jump commands: the song keeps its form.
-      int effect = b[at + 2] & 0x0F;
-      bool form = effect == 0xF || effect == 0xB || effect == 0xD;
-      b[at] = b[at + 1] = 0;
-      b[at + 2] = form ? static_cast<uint8_t>(effect) : 0;
-      if (!form) b[at + 3] = 0;
-    }
-  }
+  ForEachCell(b, [&](size_t at, int v) {
+    if (v != voice) return;
+    // Keep the speed, tempo, break and jump commands: the song keeps its form.
+    int effect = b[at + 2] & 0x0F;
+    bool form = effect == 0xF || effect == 0xB || effect == 0xD;
+    b[at] = b[at + 1] = 0;
+    b[at + 2] = form ? static_cast<uint8_t>(effect) : 0;
+    if (!form) b[at + 3] = 0;
+  });
 }
 
 class MusicCheck : public ::testing::Test {
@@ -132,17 +130,9 @@ TEST_F(MusicCheck, FailsOnEachBrokenRule) {
        "quavel.005 sample 1: not normalised"},
       {"quavel.007",
        [](auto& b) {
-         ModInfo info;
-         std::string err;
-         ASSERT_TRUE(ReadMod(b, info, err));
-         for (int p = 0; p < info.pattern_count; ++p) {
-           for (int r = 0; r < 64; ++r) {
-             for (int v = 0; v < 4; ++v) {
-               size_t at = CellAt(p, r, v);
-               if ((b[at + 2] & 0x0F) == 8 && b[at + 3] == 2) b[at + 2] &= 0xF0, b[at + 3] = 0;
-             }
-           }
-         }
+         ForEachCell(b, [&](size_t at, int) {
+           if ((b[at + 2] & 0x0F) == 8 && b[at + 3] == 2) b[at + 2] &= 0xF0, b[at + 3] = 0;
+         });
        },
        "quavel.007: sync cues 801 and 802 not both sent"},
       {"quavel.013", [](auto& b) { b[950] = 1; }, "quavel.013: must loop"},

@@ -1,6 +1,6 @@
 // The scroller over a font, a texture, a foreground and a text (the input's four parts): the
-// song menu's box, 60 steps of ScrollStep, OverlayForeground and DrawScroller, then its three
-// blocks given back.
+// song menu's box, 60 steps of ScrollStep and OverlayForeground, DrawScroller, then its
+// three blocks given back.
 #include <algorithm>
 #include <cstring>
 
@@ -48,11 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     t[n + 1] = 0xFF;
     g.ConvertText(x.text);
     uint16_t s = g.CreateScroller(font, 57079, 144, x.text, texture);
+    // The box is drawn once, after the last step: what it writes depends only on the
+    // compose buffer and the font's height, and at a pixel a port write it would cost all
+    // the rest many times over if drawn at every step.
     for (int i = 0; i < 60; ++i) {
       g.ScrollStep(s);
       g.OverlayForeground(s, foreground);
-      g.DrawScroller(s);
     }
+    g.DrawScroller(s);
     files.FreeBlock(mem.Read16(s, ScrollerBlock::ComposeBuffer::kOffset));
     files.FreeBlock(mem.Read16(s, ScrollerBlock::ScrollBuffer::kOffset));
     files.FreeBlock(s);

@@ -1,8 +1,8 @@
-// A sprite bank through both drawers: every frame the show could ask for (up to 24) with the
-// linear drawer at the set-up figure's place and with the planar drawer at the walker's and
-// the sync animations' places and row skips.
-#include <algorithm>
-
+// A sprite bank through both drawers: one frame of those the show could ask for (0..23), with
+// the linear drawer at the set-up figure's place and with the planar drawer at one of the
+// walker's and the sync animations' places and row skips. The frame and the place come from
+// the bank's first two bytes, which the drawers never read: a bank's frames are alike, and
+// one drawn a pass costs a tenth of ten (the planar drawer switches planes a pixel).
 #include "rig.h"
 
 namespace {
@@ -24,14 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto& g = x.rig.g;
   x.rig.Run("fuzz.spr", data, size, [&] {
     uint16_t bank = x.rig.files.LoadFile(x.name);
-    // As many frames as the offset table can hold in the file, up to ten (a bank's frames
-    // are alike; the planar drawer's plane switch a pixel makes many cost).
-    uint16_t frames = size > 8 ? static_cast<uint16_t>(std::min<size_t>((size - 8) / 2, 10)) : 1;
+    const uint16_t frame = size > 0 ? data[0] % 24 : 0;
+    const int place = size > 1 ? data[1] % 3 : 0;
+    static constexpr uint16_t kPlaces[3] = {120 * 320 + 200, 120, 120};
     static constexpr uint16_t kRowSkips[3] = {309, 318, 296};
-    for (uint16_t f = 0; f < frames; ++f) {
-      g.DrawSprite(bank, f, 140 * 320 + 136, 276);
-      g.DrawSpritePlanar(bank, f, f % 3 ? 120 : 120 * 320 + 200, kRowSkips[f % 3]);
-    }
+    g.DrawSprite(bank, frame, 140 * 320 + 136, 276);
+    g.DrawSpritePlanar(bank, frame, kPlaces[place], kRowSkips[place]);
     x.rig.files.FreeBlock(bank);
   });
   return 0;

@@ -85,6 +85,11 @@ void Rig::CheckChain(const char* when) {
 void Rig::Freeze() {
   CheckChain("after the set-up");
   frozen_end_ = ChainEnd();
+  // The free memory above the chain's end starts cleared, as at power-on, whatever the
+  // set-up left there; every reset clears again as far as the input's blocks reached, so
+  // that no input sees what an earlier one left in a block (an input's outcome is its own).
+  std::memset(m.mem().Ram() + frozen_end_, 0, platform::Dos::kMemoryTop * 16u - frozen_end_);
+  m.dos().ResetBlockTop();
   ram_.assign(m.mem().Ram(), m.mem().Ram() + frozen_end_);
   taken_.clear();
   for (const auto& b : m.dos().Chain())
@@ -94,11 +99,13 @@ void Rig::Freeze() {
 
 void Rig::Reset() {
   // Whatever the input did below the end of the chain (the data segment, the blocks, the
-  // MCBs, the BIOS data area) goes back to the snapshot.
-  uint32_t end = std::max(frozen_end_, ChainEnd());
-  if (end == 0) end = platform::Memory::kWindowStart;
+  // MCBs, the BIOS data area) goes back to the snapshot, and the memory above it that the
+  // input's blocks reached is cleared.
+  const uint32_t top = std::min(m.dos().block_top() * 16u, platform::Dos::kMemoryTop * 16u);
+  const uint32_t end = std::max({frozen_end_, ChainEnd(), top});
   std::memcpy(m.mem().Ram(), ram_.data(), ram_.size());
   if (end > ram_.size()) std::memset(m.mem().Ram() + ram_.size(), 0, end - ram_.size());
+  m.dos().ResetBlockTop();
   for (uint16_t h : m.xms().handles()) {
     bool kept = false;
     for (uint16_t k : xms_handles_) kept |= k == h;

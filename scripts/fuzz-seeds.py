@@ -108,8 +108,13 @@ def main():
     for n in (22, 25, 30):
         for i, t in enumerate(texts):
             put("fuzz_font", "quavel.%03d-%d" % (n, i), f(n) + MARK + t)
+    # The sprite target draws the frame its input's byte 0 names, at the place byte 1 names
+    # (bytes the drawers never read): the first, a middle and the last frame of each bank.
     for n in (2, 26, 27, 28, 29):
-        put("fuzz_sprites", "quavel.%03d" % n, f(n))
+        bank = f(n)
+        frames = bank[5] if len(bank) > 5 and bank[:5] == b"QVSPR" else 1
+        for frame in sorted({0, frames // 2, frames - 1}):
+            put("fuzz_sprites", "quavel.%03d-%d" % (n, frame), bytes([frame, frame % 3]) + bank[2:])
     put("fuzz_sparkle", "quavel.003", f(3))
     put("fuzz_sparkle", "short", b"\x10\x27\x00\x00\xe8\x03\xff\xff")
     put("fuzz_animation", "quavel.001-3", short_animation(f(1), 3))

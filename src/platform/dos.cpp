@@ -149,6 +149,8 @@ void Dos::WriteMcb(uint16_t seg, char type, uint16_t owner, uint16_t size) {
   mcb.Set<McbRecord::Type>(static_cast<uint8_t>(type));
   mcb.Set<McbRecord::Owner>(owner);
   mcb.Set<McbRecord::Size>(size);
+  // A free block is only its control block; a block with an owner may be written whole.
+  block_top_ = std::max(block_top_, seg + 1u + (owner ? size : 0u));
 }
 
 template <class F>

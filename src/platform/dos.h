@@ -89,6 +89,12 @@ class Dos {
     Time at = 0;  // when it was reached
   };
   const BlockPeak& block_peak() const { return peak_; }
+  // The paragraph just past the highest that a block handed out (or grown) reached since
+  // ResetBlockTop, counting the control blocks that DOS wrote after it: how far up the
+  // program's blocks can have written, for a front end that puts memory back as it was
+  // (the fuzz targets' reset after each input).
+  uint32_t block_top() const { return block_top_; }
+  void ResetBlockTop() { block_top_ = 0; }
 
   struct Mcb {
     uint16_t seg;  // of the MCB itself; the block starts one paragraph later
@@ -129,6 +135,7 @@ class Dos {
 
   Machine& m_;
   BlockPeak peak_;
+  uint32_t block_top_ = 0;
   ProgramImage image_;
   std::string path_;
   std::string printed_;

@@ -105,12 +105,13 @@ size_t Memory::CountEqual(uint16_t seg, uint16_t off, uint8_t value, size_t n) {
     size_t run = std::min<size_t>(n - count, 0x10000u - at);
     size_t i = 0;
     if (PlainRun(seg, at, run)) {
+      // A kilobyte at a time against a kilobyte of the value (memcmp is the library's
+      // vector loop, and under the address sanitizer one range check a kilobyte instead of
+      // one a word), then byte by byte inside the kilobyte that differs.
       const uint8_t* p = ram_.get() + Phys(seg, at);
-      const uint64_t all = value * 0x0101010101010101ull;
-      for (uint64_t w; i + 8 <= run; i += 8) {
-        std::memcpy(&w, p + i, 8);
-        if (w != all) break;
-      }
+      uint8_t same[1024];
+      std::memset(same, value, sizeof same);
+      while (i + sizeof same <= run && std::memcmp(p + i, same, sizeof same) == 0) i += sizeof same;
       while (i < run && p[i] == value) ++i;
     } else {
       while (i < run && Read8(seg, static_cast<uint16_t>(at + i)) == value) ++i;

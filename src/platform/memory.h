@@ -117,8 +117,8 @@ class Memory {
   void CopyInPhys(uint32_t phys, const uint8_t* src, size_t n);
   void CopyOutPhys(uint32_t phys, uint8_t* dst, size_t n);
   // How many of the n bytes from seg:off (the offset wrapping in the segment) equal value
-  // before the first that does not: what REPE SCASB finds. Plain RAM is scanned a word at
-  // a time; the video window is read byte by byte, as Read8 reads it.
+  // before the first that does not: what REPE SCASB finds. Plain RAM is compared a
+  // kilobyte at a time; the video window is read byte by byte, as Read8 reads it.
   size_t CountEqual(uint16_t seg, uint16_t off, uint8_t value, size_t n);
 
   // Direct view of the RAM behind the address space, for the program's hot paths (the mixer

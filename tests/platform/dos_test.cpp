@@ -49,6 +49,29 @@ TEST(DosMemory, BlocksComeFromTheFreeMemoryAndGoBack) {
   EXPECT_EQ(again.ax, a.ax) << "first fit reuses the freed block";
 }
 
+TEST(DosMemory, BlockTopMarksHowFarTheBlocksReachedSinceItsReset) {
+  testing::MachineFixture f;
+  Machine& m = f.m();
+  Shrink(m);
+  m.dos().ResetBlockTop();
+  Regs r;
+  r.ax = 0x4800;
+  r.bx = 0x10;
+  Dos(m, r);
+  const Regs b = Dos(m, r);
+  // The second block's end, and the free block's control block that DOS split off after it.
+  EXPECT_EQ(m.dos().block_top(), b.ax + 0x10u + 1u);
+  Regs fr;
+  fr.ax = 0x4900;
+  fr.es = b.ax;
+  Dos(m, fr);
+  EXPECT_EQ(m.dos().block_top(), b.ax + 0x11u) << "a freed block was still written";
+  m.dos().ResetBlockTop();
+  EXPECT_EQ(m.dos().block_top(), 0u);
+  EXPECT_EQ(Dos(m, r).ax, b.ax);
+  EXPECT_EQ(m.dos().block_top(), b.ax + 0x11u) << "the block taken again";
+}
+
 TEST(DosMemory, FailureAnswersAsDosGivesThem) {
   testing::MachineFixture f;
   Machine& m = f.m();

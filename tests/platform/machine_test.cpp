@@ -46,6 +46,13 @@ TEST(Memory, CountEqualScansAsRepeScasb) {
   EXPECT_EQ(mem.CountEqual(0x3000, 0x0011, 7, 100), 1u);
   EXPECT_EQ(mem.CountEqual(0x3000, 0x0000, 0, 5), 5u) << "never more than asked";
   EXPECT_EQ(mem.CountEqual(0x3000, 0x0000, 0, 0), 0u);
+  // A long run, compared a kilobyte at a time: the odd byte at the first, the last and a
+  // middle byte of the third kilobyte.
+  for (uint16_t at : {0x2000, 0x23FF, 0x2123}) {
+    mem.Write8(0x5000, at, 9);
+    EXPECT_EQ(mem.CountEqual(0x5000, 0x2000 - 0x800, 0, 0x8000), 0x800u + (at - 0x2000u)) << at;
+    mem.Write8(0x5000, at, 0);
+  }
   // Other values, and a run that ends just short of the 1 MiB wrap.
   mem.Fill(0x4000, 0, 0xAA, 40);
   EXPECT_EQ(mem.CountEqual(0x4000, 0, 0xAA, 1000), 40u);

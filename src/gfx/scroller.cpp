@@ -7,6 +7,42 @@ namespace quavel::gfx {
 
 using S = ScrollerBlock;
 
+namespace {
+// 0xFF in each byte of the word that is not 0, 0x00 in each byte that is 0 (the bytes of
+// a word apart, with no carry from one into the next).
+uint64_t NonZeroBytes(uint64_t x) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  const uint64_t high = (((x & kLow7) + kLow7) | x) & ~kLow7;
+  return (high >> 7) * 0xFF;
+}
+
+// Whether [a, a + n) and [b, b + n) share bytes at different places: a word of one would
+// then take bytes of the other that a byte-by-byte walk had already changed.
+bool Skewed(const uint8_t* a, const uint8_t* b, size_t n) {
+  return a != b && a < b + n && b < a + n;
+}
+
+// dst[i] := op(dst[i], a[i], b[i]) for i from 0 to size - 1 over three buffers at the start
+// of their blocks, a host word at a time, where op treats the bytes of a word apart (so that
+// a byte comes out as it would on its own). Only over plain RAM, and where the destination
+// overlaps no source at another place; false otherwise, and the caller goes byte by byte.
+template <class Op>
+bool CombineWords(platform::Memory& mem, uint16_t dst, uint16_t a, uint16_t b, uint16_t size,
+                  Op op) {
+  uint8_t* d = mem.PlainBytes(dst, 0, size);
+  const uint8_t* pa = mem.PlainBytes(a, 0, size);
+  const uint8_t* pb = mem.PlainBytes(b, 0, size);
+  if (!d || !pa || !pb || Skewed(d, pa, size) || Skewed(d, pb, size)) return false;
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8)
+    platform::StoreLittle<uint64_t>(
+        d + i, op(platform::LoadLittle<uint64_t>(d + i), platform::LoadLittle<uint64_t>(pa + i),
+                  platform::LoadLittle<uint64_t>(pb + i)));
+  for (; i < size; ++i) d[i] = static_cast<uint8_t>(op(d[i], pa[i], pb[i]));
+  return true;
+}
+}  // namespace
+
 uint16_t Graphics::CreateScroller(uint16_t font, uint16_t screen_position, uint16_t width,
                                   uint16_t text_start, uint16_t texture) {
   auto& mem = p_.mem();
@@ -76,6 +112,10 @@ void Graphics::ScrollStep(uint16_t s) {
   sr.Set<S::Column>(static_cast<uint16_t>(column + 1));
   const uint16_t texture = sr.Get<S::Texture>();
   const uint16_t compose = sr.Get<S::ComposeBuffer>();
+  // The texture where the text has a pixel, 0 elsewhere.
+  if (CombineWords(mem, compose, buf, texture, size,
+                   [](uint64_t, uint64_t text, uint64_t tex) { return tex & NonZeroBytes(text); }))
+    return;
   for (uint32_t i = 0; i < size; ++i) {
     auto a = static_cast<uint16_t>(i);
     mem.Write8(compose, a, mem.Read8(buf, a) ? mem.Read8(texture, a) : 0);
@@ -87,6 +127,10 @@ void Graphics::OverlayForeground(uint16_t s, uint16_t foreground) {
   const platform::RecordView sr(mem, s, 0);
   const uint16_t size = sr.Get<S::Size>();
   const uint16_t compose = sr.Get<S::ComposeBuffer>();
+  if (CombineWords(
+          mem, compose, foreground, foreground, size,
+          [](uint64_t out, uint64_t fg, uint64_t) { return (out & ~NonZeroBytes(fg)) | fg; }))
+    return;
   for (uint32_t i = 0; i < size; ++i) {
     auto a = static_cast<uint16_t>(i);
     uint8_t v = mem.Read8(foreground, a);

@@ -97,6 +97,13 @@ void Memory::Fill(uint16_t seg, uint16_t off, uint8_t value, size_t n) {
   for (size_t i = 0; i < n; ++i) Write8(seg, static_cast<uint16_t>(off + i), value);
 }
 
+uint8_t* Memory::PlainBytes(uint16_t seg, uint16_t off, size_t n) {
+  if (!PlainRun(seg, off, n)) return nullptr;
+  const uint32_t phys = Phys(seg, off);
+  if (watch_bytes_ && phys < watch_start_ + watch_bytes_ && phys + n > watch_start_) return nullptr;
+  return ram_.get() + phys;
+}
+
 size_t Memory::CountEqual(uint16_t seg, uint16_t off, uint8_t value, size_t n) {
   size_t count = 0;
   while (count < n) {

@@ -121,6 +121,11 @@ class Memory {
   // kilobyte at a time; the video window is read byte by byte, as Read8 reads it.
   size_t CountEqual(uint16_t seg, uint16_t off, uint8_t value, size_t n);
 
+  // The host bytes behind the n bytes from seg:off when they are one run of plain RAM (no
+  // offset wrap, no video window) that no watcher hears, nullptr otherwise: for the
+  // program's loops over whole buffers, which then go a host word at a time.
+  uint8_t* PlainBytes(uint16_t seg, uint16_t off, size_t n);
+
   // Direct view of the RAM behind the address space, for the program's hot paths (the mixer
   // reads sample bytes, the card's DMA reads its frame). Never use it for the video window.
   uint8_t* Ram() { return ram_.get(); }

@@ -383,6 +383,19 @@ void Vga::WriteBlock(uint32_t phys, const uint8_t* bytes, size_t n) {
   bool first, last;
   uint32_t off = WindowOffset(phys, &first);
   WindowOffset(static_cast<uint32_t>(phys + n - 1), &last);
+  if (first && last && (seq_[4] & 0x0C) == 0x04 && PlainPlaneWrites()) {
+    // Planar (neither chain 4 nor odd/even) with plain writes, over a run the map holds
+    // whole: each byte into every plane the map mask enables, as WriteMem puts it.
+    poll_armed_ = false;
+    indices_changed_ = true;
+    const uint8_t mask = seq_[2];
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t a = static_cast<uint32_t>(off + i) & 0xFFFF;
+      for (int p = 0; p < 4; ++p)
+        if (mask & (1 << p)) planes_[p][a] = bytes[i];
+    }
+    return;
+  }
   if (!first || !last || !(seq_[4] & 0x08)) {
     for (size_t i = 0; i < n; ++i) Vga::WriteMem(static_cast<uint32_t>(phys + i), bytes[i]);
     return;
@@ -433,6 +446,11 @@ uint8_t Vga::ReadPlanes(uint32_t a) {
 
 void Vga::WritePlanes(uint32_t a, uint8_t value) {
   uint8_t mask = seq_[2];
+  if (PlainPlaneWrites()) {
+    for (int p = 0; p < 4; ++p)
+      if (mask & (1 << p)) planes_[p][a] = value;
+    return;
+  }
   int write_mode = gc_[5] & 3;
   uint8_t rot = gc_[3] & 7;
   int func = (gc_[3] >> 3) & 3;

@@ -148,6 +148,12 @@ class Vga : public PortDevice, public EventSource, public MemoryWindow {
     *mapped = phys >= kBase[map] && phys < kBase[map] + kSize[map];
     return phys - kBase[map];
   }
+  // Write mode 0 without rotation, logic function, set/reset or bit mask, as the BIOS leaves
+  // the graphics controller: a byte written goes as it is into every plane the map mask
+  // enables (each write to the unchained screen).
+  bool PlainPlaneWrites() const {
+    return (gc_[5] & 3) == 0 && (gc_[3] & 0x1F) == 0 && gc_[8] == 0xFF && (gc_[1] & 0x0F) == 0;
+  }
   void WritePlanes(uint32_t offset, uint8_t value);
   uint8_t ReadPlanes(uint32_t offset);
   void WriteCrtc(uint8_t index, uint8_t value);

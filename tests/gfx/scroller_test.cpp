@@ -130,5 +130,55 @@ TEST(Scroller, ShiftCarriesEachRowsFirstPixelToTheRowAboveThenOverwritesIt) {
   EXPECT_EQ(f.buf(1, 0), Fed(1, 1));
 }
 
+// Counts the writes into the compose buffer, and by being there makes the scroller write
+// it byte by byte through the memory object instead of a host word at a time.
+struct CountingWatcher : platform::MemoryWatcher {
+  size_t writes = 0;
+  void BeforeMemoryWrite(uint32_t, const uint8_t*, size_t) override { ++writes; }
+};
+
+TEST(Scroller, ComposeAndOverlayGiveTheSameBytesWordByWordAsByteByByte) {
+  // A box whose size is no whole number of words; a font, a texture and a foreground with
+  // zeros in among 0x80, 0x01 and others (the bytes a word-wide zero test gets wrong first).
+  constexpr uint16_t kWide = 12;
+  static constexpr uint8_t kMix[] = {0, 0x80, 0x01, 0xFF, 0, 0x7F, 0, 0x10, 0x80, 0};
+  auto run = [](bool watched) {
+    GfxFixture x;
+    std::vector<uint8_t> widths(256, 0);
+    widths[1] = 3;
+    Bytes glyph;
+    for (int i = 0; i < 3 * kH; ++i) glyph.push_back(kMix[(i * 3 + 1) % 10]);
+    uint16_t font = x.Block(Font(kH, {{1, glyph}}, widths));
+    uint16_t text = x.p.Reserve(8, 1);
+    const Bytes t = {1, 0xFF, 0xFF};
+    x.mem().CopyIn(x.p.ds(), text, t.data(), t.size());
+    Bytes tex(kWide * kH), fg(kWide * kH);
+    for (size_t i = 0; i < tex.size(); ++i) {
+      tex[i] = i % 5 ? 0x55 : kMix[i % 10];
+      fg[i] = kMix[(i * 7 + 3) % 10];
+    }
+    uint16_t s = x.g.CreateScroller(font, 57079, kWide, text, x.Block(tex));
+    uint16_t foreground = x.Block(fg);
+    uint16_t compose = x.mem().Read16(s, S::ComposeBuffer::kOffset);
+    CountingWatcher watcher;
+    if (watched) x.mem().Watch(&watcher, platform::Memory::Phys(compose, 0), kWide * kH);
+    std::vector<Bytes> frames;
+    for (int i = 0; i < 20; ++i) {
+      x.g.ScrollStep(s);
+      Bytes out(kWide * kH);
+      x.mem().CopyOut(compose, 0, out.data(), out.size());
+      frames.push_back(out);
+      x.g.OverlayForeground(s, foreground);
+      x.mem().CopyOut(compose, 0, out.data(), out.size());
+      frames.push_back(out);
+    }
+    if (watched) {
+      EXPECT_GE(watcher.writes, 20u * kWide * kH) << "not written byte by byte";
+    }
+    return frames;
+  };
+  EXPECT_EQ(run(false), run(true));
+}
+
 }  // namespace
 }  // namespace quavel::gfx::testing

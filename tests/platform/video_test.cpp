@@ -168,6 +168,45 @@ TEST(VgaBios, ModeSetsClearWhatTheirWritesReach) {
   EXPECT_EQ(m.mem().Read8(0xB800, 1), 0x07);
 }
 
+TEST(VgaPlanes, WritesGoThroughTheGraphicsController) {
+  // Every plane holds 0xF0 and so do the latches (read back); then 0x3C is written with the
+  // map mask on planes 0 and 2, the graphics controller set as each case says: one byte by
+  // itself, and two more in one move from RAM. Planes 1 and 3 keep 0xF0 in every case.
+  struct Case {
+    const char* what;
+    std::vector<std::pair<uint8_t, uint8_t>> gc;  // index, value
+    uint8_t plane0, plane2;
+  };
+  const Case cases[] = {
+      {"as the BIOS leaves it", {}, 0x3C, 0x3C},
+      {"bit mask 0Fh keeps the latches' high bits", {{8, 0x0F}}, 0xFC, 0xFC},
+      {"XOR with the latches", {{3, 0x18}}, 0xCC, 0xCC},
+      {"rotated by four", {{3, 0x04}}, 0xC3, 0xC3},
+      {"set/reset on plane 0 only", {{0, 0x01}, {1, 0x01}}, 0xFF, 0x3C},
+      {"write mode 1 copies the latches", {{5, 0x01}}, 0xF0, 0xF0},
+      {"write mode 2 spreads the value's low bits", {{5, 0x02}}, 0x00, 0xFF},
+  };
+  for (const Case& c : cases) {
+    Machine m;
+    SetMode(m, 0x12);
+    m.OutW(0x3C4, 0x0F02);
+    for (uint16_t at : {5, 9, 10}) m.mem().Write8(0xA000, at, 0xF0);
+    m.mem().Read8(0xA000, 5);
+    for (auto [index, value] : c.gc) m.OutW(0x3CE, static_cast<uint16_t>(value << 8 | index));
+    m.OutW(0x3C4, 0x0502);
+    m.mem().Write8(0xA000, 5, 0x3C);
+    m.mem().Write8(0x3000, 0, 0x3C);
+    m.mem().Write8(0x3000, 1, 0x3C);
+    m.mem().Move(0xA000, 9, 0x3000, 0, 2);
+    for (uint16_t at : {5, 9, 10}) {
+      EXPECT_EQ(m.vga().plane(0, at), c.plane0) << c.what << " at " << at;
+      EXPECT_EQ(m.vga().plane(1, at), 0xF0) << c.what << " at " << at;
+      EXPECT_EQ(m.vga().plane(2, at), c.plane2) << c.what << " at " << at;
+      EXPECT_EQ(m.vga().plane(3, at), 0xF0) << c.what << " at " << at;
+    }
+  }
+}
+
 TEST(VgaText, DosPrintShowsOnTheTextScreenInTheFont) {
   testing::MachineFixture f;
   Machine& m = f.m();

@@ -1,5 +1,6 @@
-// The module loader over any bytes, then a couple of thousand ticks of playback through the
-// block mixers (mono and stereo), then FreeModule: every block must come back.
+// The module loader over any bytes, then playback through the block mixers (mono and stereo)
+// to the song's end, at most a couple of thousand ticks, then FreeModule: every block must
+// come back.
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -50,21 +51,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto module = pl.LoadModule(x.name, size % 2 == 1);
     if (!module) return;
     pl.StartSong(*module);
-    // Every 32nd tick through the block mixers (the samples up to and with that tick, half
-    // of the time in mono and half in stereo), the ticks between them on their own: the
-    // mixing adds little that the sequencer's and effects' states would not show on the
-    // voices, and a block a tick would cost most of the time.
-    for (int t = 0; t < kTicks; ++t) {
-      if (t % kMixEvery != 0) {
-        pl.PlayerTick();
-        continue;
-      }
+    // Every 32nd tick through the block mixers (the samples up to and with that tick, in
+    // mono and in stereo by turns), the 31 between them in one run: the mixing
+    // adds little that the sequencer's and effects' states would not show on the voices,
+    // and a block a tick would cost most of the time. Playback ends two runs after the song
+    // does: the sequencer only goes on silently from there.
+    int after_end = 0;
+    for (int t = 0; t < kTicks && after_end < 2; t += kMixEvery) {
       uint32_t n = std::max<uint32_t>(pl.tick_countdown.get(), 1);
       n = std::min<uint32_t>(n, static_cast<uint32_t>(x.mono.size()));
-      if (t < kTicks / 2)
+      if (t / kMixEvery % 2 == 0)
         pl.MixBlockMono(x.mono.data(), n);
       else
         pl.MixBlockStereo(x.stereo.data(), n);
+      pl.PlayerTicks(kMixEvery - 1);
+      if (!pl.sequencer().song_running) ++after_end;
     }
     Require(pl.FreeModule(*module), "FreeModule refused with playback stopped");
   });

@@ -130,7 +130,12 @@ bool Player::ReadPatterns(uint16_t module, uint16_t handle, uint8_t patterns) {
     auto seg = static_cast<uint16_t>(*block + 64 * p);
     h.Put<uint16_t>(ModuleHeader::PatternSeg(p), seg);
     mem.Fill(*temp, 0, 0, kPatternBytes);
-    files_.ReadFile(handle, *temp, 0, kPatternBytes);  // a short read leaves zeros
+    // A short read leaves zeros; a pattern the file does not hold at all is 64 rows of
+    // empty cells, whose records are zeros too.
+    if (files_.ReadFile(handle, *temp, 0, kPatternBytes).value_or(0) == 0) {
+      mem.Fill(seg, 0, 0, kPatternBytes);
+      continue;
+    }
     mem.CopyOut(*temp, 0, in.data(), in.size());
     const platform::RamRecordView out(mem, seg, 0, kPatternBytes);
     for (int c = 0; c < 256; ++c) {

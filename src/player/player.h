@@ -59,6 +59,10 @@ class Player {
 
   // --- Sequencer.
   void PlayerTick();
+  // n ticks in a row with no output sample between them, exactly as n calls of PlayerTick
+  // but with the tick state loaded from its records and stored back once (a tool or test
+  // that steps the sequencer without mixing).
+  void PlayerTicks(uint32_t n);
 
   // --- Player control.
   void StartSong(uint16_t module);

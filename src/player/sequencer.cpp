@@ -14,6 +14,14 @@ void Player::PlayerTick() {
   StoreTickState();
 }
 
+void Player::PlayerTicks(uint32_t n) {
+  // Tick works on the loaded copies alone, so the records need not be stored between ticks.
+  if (n == 0) return;
+  LoadTickState();
+  for (uint32_t i = 0; i < n; ++i) Tick();
+  StoreTickState();
+}
+
 // The views are copied into locals first: a byte store could otherwise be a store into the
 // view, which the compiler would load again after every store.
 void Player::LoadTickState() {

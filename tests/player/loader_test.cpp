@@ -202,9 +202,10 @@ TEST(Loader, FailuresTakeNothing) {
 TEST(Loader, ShortFileReadsAsZeros) {
   PlayerRig rig;
   ModWriter w;
-  w.Orders({0, 1}).Cell(1, 0, 1, {428, 1, 0, 0}).Sample(1, PlainSample(100, 64, 0x55));
+  w.Orders({0, 1, 2}).Cell(1, 0, 1, {428, 1, 0, 0}).Sample(1, PlainSample(100, 64, 0x55));
   auto bytes = w.Bytes();
-  // Cut in the middle of the second pattern: its rest and the sample data are missing.
+  // Cut in the middle of the second pattern: its rest, the third pattern and the sample data
+  // are missing.
   bytes.resize(1084 + 1024 + 500);
   // Garbage in memory that the loader must not leave behind in the blocks.
   auto junk = rig.files().AllocBlock(0x2000);
@@ -215,11 +216,16 @@ TEST(Loader, ShortFileReadsAsZeros) {
   ASSERT_TRUE(mod);
   EXPECT_EQ(CellAt(rig, *mod, 1, 0, 1).period(), 428);
   EXPECT_EQ(CellAt(rig, *mod, 1, 63, 4).period_effect, 0);
+  for (int row = 0; row < 64; ++row)
+    for (int channel = 1; channel <= 4; ++channel)
+      for (PatternCell c = CellAt(rig, *mod, 2, row, channel);
+           int field : {int{c.period_effect}, int{c.parameter}, int{c.sample}})
+        ASSERT_EQ(field, 0) << row << "," << channel;
   SampleEntry e = rig.p().sample_entry(*mod, 1);
   for (uint16_t i = 0; i < e.length; ++i) ASSERT_EQ(rig.m().mem().Read8(e.data, i), 0) << i;
   // And it plays to its end deterministically.
   rig.p().StartSong(*mod);
-  for (int i = 0; i < 800 && rig.p().IsSongRunning(); ++i) rig.p().PlayerTick();
+  for (int i = 0; i < 1200 && rig.p().IsSongRunning(); ++i) rig.p().PlayerTick();
   EXPECT_FALSE(rig.p().IsSongRunning());
 }
 

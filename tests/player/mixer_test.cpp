@@ -230,6 +230,31 @@ void CompareBlockWithSingles(uint16_t rate, bool cut, uint32_t block, player::Mi
   EXPECT_EQ(single.p().tick_countdown.get(), blocked.p().tick_countdown.get());
 }
 
+TEST(Sequencer, TicksInARunGiveWhatSingleTicksGive) {
+  // Runs of every length the callers use (none, one, a block's worth, long ones) against
+  // one tick at a time, from the start to well past the song's end.
+  PlayerRig single, run;
+  uint16_t m1 = single.LoadOrDie(BusySong(), false);
+  uint16_t m2 = run.LoadOrDie(BusySong(), false);
+  single.p().StartSong(m1);
+  run.p().StartSong(m2);
+  static constexpr uint32_t kRuns[] = {1, 0, 5, 31, 2, 200, 1, 63, 700};
+  uint32_t ticks = 0;
+  for (int pass = 0; pass < 4; ++pass) {
+    for (uint32_t n : kRuns) {
+      for (uint32_t i = 0; i < n; ++i) single.p().PlayerTick();
+      run.p().PlayerTicks(n);
+      ticks += n;
+      ASSERT_EQ(single.p().sequencer(), run.p().sequencer()) << "after " << ticks << " ticks";
+      for (int v = 1; v <= 4; ++v)
+        ASSERT_EQ(single.p().voice(v), run.p().voice(v)) << "voice " << v << ", " << ticks;
+      ASSERT_EQ(single.p().tick_countdown.get(), run.p().tick_countdown.get()) << ticks;
+      ASSERT_EQ(single.p().samples_per_tick.get(), run.p().samples_per_tick.get()) << ticks;
+    }
+  }
+  EXPECT_FALSE(single.p().IsSongRunning()) << "the comparison runs past the song's end";
+}
+
 TEST(Mixer, BlockFormsGiveWhatSingleSamplesGive) {
   // At 31250 Hz every step is at most one byte; at 10000 Hz the highest notes step three
   // bytes, so a wrap drops the surplus of its last advance. Cut and uncut loops give first

@@ -55,8 +55,12 @@ uint16_t Player::period_table(int row, int index) const {
 }
 
 int Player::NoteIndex(uint16_t period) const {
-  for (int n = 0; n < 36; ++n)
-    if (PeriodAt(n) == period) return n;
+  // The row falls from 856 to 113: past the first period below this one, none can equal it.
+  for (int n = 0; n < 36; ++n) {
+    const uint16_t at = PeriodAt(n);
+    if (at == period) return n;
+    if (at < period) break;
+  }
   return -1;
 }
 

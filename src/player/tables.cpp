@@ -3,7 +3,7 @@
 namespace quavel::player {
 // The Amiga periods of three octaves, C-1 to B-3, for the sixteen finetunes: the Paula chip's
 // clock divided by each note's frequency, one row per 1/8-semitone step of tuning.
-const uint16_t kPeriodTable[16][36] = {
+constexpr uint16_t kPeriodTable[16][36] = {
     // +0
     {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453, 428, 404, 381, 360, 339, 320,
      302, 285, 269, 254, 240, 226, 214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113},
@@ -53,6 +53,13 @@ const uint16_t kPeriodTable[16][36] = {
     {862, 814, 768, 725, 684, 646, 610, 575, 543, 513, 484, 457, 431, 407, 384, 363, 342, 323,
      305, 288, 272, 256, 242, 228, 216, 203, 192, 181, 171, 161, 152, 144, 136, 128, 121, 114},
 };
+// The finetune-0 row falls note by note: the player's search for a note stops at the first
+// period below the one it looks for.
+static_assert([] {
+  for (int i = 1; i < 36; ++i)
+    if (kPeriodTable[0][i] >= kPeriodTable[0][i - 1]) return false;
+  return true;
+}());
 
 // Half a sine wave scaled to 255: the depth curve of vibrato and tremolo.
 const uint8_t kVibratoTable[32] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212,

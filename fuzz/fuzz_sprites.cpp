@@ -2,7 +2,8 @@
 // the linear drawer at the set-up figure's place and with the planar drawer at one of the
 // walker's and the sync animations' places and row skips. The frame and the place come from
 // the bank's first two bytes, which the drawers never read: a bank's frames are alike, and
-// one drawn a pass costs a tenth of ten (the planar drawer switches planes a pixel).
+// one frame an input instead of ten makes the target ten times as fast (the planar drawer
+// switches planes at every pixel).
 #include "rig.h"
 
 namespace {

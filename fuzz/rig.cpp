@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/dos.h"
+#include "platform/record.h"
 #include "platform/xms.h"
 
 namespace quavel::fuzz {
@@ -85,6 +86,10 @@ void Rig::CheckChain(const char* when) {
 void Rig::Freeze() {
   CheckChain("after the set-up");
   frozen_end_ = ChainEnd();
+  // The snapshot ends where the last block's data begins: that block must be the free rest.
+  const auto last = static_cast<uint16_t>(frozen_end_ / 16 - 1);
+  Require(platform::RecordView(m.mem(), last, 0).Get<platform::McbRecord::Owner>() == 0,
+          "the set-up left the last memory block taken");
   // The free memory above the chain's end starts cleared, as at power-on, whatever the
   // set-up left there; every reset clears again as far as the input's blocks reached, so
   // that no input sees what an earlier one left in a block (an input's outcome is its own).

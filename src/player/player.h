@@ -97,7 +97,8 @@ class Player {
   // Sequencer steps.
   void AdvanceOrder();
   void ReadRow();
-  void DecodeCell(Voice& v, PatternCell cell, uint8_t row);
+  // `samples`: how many samples the module has.
+  void DecodeCell(Voice& v, PatternCell cell, uint8_t row, uint8_t samples);
   void TriggerNote(Voice& v, uint16_t period, uint8_t sample, Effect effect, uint8_t x);
   void StartNote(Voice& v, uint16_t period, uint8_t sample, Effect effect, uint8_t x, bool start);
   void EndSong();

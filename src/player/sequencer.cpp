@@ -101,26 +101,28 @@ void Player::ReadRow() {
   s.next_row = static_cast<uint8_t>(row + 1);
   s.ticks_left = s.speed;
   PatternCell cells[4] = {};
+  const platform::RamRecordView header = ModuleRecord(s.module);
   // A pattern number the module does not hold plays as 64 rows of empty cells.
-  if (s.pattern < pattern_count(s.module)) {
-    uint16_t seg = ModuleRecord(s.module).At<uint16_t>(ModuleHeader::PatternSeg(s.pattern));
+  if (s.pattern < header.Get<ModuleHeader::PatternCount>()) {
+    uint16_t seg = header.At<uint16_t>(ModuleHeader::PatternSeg(s.pattern));
     const platform::RamRecordView cells_of_row(
         p_.mem(), seg, static_cast<uint16_t>(PatternCellRecord::kRowBytes * row),
         PatternCellRecord::kRowBytes);
     for (int i = 0; i < 4; ++i)
       cells[i] = PatternCellRecord::Layout::Read(cells_of_row.Sub(i * PatternCellRecord::kBytes));
   }
-  for (int i = 0; i < 4; ++i) DecodeCell(voices_[i], cells[i], row);
+  const uint8_t samples = header.Get<ModuleHeader::SampleCount>();
+  for (int i = 0; i < 4; ++i) DecodeCell(voices_[i], cells[i], row, samples);
 }
 
-void Player::DecodeCell(Voice& v, PatternCell cell, uint8_t row) {
+void Player::DecodeCell(Voice& v, PatternCell cell, uint8_t row, uint8_t samples) {
   uint16_t period = cell.period();
   uint8_t sample = cell.sample;
   auto effect = static_cast<Effect>(cell.effect());
   uint8_t x = cell.parameter;
   // A sample number the module does not have is no sample number; a cell that named only
   // such a sample starts nothing at all.
-  if (sample > sample_count(seq_.module)) {
+  if (sample > samples) {
     sample = 0;
     if (period == 1) period = 0;
   }

@@ -306,6 +306,20 @@ void Vga::Out(uint16_t port, uint8_t value) {
   }
 }
 
+void Vga::OutW(uint16_t port, uint16_t value) {
+  if (port == 0x3C4) {
+    // The sequencer's index and data, what Out does for the two bytes without its two
+    // switches: the map mask is written so at every plane switch of the unchained screen.
+    poll_armed_ = false;
+    seq_index_ = value & 7;
+    NoteDisplayChange(0x3C5);
+    WriteSequencer(static_cast<uint8_t>(value >> 8));
+    return;
+  }
+  Vga::Out(port, value & 0xFF);
+  Vga::Out(static_cast<uint16_t>(port + 1), value >> 8);
+}
+
 void Vga::WriteCrtc(uint8_t index, uint8_t value) {
   if (index > 0x18) return;
   // Bit 7 of the vertical retrace end register protects registers 0..7, all but the line

@@ -117,6 +117,7 @@ void Rig::Reset() {
     if (!kept) xms.XmsFree(h);
   }
   m.dos().ClearPrinted();
+  m.dos().ClearOpened();
   m.dos().StopServingFromMemory();
 }
 

@@ -79,6 +79,9 @@ class Dos {
   // The names the program opened through service 3Dh since power-on, as it gave them, in
   // order (only the opens that succeeded).
   const std::vector<std::string>& opened() const { return opened_; }
+  // Forgets them (a front end that runs the program's steps again and again, as the fuzz
+  // targets' reset after each input does, would otherwise keep every name).
+  void ClearOpened() { opened_.clear(); }
 
   // The most memory the program's blocks from service 48h (with their control blocks) held at
   // once since it was loaded, in paragraphs, and how much of the chain was free then: what a

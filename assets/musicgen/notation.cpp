@@ -1,6 +1,6 @@
 // The song text parser. A song is read line by line; every error names its line.
+#include <algorithm>
 #include <cctype>
-#include <sstream>
 
 #include "musicgen/song.h"
 #include "player/effects.h"
@@ -25,6 +25,7 @@ std::string Trim(const std::string& s) {
 // every line).
 std::vector<std::string> SplitWords(const std::string& s) {
   std::vector<std::string> out;
+  out.reserve(4);  // a cell's three words, a keyword line's few: one allocation, not three
   size_t i = 0;
   while (i < s.size()) {
     while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
@@ -79,10 +80,14 @@ class Parser {
   }
 
   bool Run(const std::string& text) {
-    std::istringstream in(text);
+    // Line by line as getline reads them (a last line without its line end counts), into one
+    // string whose room is used again for every line.
     std::string raw;
     int line = 0;
-    while (std::getline(in, raw)) {
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = std::min(text.find('\n', at), text.size());
+      raw.assign(text, at, end - at);
+      at = end + 1;
       ++line;
       if (!raw.empty() && raw.back() == '\r') raw.pop_back();
       std::string t = Trim(raw);
@@ -200,6 +205,7 @@ class Parser {
 
   bool Row(int line, const std::string& t) {
     std::vector<std::string> fields;
+    fields.reserve(5);
     std::string cur;
     for (char c : t) {
       if (c == '|') {

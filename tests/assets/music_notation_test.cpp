@@ -113,6 +113,9 @@ TEST(MusicNotation, TitleRules) {
       {"title Neon\n", "t.song:1: title wants a quoted name"},
       {"title \"An Overly Long Song Name\"\n", "t.song:1: a title has 1 to 20 characters"},
       {"file quavel.004\norder 00\n", "t.song:2: the song has no title"},
+      // Lines as they are counted: empty ones, CR LF ends, a last line without its end.
+      {"\r\n\ntitle Neon", "t.song:3: title wants a quoted name"},
+      {"file quavel.004\r\norder 00", "t.song:2: the song has no title"},
   };
   for (const auto& [text, want] : cases) {
     Song song;

@@ -35,8 +35,7 @@ void Memory::Move(uint16_t dseg, uint16_t doff, uint16_t sseg, uint16_t soff, si
     auto s = static_cast<uint16_t>(soff + done);
     size_t run = std::min({n - done, size_t{0x10000u} - d, size_t{0x10000u} - s});
     const uint32_t dp = Phys(dseg, d), sp = Phys(sseg, s);
-    const bool watched =
-        watch_bytes_ && dp < watch_start_ + watch_bytes_ && dp + run > watch_start_;
+    const bool watched = Watched(dp, run);
     if (!watched && PlainRun(sseg, s, run) && PlainRun(dseg, d, run) &&
         (dp <= sp || dp >= sp + run)) {
       // Upwards with the destination below the source (or apart from it) is memmove's result.
@@ -55,8 +54,7 @@ void Memory::Move(uint16_t dseg, uint16_t doff, uint16_t sseg, uint16_t soff, si
 void Memory::CopyInPhys(uint32_t phys, const uint8_t* src, size_t n) {
   // Into a watched range byte by byte, so that the watcher hears each write as it would
   // from WritePhys.
-  bool watched = watch_bytes_ && phys < watch_start_ + watch_bytes_ && phys + n > watch_start_;
-  if (!watched && PlainPhysRun(phys, n)) {
+  if (!Watched(phys, n) && PlainPhysRun(phys, n)) {
     std::memcpy(ram_.get() + phys, src, n);
     return;
   }
@@ -98,10 +96,8 @@ void Memory::Fill(uint16_t seg, uint16_t off, uint8_t value, size_t n) {
 }
 
 uint8_t* Memory::PlainBytes(uint16_t seg, uint16_t off, size_t n) {
-  if (!PlainRun(seg, off, n)) return nullptr;
-  const uint32_t phys = Phys(seg, off);
-  if (watch_bytes_ && phys < watch_start_ + watch_bytes_ && phys + n > watch_start_) return nullptr;
-  return ram_.get() + phys;
+  if (!PlainRun(seg, off, n) || Watched(Phys(seg, off), n)) return nullptr;
+  return ram_.get() + Phys(seg, off);
 }
 
 size_t Memory::CountEqual(uint16_t seg, uint16_t off, uint8_t value, size_t n) {

@@ -143,8 +143,11 @@ class Memory {
  private:
   // A copy (or a fill: bytes nullptr) of n plain bytes at phys is about to be written.
   void BeforeWrite(uint32_t phys, const uint8_t* bytes, size_t n) {
-    if (watch_bytes_ && phys < watch_start_ + watch_bytes_ && phys + n > watch_start_)
-      watcher_->BeforeMemoryWrite(phys, bytes, n);
+    if (Watched(phys, n)) watcher_->BeforeMemoryWrite(phys, bytes, n);
+  }
+  // [phys, phys + n) meets the watched range.
+  bool Watched(uint32_t phys, size_t n) const {
+    return watch_bytes_ && phys < watch_start_ + watch_bytes_ && phys + n > watch_start_;
   }
   ZeroedArray<uint8_t> ram_;
   MemoryWindow* window_ = nullptr;

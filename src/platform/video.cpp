@@ -306,20 +306,6 @@ void Vga::Out(uint16_t port, uint8_t value) {
   }
 }
 
-void Vga::OutW(uint16_t port, uint16_t value) {
-  if (port == 0x3C4) {
-    // The sequencer's index and data, what Out does for the two bytes without its two
-    // switches: the map mask is written so at every plane switch of the unchained screen.
-    poll_armed_ = false;
-    seq_index_ = value & 7;
-    NoteDisplayChange(0x3C5);
-    WriteSequencer(static_cast<uint8_t>(value >> 8));
-    return;
-  }
-  Vga::Out(port, value & 0xFF);
-  Vga::Out(static_cast<uint16_t>(port + 1), value >> 8);
-}
-
 void Vga::WriteCrtc(uint8_t index, uint8_t value) {
   if (index > 0x18) return;
   // Bit 7 of the vertical retrace end register protects registers 0..7, all but the line
@@ -397,17 +383,13 @@ void Vga::WriteBlock(uint32_t phys, const uint8_t* bytes, size_t n) {
   bool first, last;
   uint32_t off = WindowOffset(phys, &first);
   WindowOffset(static_cast<uint32_t>(phys + n - 1), &last);
-  if (first && last && (seq_[4] & 0x0C) == 0x04 && PlainPlaneWrites()) {
-    // Planar (neither chain 4 nor odd/even) with plain writes, over a run the map holds
-    // whole: each byte into every plane the map mask enables, as WriteMem puts it.
+  if (first && last && (seq_[4] & 0x0C) == 0x04) {
+    // Planar (neither chain 4 nor odd/even) over a run the map holds whole: each byte through
+    // the graphics controller at its address, as WriteMem puts it, without the window test
+    // a byte.
     poll_armed_ = false;
     indices_changed_ = true;
-    const uint8_t mask = seq_[2];
-    for (size_t i = 0; i < n; ++i) {
-      const uint32_t a = static_cast<uint32_t>(off + i) & 0xFFFF;
-      for (int p = 0; p < 4; ++p)
-        if (mask & (1 << p)) planes_[p][a] = bytes[i];
-    }
+    for (size_t i = 0; i < n; ++i) WritePlanes(static_cast<uint32_t>(off + i) & 0xFFFF, bytes[i]);
     return;
   }
   if (!first || !last || !(seq_[4] & 0x08)) {

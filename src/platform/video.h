@@ -60,7 +60,10 @@ class Vga : public PortDevice, public EventSource, public MemoryWindow {
   uint8_t In(uint16_t port) override;
   void Out(uint16_t port, uint8_t value) override;
   // An index and its data register in one (out dx, ax), as two byte writes.
-  void OutW(uint16_t port, uint16_t value) override;
+  void OutW(uint16_t port, uint16_t value) override {
+    Vga::Out(port, value & 0xFF);
+    Vga::Out(static_cast<uint16_t>(port + 1), value >> 8);
+  }
   // --- The window A0000..BFFFF, decoded as the graphics controller's memory map says.
   uint8_t ReadMem(uint32_t phys) override;
   void WriteMem(uint32_t phys, uint8_t value) override;

@@ -3,7 +3,8 @@
 // walker's and the sync animations' places and row skips. The frame and the place come from
 // the bank's first two bytes, which the drawers never read: a bank's frames are alike, and
 // one frame an input instead of ten makes the target ten times as fast (the planar drawer
-// switches planes at every pixel).
+// switches planes at every pixel). The seeds are banks of one frame each, and the inputs stay
+// under 4 KB (scripts/fuzz), which holds the largest frame the show draws.
 #include "rig.h"
 
 namespace {

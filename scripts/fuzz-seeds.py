@@ -2,7 +2,8 @@
 """Seed corpora for the fuzz targets, built from the data files of a build and the real
 modules on the machine: fuzz-seeds.py DATA_DIR SOURCE_DIR OUT_DIR. Modules are cut down (each
 sample to at most 256 bytes) and the animation to its first frames, so that each input is
-small and cheap to run again; the other files are taken as built."""
+small and cheap to run again, a sprite bank to one frame; the other files are taken as
+built."""
 import glob
 import os
 import struct
@@ -51,6 +52,19 @@ def shrink_module(b, most=256, most_patterns=8):
             ll = (keep - ls * unit) // unit
         out[h + 26:h + 30] = struct.pack(">HH", ls, ll)
     return bytes(out + data)
+
+
+def one_frame_bank(b, frames, frame):
+    """Sprite bank b cut down to frame `frame`: its header, then every frame's offset pointing
+    at that frame's codes (up to and with the end mark, 0xFF), which follow the offsets. Bytes
+    0 and 1 are the frame and the place the sprite target draws it at."""
+    o = struct.unpack("<H", b[8 + 2 * frame:10 + 2 * frame])[0]
+    end = o
+    while end < len(b) and b[end] != 0xFF:
+        end += 1 if b[end] == 0xFE else 1 + b[end]
+    start = 8 + 2 * frames
+    return (bytes([frame, frame % 3]) + b[2:8] + struct.pack("<H", start) * frames
+            + b[o:end + 1])
 
 
 def short_animation(b, frames=3):
@@ -109,12 +123,13 @@ def main():
         for i, t in enumerate(texts):
             put("fuzz_font", "quavel.%03d-%d" % (n, i), f(n) + MARK + t)
     # The sprite target draws the frame its input's byte 0 names, at the place byte 1 names
-    # (bytes the drawers never read): the first, a middle and the last frame of each bank.
+    # (bytes the drawers never read): the first, a middle and the last frame of each bank,
+    # each as a bank of its own that holds only that frame's codes.
     for n in (2, 26, 27, 28, 29):
         bank = f(n)
         frames = bank[5] if len(bank) > 5 and bank[:5] == b"QVSPR" else 1
         for frame in sorted({0, frames // 2, frames - 1}):
-            put("fuzz_sprites", "quavel.%03d-%d" % (n, frame), bytes([frame, frame % 3]) + bank[2:])
+            put("fuzz_sprites", "quavel.%03d-%d" % (n, frame), one_frame_bank(bank, frames, frame))
     put("fuzz_sparkle", "quavel.003", f(3))
     put("fuzz_sparkle", "short", b"\x10\x27\x00\x00\xe8\x03\xff\xff")
     put("fuzz_animation", "quavel.001-3", short_animation(f(1), 3))

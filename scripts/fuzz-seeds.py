@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Seed corpora for the fuzz targets, built from the data files of a build and the real
 modules on the machine: fuzz-seeds.py DATA_DIR SOURCE_DIR OUT_DIR. Modules are cut down (each
-sample to at most 256 bytes) and the animation to its first frames, so that each input is
-small and cheap to run again, a sprite bank to one frame; the other files are taken as
+sample to at most 256 bytes), the animation to its first frames and each sprite bank to one
+frame, so that each input is small and cheap to run again; the other files are taken as
 built."""
 import glob
 import os

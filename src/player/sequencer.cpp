@@ -9,9 +9,7 @@
 namespace quavel::player {
 
 void Player::PlayerTick() {
-  LoadTickState();
-  Tick();
-  StoreTickState();
+  PlayerTicks(1);
 }
 
 void Player::PlayerTicks(uint32_t n) {
@@ -101,17 +99,16 @@ void Player::ReadRow() {
   s.next_row = static_cast<uint8_t>(row + 1);
   s.ticks_left = s.speed;
   PatternCell cells[4] = {};
-  const platform::RamRecordView header = ModuleRecord(s.module);
   // A pattern number the module does not hold plays as 64 rows of empty cells.
-  if (s.pattern < header.Get<ModuleHeader::PatternCount>()) {
-    uint16_t seg = header.At<uint16_t>(ModuleHeader::PatternSeg(s.pattern));
+  if (s.pattern < pattern_count(s.module)) {
+    uint16_t seg = ModuleRecord(s.module).At<uint16_t>(ModuleHeader::PatternSeg(s.pattern));
     const platform::RamRecordView cells_of_row(
         p_.mem(), seg, static_cast<uint16_t>(PatternCellRecord::kRowBytes * row),
         PatternCellRecord::kRowBytes);
     for (int i = 0; i < 4; ++i)
       cells[i] = PatternCellRecord::Layout::Read(cells_of_row.Sub(i * PatternCellRecord::kBytes));
   }
-  const uint8_t samples = header.Get<ModuleHeader::SampleCount>();
+  const uint8_t samples = sample_count(s.module);
   for (int i = 0; i < 4; ++i) DecodeCell(voices_[i], cells[i], row, samples);
 }
 

@@ -18,13 +18,6 @@ namespace fs = std::filesystem;
 
 const fs::path kBuiltData = fs::path(QUAVEL_BINARY_DIR) / "data";
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 std::string DataName(int n) {
   char name[16];
   std::snprintf(name, sizeof name, "quavel.%03d", n);

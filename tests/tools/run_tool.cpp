@@ -14,14 +14,12 @@ extern char** environ;
 
 namespace quavel::testing {
 
-namespace {
 std::string Slurp(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
 }
-}  // namespace
 
 ToolRun RunTool(const std::vector<std::string>& argv, const ToolOptions& options) {
   ToolRun run;

@@ -22,6 +22,9 @@ struct ToolOptions {
 // argv[0] is a path, or a name looked up in PATH as a shell would.
 ToolRun RunTool(const std::vector<std::string>& argv, const ToolOptions& options = {});
 
+// A file's whole contents (empty when it cannot be read).
+std::string Slurp(const std::filesystem::path& p);
+
 // A program built into the build tree: tools/<name>/<name>, or assets/quavel-assets.
 std::filesystem::path BuiltTool(const std::string& name);
 

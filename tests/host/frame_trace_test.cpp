@@ -15,35 +15,23 @@
 #include <string>
 #include <vector>
 
+#include "host/recorder.h"
 #include "host_core/headless.h"
 #include "host_core/key_script.h"
-#include "host/recorder.h"
 #include "platform/machine.h"
+#include "show_trace.h"
 #include "support/machine_fixture.h"
 
 namespace quavel::host {
 namespace {
 
 using platform::Regs;
-
-std::string Hex(uint32_t v) {
-  char b[9];
-  std::snprintf(b, sizeof b, "%08x", v);
-  return b;
-}
-uint32_t ZlibCrc(const std::vector<uint8_t>& bytes) {
-  return static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
-}
-
-// One trace line as its key-value pairs (the retrace number under "retrace").
-using Line = std::map<std::string, std::string>;
-Line Parse(const std::string& text) {
-  Line l;
-  std::istringstream in(text);
-  std::string k, v;
-  while (in >> k >> v) l[k] = v;
-  return l;
-}
+using testing::Hex;
+using testing::Line;
+using testing::Parse;
+using testing::Picture;
+using testing::ReadPicture;
+using testing::ZlibCrc;
 
 void WaitRetrace(platform::Machine& m) {
   while (m.In(0x3DA) & 8) {
@@ -140,56 +128,6 @@ TEST(FrameTrace, EveryFieldOfALine) {
   EXPECT_EQ(lines[1]["crc"], Hex(ZlibCrc(rgb)));
 }
 
-// The picture and the palette of an IFF picture file as the show decodes them: the first
-// "BODY" with its ByteRun1 packets expanded to 64000 bytes, the first "CMAP"'s 768 bytes
-// shifted down to the DAC's six bits.
-struct Picture {
-  std::vector<uint8_t> pixels, palette;
-};
-Picture ReadPicture(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto find = [&](const char* id) {
-    auto it = std::search(f.begin(), f.end(), id, id + 4);
-    EXPECT_NE(it, f.end()) << id;
-    return static_cast<size_t>(it - f.begin());
-  };
-  Picture p;
-  size_t body = find("BODY"), end = body + 8 + ((f[body + 6] << 8) | f[body + 7]);
-  for (size_t at = body + 8; at < end;) {
-    auto k = static_cast<int8_t>(f[at++]);
-    if (k >= 0)
-      for (int i = 0; i <= k; ++i) p.pixels.push_back(f[at++]);
-    else if (k != -128)
-      p.pixels.insert(p.pixels.end(), 1 - k, f[at++]);
-  }
-  p.pixels.resize(64000);
-  size_t cmap = find("CMAP");
-  for (size_t i = 0; i < 768; ++i) p.palette.push_back(f[cmap + 8 + i] >> 2);
-  return p;
-}
-
-// The show from the setup screen to the end of the credits, recorded as quavel-record does,
-// as parsed lines; the exit code in *exit_code.
-std::vector<Line> RecordShow(int* exit_code) {
-  quavel::testing::TempDir out;
-  RecordOptions rec;
-  rec.frame_trace = (out.path() / "frames.txt").string();
-  Recorder recorder(rec);
-  RunOptions opt;
-  opt.machine.data_dir = QUAVEL_BINARY_DIR "/data";
-  std::string error;
-  opt.keys = *ParseKeyScript(
-      "1s Enter\n6s 5\n90s F2\n100s Space\n105s F9\n115s Escape\n200s Escape\n", &error);
-  opt.on_start = [&](platform::Machine& m) { recorder.Attach(m, &error); };
-  opt.on_end = [&](platform::Machine&) { recorder.Finish(&error); };
-  *exit_code = RunHeadless(opt).exit_code;
-  std::vector<Line> lines;
-  std::ifstream in(rec.frame_trace);
-  for (std::string l; std::getline(in, l);) lines.push_back(Parse(l));
-  return lines;
-}
-
 void CheckEveryLineHasEveryField(const std::vector<Line>& lines) {
   ASSERT_GT(lines.size(), 14000u);
   std::string opened;
@@ -263,7 +201,8 @@ void CheckWidePanStartAndPanningPairs(const std::vector<Line>& lines) {
 // One recorded show for all three checks (a whole show is the slow part under the sanitizers).
 TEST(ShowTrace, EveryFieldTheIntroFadeAndTheWidePan) {
   int exit_code = -1;
-  auto lines = RecordShow(&exit_code);
+  auto lines = testing::RecordShow(
+      "1s Enter\n6s 5\n90s F2\n100s Space\n105s F9\n115s Escape\n200s Escape\n", &exit_code);
   ASSERT_EQ(exit_code, 0);
   {
     SCOPED_TRACE("every line");

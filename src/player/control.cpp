@@ -1,5 +1,6 @@
-// Player control: the player's place in the data segment, StartSong, and the two values the
-// show reads while a song plays.
+// Player control: the player's place in the data segment, StartSong, the two values the
+// show reads while a song plays, and the listening controls of a module player (the voice
+// mask and the move to an order position).
 #include <cstring>
 
 #include "player/player.h"
@@ -40,6 +41,7 @@ Player::Player(sys::Program& p, sys::Files& files, MixerForm form)
       vibrato_table_(PlaceTable(p, sizeof kVibratoTable)),
       voices_offset_(p.Reserve(4 * VoiceRecord::kBytes, 2)),
       enabled_(PlaceTable(p, 4)),
+      voice_mask_(p),
       seq_offset_(p.Reserve(SequencerRecord::kBytes, 2)),
       voice_records_(VoiceRecords(p, voices_offset_)),
       seq_record_(p.mem(), p.ds(), seq_offset_, SequencerRecord::kBytes),
@@ -123,6 +125,46 @@ uint16_t Player::TakeSyncValue() {
   seq_record_.Set<SequencerRecord::SyncValue>(0);
   m.RestoreFlags(flags);
   return v;
+}
+
+void Player::SetVoiceMask(uint8_t mask) {
+  // One byte, written whole: the mixer reads it once a sample (or once a stretch of samples
+  // between two ticks), so the handler sees the old mask or the new one.
+  p_.pc().Sync();
+  voice_mask_ = static_cast<uint8_t>(mask & 0x0F);
+}
+
+uint8_t Player::VoiceMask() {
+  return voice_mask_.get();
+}
+
+bool Player::SetOrderPosition(uint8_t position) {
+  auto& m = p_.pc();
+  m.Sync();
+  // Several sequencer fields change together: a tick must not run between them.
+  uint16_t flags = m.SaveFlags();
+  m.Cli();
+  Sequencer s = sequencer();
+  const bool ok = position < ModuleRecord(s.module).Get<ModuleHeader::SongLength>();
+  if (ok) {
+    // As a position jump (Bxx) to the position with a break to row 0 would leave it, but
+    // taken at once: the current pattern counts as finished, so the next row tick's
+    // AdvanceOrder loads the position's pattern at row 0.
+    s.next_order = position;
+    s.next_row = 64;
+    s.pending_break = 0;
+    s.loop_start_row = 0;
+    s.loop_count = 0;
+    s.delay_count = 0;
+    if (s.song_running == 0) {
+      // The song's end had silenced the voices; the sequencer ran on without them.
+      s.song_running = 1;
+      std::memset(enabled_, 1, 4);
+    }
+    set_sequencer(s);
+  }
+  m.RestoreFlags(flags);
+  return ok;
 }
 
 }  // namespace quavel::player

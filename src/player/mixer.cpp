@@ -28,8 +28,10 @@ constexpr uint8_t kSilence = 128;
 // comes by value and the tables as pointers the caller loaded: a byte store into the record
 // could be a store into anything the compiler cannot see is a local, which it would then load
 // again after every store.
-inline uint8_t MixVoice(const platform::RamRecordView v, uint8_t enabled, const uint8_t* ram,
-                        const uint8_t* table) {
+// A muted voice (the voice mask) goes through all of it and gives the silence instead of its
+// value, so that it keeps its place in the sample.
+inline uint8_t MixVoice(const platform::RamRecordView v, uint8_t enabled, bool muted,
+                        const uint8_t* ram, const uint8_t* table) {
   using R = VoiceRecord;
   if (!enabled) return kSilence;
   uint16_t offset = v.Get<R::Offset>();
@@ -45,7 +47,8 @@ inline uint8_t MixVoice(const platform::RamRecordView v, uint8_t enabled, const 
   uint32_t pos = (static_cast<uint32_t>(offset) << 8 | v.Get<R::Fraction>()) + v.Get<R::Step>();
   v.Set<R::Fraction>(static_cast<uint8_t>(pos));
   v.Set<R::Offset>(static_cast<uint16_t>(pos >> 8));
-  return table[v.Get<R::VolumeRow>() << 8 | b];
+  const uint8_t value = table[v.Get<R::VolumeRow>() << 8 | b];
+  return muted ? kSilence : value;
 }
 
 // Sample bytes copied out of emulated memory for the block forms: one buffer per voice, so
@@ -101,6 +104,8 @@ struct Lane {
       Prepare();
     }
   }
+  // The voice mask: the lane reads and moves as before, through the VolumeTable's silent row.
+  void Mute() { vol = 0; }
   void Silence() {
     silent = true;
     vol = 0;
@@ -433,12 +438,13 @@ uint16_t Player::MixMono() {
   const uint8_t* ram = p_.mem().Ram();
   const uint8_t* table = volume_table_;
   const uint8_t* on = enabled_;
+  const uint8_t mute = voice_mask_.get();
   const platform::RamRecordView v1 = voice_records_[0], v2 = voice_records_[1],
                                 v3 = voice_records_[2], v4 = voice_records_[3];
-  uint16_t sum = MixVoice(v1, on[0], ram, table);
-  sum = static_cast<uint16_t>(sum + MixVoice(v4, on[3], ram, table));
-  sum = static_cast<uint16_t>(sum + MixVoice(v2, on[1], ram, table));
-  sum = static_cast<uint16_t>(sum + MixVoice(v3, on[2], ram, table));
+  uint16_t sum = MixVoice(v1, on[0], mute & 1, ram, table);
+  sum = static_cast<uint16_t>(sum + MixVoice(v4, on[3], mute & 8, ram, table));
+  sum = static_cast<uint16_t>(sum + MixVoice(v2, on[1], mute & 2, ram, table));
+  sum = static_cast<uint16_t>(sum + MixVoice(v3, on[2], mute & 4, ram, table));
   return sum;
 }
 
@@ -446,13 +452,14 @@ StereoSums Player::MixStereo() {
   const uint8_t* ram = p_.mem().Ram();
   const uint8_t* table = volume_table_;
   const uint8_t* on = enabled_;
+  const uint8_t mute = voice_mask_.get();
   const platform::RamRecordView v1 = voice_records_[0], v2 = voice_records_[1],
                                 v3 = voice_records_[2], v4 = voice_records_[3];
   StereoSums s;
-  s.a = MixVoice(v1, on[0], ram, table);
-  s.a = static_cast<uint16_t>(s.a + MixVoice(v4, on[3], ram, table));
-  s.b = MixVoice(v2, on[1], ram, table);
-  s.b = static_cast<uint16_t>(s.b + MixVoice(v3, on[2], ram, table));
+  s.a = MixVoice(v1, on[0], mute & 1, ram, table);
+  s.a = static_cast<uint16_t>(s.a + MixVoice(v4, on[3], mute & 8, ram, table));
+  s.b = MixVoice(v2, on[1], mute & 2, ram, table);
+  s.b = static_cast<uint16_t>(s.b + MixVoice(v3, on[2], mute & 4, ram, table));
   return s;
 }
 
@@ -468,7 +475,11 @@ void Player::MixBlock(Out* out, uint32_t n) {
     uint32_t until_tick = countdown ? countdown : 0x10000;
     uint32_t stretch = std::min(n, until_tick);
     Lane lanes[4];
-    for (int i = 0; i < 4; ++i) lanes[i].Load(voice_records_[i], enabled_[i]);
+    const uint8_t mute = voice_mask_.get();
+    for (int i = 0; i < 4; ++i) {
+      lanes[i].Load(voice_records_[i], enabled_[i]);
+      if (mute >> i & 1) lanes[i].Mute();
+    }
     for (uint32_t left = stretch; left > 0;) {
       // A piece: as many samples as the fastest lane's buffer holds.
       uint32_t fastest = 0;

@@ -69,6 +69,27 @@ class Player {
   bool IsSongRunning();      // a read of SongRunning: a synchronisation point
   uint16_t TakeSyncValue();  // takes and clears SyncValue in one step
 
+  // --- Listening controls, for a module player's user (the show calls neither). Both are
+  // operations of the main flow, like TakeSyncValue: each is a synchronisation point and
+  // changes the player's records in the data segment while the sample interrupt is held off,
+  // so the handler sees the change whole, from its next sample or tick on.
+  //
+  // The voice mask, one byte: bit n - 1 set mutes voice n (bits 4..7 are ignored). A muted
+  // voice plays on unheard: its position, row and effects go on as before and only its part
+  // of each output sample is the silence 128, so clearing its bit brings it back in time. 0,
+  // the value at start-up, mixes every voice, the same bytes as a player without a mask;
+  // StartSong leaves the mask alone, so a choice holds from one song to the next.
+  void SetVoiceMask(uint8_t mask);
+  uint8_t VoiceMask();
+  // Moves the song to an order position (0 .. SongLength - 1): the row read at the next row
+  // tick is row 0 of that position's pattern and the song goes on from there, with no break,
+  // jump, pattern loop or pattern delay of the old position carried over; the speed, tempo
+  // and voices go on as they are (the voices sound until the new rows give them notes).
+  // After StartSong (before its first row) the song thus begins at that position. A song
+  // that had ended plays again from there. False, with nothing changed, for a position past
+  // the song's length.
+  bool SetOrderPosition(uint8_t position);
+
   // --- The player's records in the data segment, for the sound layer's tests and tools
   // (the show never touches them): each read from emulated memory, or written to it, whole.
   // Voices are numbered 1..4 as the pattern columns.
@@ -170,12 +191,13 @@ class Player {
 
   sys::Program& p_;
   sys::Files& files_;
-  uint8_t* volume_table_;   // 65 rows of 256
-  uint8_t* period_table_;   // 16 x 36 little-endian words
-  uint8_t* vibrato_table_;  // 32
-  uint16_t voices_offset_;  // the four VoiceRecords
-  uint8_t* enabled_;        // one flag per voice
-  uint16_t seq_offset_;     // the SequencerRecord
+  uint8_t* volume_table_;         // 65 rows of 256
+  uint8_t* period_table_;         // 16 x 36 little-endian words
+  uint8_t* vibrato_table_;        // 32
+  uint16_t voices_offset_;        // the four VoiceRecords
+  uint8_t* enabled_;              // one flag per voice
+  sys::Var<uint8_t> voice_mask_;  // SetVoiceMask
+  uint16_t seq_offset_;           // the SequencerRecord
   std::array<platform::RamRecordView, 4> voice_records_;
   platform::RamRecordView seq_record_;
   // The tick's working copies of the sequencer and the voices, like the registers the 8086

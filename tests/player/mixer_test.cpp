@@ -192,12 +192,15 @@ ModWriter BusySong() {
 }
 
 template <bool kStereo>
-void CompareBlockWithSingles(uint16_t rate, bool cut, uint32_t block, player::MixerForm form) {
+void CompareBlockWithSingles(uint16_t rate, bool cut, uint32_t block, player::MixerForm form,
+                             uint8_t mask = 0) {
   PlayerRig single(rate), blocked(rate, form);
   uint16_t m1 = single.LoadOrDie(BusySong(), cut);
   uint16_t m2 = blocked.LoadOrDie(BusySong(), cut);
   single.p().StartSong(m1);
   blocked.p().StartSong(m2);
+  single.p().SetVoiceMask(mask);
+  blocked.p().SetVoiceMask(mask);
   const uint32_t total = rate * 30u;  // past the song's end
   std::vector<uint32_t> want, got;
   for (uint32_t i = 0; i < total; ++i) {
@@ -274,7 +277,64 @@ TEST(Mixer, BlockFormsGiveWhatSingleSamplesGive) {
       CompareBlockWithSingles<false>(c.rate, c.cut, c.block, form);
       CompareBlockWithSingles<true>(c.rate, c.cut, c.block, form);
     }
+    // With voices muted: one of each pair sum, a whole pair, all four.
+    for (uint8_t mask : {0x1, 0x6, 0xF}) {
+      SCOPED_TRACE(::testing::Message() << "vector " << vector << ", mask " << int(mask));
+      const auto form = vector ? player::MixerForm::kFastest : player::MixerForm::kPlain;
+      CompareBlockWithSingles<false>(31250, true, 512, form, mask);
+      CompareBlockWithSingles<true>(10000, false, 7, form, mask);
+    }
   }
+}
+
+// The stereo sums of BusySong at 20000 Hz, a block at a time, with the mask set to
+// `masks[k]` from sample k * 20000 on (one mask a second).
+std::vector<player::StereoSums> StereoWithMasks(const std::vector<uint8_t>& masks) {
+  PlayerRig rig;
+  rig.p().StartSong(rig.LoadOrDie(BusySong()));
+  std::vector<player::StereoSums> out(20000 * masks.size());
+  for (size_t k = 0; k < masks.size(); ++k) {
+    rig.p().SetVoiceMask(masks[k]);
+    rig.p().MixBlockStereo(out.data() + k * 20000, 20000);
+  }
+  return out;
+}
+
+TEST(Mixer, MutedVoiceIsAbsentAndPlaysOnUnheard) {
+  // Stereo: voices 1 + 4 make the first sum, 2 + 3 the second, so muting voice 2 and
+  // muting voice 3 must each leave the other's part of the second sum, and the first sum,
+  // exactly as without the mask; muting both leaves the silence 256.
+  const auto all = StereoWithMasks({0, 0, 0, 0});
+  const auto no2 = StereoWithMasks({2, 2, 2, 2});
+  const auto no3 = StereoWithMasks({4, 4, 4, 4});
+  const auto no23 = StereoWithMasks({6, 6, 6, 6});
+  ASSERT_EQ(all.size(), no2.size());
+  size_t heard2 = 0;
+  for (size_t i = 0; i < all.size(); ++i) {
+    ASSERT_EQ(no2[i].a, all[i].a) << i;
+    ASSERT_EQ(no23[i].a, all[i].a) << i;
+    ASSERT_EQ(no23[i].b, 256) << i;
+    ASSERT_EQ(no2[i].b + no3[i].b - 256, all[i].b) << i;
+    heard2 += no3[i].b != 256;
+  }
+  EXPECT_GT(heard2, all.size() / 4) << "voice 2 is heard in the fixture";
+  // Muted for the first two seconds and heard again: from then on the same as never muted,
+  // because the voice kept its place while it was muted.
+  const auto back = StereoWithMasks({2, 2, 0, 0});
+  for (size_t i = 40000; i < all.size(); ++i) {
+    ASSERT_EQ(back[i].a, all[i].a) << i;
+    ASSERT_EQ(back[i].b, all[i].b) << i;
+  }
+}
+
+TEST(Mixer, VoiceMaskDefaultsToNoneAndOutlastsStartSong) {
+  PlayerRig rig;
+  uint16_t mod = rig.LoadOrDie(BusySong());
+  EXPECT_EQ(rig.p().VoiceMask(), 0);
+  rig.p().SetVoiceMask(0xF5);
+  EXPECT_EQ(rig.p().VoiceMask(), 0x5) << "bits past the four voices are dropped";
+  rig.p().StartSong(mod);
+  EXPECT_EQ(rig.p().VoiceMask(), 0x5);
 }
 
 TEST(Mixer, BlockFormsWrapThePositionAt16BitsLikeSingleSamples) {

@@ -31,11 +31,10 @@ std::ostream& operator<<(std::ostream& o, const Played& p) {
            << "}";
 }
 
-// Runs ticks from StartSong and gives the first `rows` row ticks: the order position, and
-// the pattern and row its marker names (-1, -1 for a row without marker).
-std::vector<Played> PlayRows(PlayerRig& rig, uint16_t module, int rows, int* ticks = nullptr) {
+// Runs ticks from where the player stands and gives the next `rows` row ticks: the order
+// position, and the pattern and row its marker names (-1, -1 for a row without marker).
+std::vector<Played> NextRows(PlayerRig& rig, int rows, int* ticks = nullptr) {
   auto& p = rig.p();
-  p.StartSong(module);
   std::vector<Played> out;
   int n = 0;
   while (static_cast<int>(out.size()) < rows && n < 1000000) {
@@ -52,6 +51,12 @@ std::vector<Played> PlayRows(PlayerRig& rig, uint16_t module, int rows, int* tic
   }
   if (ticks) *ticks = n;
   return out;
+}
+
+// The same from StartSong.
+std::vector<Played> PlayRows(PlayerRig& rig, uint16_t module, int rows, int* ticks = nullptr) {
+  rig.p().StartSong(module);
+  return NextRows(rig, rows, ticks);
 }
 
 std::vector<Played> Rows(int order, int pattern, int first, int last, bool running = true) {
@@ -393,6 +398,82 @@ TEST(Control, SongOfTwoPositionsEndsAndStaysEnded) {
   EXPECT_FALSE(p.IsSongRunning()) << "it stays 0 although the sequencer runs on";
   p.StartSong(mod);
   EXPECT_TRUE(p.IsSongRunning());
+}
+
+TEST(Control, SetOrderPositionStartsThePositionAtItsFirstRow) {
+  // Each case plays `before` rows and `ticks` more ticks from StartSong, moves to `target`
+  // and then reads the rows that follow: row 0 of the target's pattern at the next row tick,
+  // with nothing of the old position's break, jump, loop or delay carried over.
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::pair<int, int>, ModCell>> cells;  // {pattern, row}, voice 1
+    int before, ticks;
+    uint8_t target;
+    std::vector<Played> want;
+    int ticks_to_first;  // ticks from the move to the first row read
+  };
+  const Case cases[] = {
+      {"before the first row", {}, 0, 0, 2, Rows(2, 2, 0, 63) + Rows(0, 0, 0, 0, false), 6},
+      {"in the middle of a row", {}, 10, 2, 1, Rows(1, 1, 0, 63) + Rows(2, 2, 0, 0), 4},
+      {"back to the position playing", {}, 30, 0, 0, Rows(0, 0, 0, 63) + Rows(1, 1, 0, 0), 6},
+      {"after a break in the row", {{{0, 5}, {0, 0, 0xD, 0x10}}}, 6, 0, 1, Rows(1, 1, 0, 2), 6},
+      {"after a jump in the row", {{{0, 5}, {0, 0, 0xB, 2}}}, 6, 0, 1, Rows(1, 1, 0, 2), 6},
+      // A loop begun at row 8 and a later E61 in the new pattern without its own E60: the
+      // loop goes back to the new pattern's row 0, not to row 8.
+      {"in a pattern loop",
+       {{{0, 8}, {0, 0, 0xE, 0x60}}, {{0, 15}, {0, 0, 0xE, 0x62}}, {{1, 3}, {0, 0, 0xE, 0x61}}},
+       12,
+       0,
+       1,
+       Rows(1, 1, 0, 3) + Rows(1, 1, 0, 3) + Rows(1, 1, 4, 5),
+       6},
+      {"in a pattern delay", {{{0, 5}, {0, 0, 0xE, 0xE8}}}, 6, 3, 1, Rows(1, 1, 0, 1), 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerRig rig;
+    ModWriter w = Marked(3);
+    w.Orders({0, 1, 2});
+    for (const auto& [at, cell] : c.cells) w.Cell(at.first, at.second, 1, cell);
+    uint16_t mod = rig.LoadOrDie(w);
+    PlayRows(rig, mod, c.before);
+    rig.Ticks(c.ticks);
+    ASSERT_TRUE(rig.p().SetOrderPosition(c.target));
+    int ticks = 0;
+    EXPECT_EQ(NextRows(rig, 1, &ticks), std::vector<Played>(c.want.begin(), c.want.begin() + 1));
+    EXPECT_EQ(ticks, c.ticks_to_first);
+    auto rest = NextRows(rig, static_cast<int>(c.want.size()) - 1);
+    EXPECT_EQ(rest, std::vector<Played>(c.want.begin() + 1, c.want.end()));
+  }
+}
+
+TEST(Control, SetOrderPositionPastTheSongIsRefusedAndAfterItsEndPlaysAgain) {
+  PlayerRig rig;
+  ModWriter w = Marked(3);
+  w.Orders({0, 1, 2, 0}, 3);  // the fourth entry lies past the song's length
+  uint16_t mod = rig.LoadOrDie(w);
+  PlayRows(rig, mod, 5);
+  rig.Ticks(2);
+  const player::Sequencer before = rig.p().sequencer();
+  for (uint8_t past : {3, 4, 127, 128, 255}) {
+    EXPECT_FALSE(rig.p().SetOrderPosition(past)) << int(past);
+    EXPECT_EQ(rig.p().sequencer(), before) << int(past);
+  }
+  // Played to its end, the song is silent; a move brings it back, voices and all.
+  NextRows(rig, 3 * 64 - 5 + 1);
+  ASSERT_FALSE(rig.p().IsSongRunning());
+  ASSERT_EQ(rig.p().voice_enabled(1), 0);
+  ASSERT_TRUE(rig.p().SetOrderPosition(1));
+  EXPECT_TRUE(rig.p().IsSongRunning());
+  for (int n = 1; n <= 4; ++n) EXPECT_EQ(rig.p().voice_enabled(n), 1);
+  EXPECT_EQ(NextRows(rig, 65), Rows(1, 1, 0, 63) + Rows(2, 2, 0, 0));
+  // A song without positions has none to move to.
+  PlayerRig empty;
+  ModWriter none = Marked(1);
+  none.Orders({0}, 0);
+  empty.p().StartSong(empty.LoadOrDie(none));
+  EXPECT_FALSE(empty.p().SetOrderPosition(0));
+  EXPECT_FALSE(empty.p().IsSongRunning());
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ double Db(double power) {
 
 }  // namespace
 
-MixMeter::MixMeter(const ModInfo& info, double mix_rate) : info_(info), rate_(mix_rate) {
+MixMeter::MixMeter(const ModInfo& info, double mix_rate, bool through_seam)
+    : info_(info), rate_(mix_rate), through_seam_(through_seam) {
   // The A-weighting curve's four corner frequencies: two zeros at 0 Hz for each of the
   // double pole at 20.6 Hz, one each for 107.7 Hz and 737.9 Hz (high-pass sections), and
   // a double pole at 12194 Hz (low-pass sections). Each section goes through the bilinear
@@ -38,6 +39,16 @@ MixMeter::MixMeter(const ModInfo& info, double mix_rate) : info_(info), rate_(mi
   for (const auto& s : sections_) h *= (s.b0 + s.b1 * z) / (1.0 + s.a1 * z);
   gain_ = 1 / std::abs(h);
   block_size_ = static_cast<uint32_t>(std::lround(kBlockSeconds * rate_));
+  fine_size_ = static_cast<uint32_t>(std::lround(kFineSeconds * rate_));
+  tail_.assign(static_cast<size_t>(std::lround(0.5 * rate_)), 0.0);
+}
+
+double MixMeter::TailDb() const {
+  size_t n = static_cast<size_t>(std::min<uint64_t>(mixed_, tail_.size()));
+  if (n == 0) return -200;
+  double sum = 0;
+  for (double p : tail_) sum += p;
+  return Db(sum / n);
 }
 
 void MixMeter::Attach(host::SongLengthOptions& options) {
@@ -48,11 +59,15 @@ void MixMeter::Attach(host::SongLengthOptions& options) {
 void MixMeter::Mix(const player::StereoSums* sums, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i) {
     if (blocks_.empty() || blocks_.back().count == block_size_) blocks_.emplace_back();
+    if (fine_.empty() || fine_.back().count == fine_size_) fine_.emplace_back();
     Block& b = blocks_.back();
+    Block& fb = fine_.back();
+    double both = 0;
     for (int side = 0; side < 2; ++side) {
       // Each sum runs 0..510 with silence at 256 (two voices of -128..127 each).
       double x = ((side == 0 ? sums[i].a : sums[i].b) - 256.0) / 255.0;
       b.plain[side] += x * x;
+      fb.plain[side] += x * x;
       auto& st = state_[side];
       for (size_t j = 0; j < sections_.size(); ++j) {
         const Section& s = sections_[j];
@@ -63,8 +78,14 @@ void MixMeter::Mix(const player::StereoSums* sums, uint32_t n) {
       }
       x *= gain_;
       b.power[side] += x * x;
+      fb.power[side] += x * x;
+      both += x * x / 2;
     }
     ++b.count;
+    ++fb.count;
+    tail_[tail_at_] = both;
+    tail_at_ = (tail_at_ + 1) % tail_.size();
+    ++mixed_;
   }
 }
 
@@ -78,8 +99,13 @@ void MixMeter::Tick(player::Player& player) {
   bool new_row = order != last_order_ || row != last_row_;
   if (order != last_order_ || row < last_row_) {
     if (last_order_ >= 0 && order < last_order_) {
-      past_first_pass_ = true;  // jumped back: the rest repeats what was heard
-      return;
+      // Jumped back: the rest repeats what was heard, but for the notes that sound across
+      // the seam, which the walk through the seam follows to the next jump back.
+      if (!through_seam_ || seam_instance_ >= 0) {
+        past_first_pass_ = true;
+        return;
+      }
+      seam_instance_ = instance_ + 1;
     }
     ++instance_;
   }
@@ -109,13 +135,17 @@ void MixMeter::Tick(player::Player& player) {
       int strike = v * 4096 + t.struck_at;
       std::string name = t.sample >= 1 && t.sample <= 31 ? info_.samples[t.sample - 1].name : "";
       bool meant = !name.empty() && name.back() == '~';
+      // Past the seam only the notes struck before it are news: the rest was heard already.
+      bool seam = seam_instance_ >= 0 && instance_ >= seam_instance_;
+      if (seam && t.struck_at >= seam_instance_) meant = true;
       if (!meant && std::find(reported_.begin(), reported_.end(), strike) == reported_.end()) {
         reported_.push_back(strike);
         ringing_.push_back("voice " + std::to_string(v + 1) + ": looped sample " +
                            std::to_string(t.sample) + " \"" + name + "\" rings on through bar " +
                            std::to_string(row / 16 + 1) + " of position " + std::to_string(order) +
                            " (pattern " + std::to_string(info_.order[order]) +
-                           ") where its voice is silent");
+                           ") where its voice is silent" +
+                           (seam ? std::string(", across the jump back") : ""));
       }
       t.broken = true;  // one report per bar
     }

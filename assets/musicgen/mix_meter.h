@@ -12,6 +12,10 @@
 //   - Ringing notes: a looped sample struck in an earlier order position that still sounds
 //     through a whole bar (16 rows) of a pattern where its voice has no cell at all. A
 //     sample whose name ends in '~' is a drone meant to ring on and is not reported.
+//     Through the seam (the writing checks), the walk goes on past the first jump back for
+//     the notes that sound across it into the positions played again.
+//   - The fine level: every 0.1 s of everything mixed (through the seam too), and the level
+//     of the last 0.5 s mixed, for the writing checks' windows and endings.
 #include <array>
 #include <string>
 #include <vector>
@@ -36,20 +40,27 @@ struct MixReading {
 class MixMeter {
  public:
   // The module as ReadMod gave it and the mixing rate of the device measured on.
-  MixMeter(const ModInfo& info, double mix_rate);
+  MixMeter(const ModInfo& info, double mix_rate, bool through_seam = false);
   // Installs the meter's callbacks; the meter must outlive the measurement.
   void Attach(host::SongLengthOptions& options);
   // The reading over the song's first pass (up to its first jump back, or its end).
   MixReading Finish(const host::SongLength& length) const;
 
- private:
-  struct Section {  // one first-order section of the A-weighting filter
-    double b0, b1, a1;
-  };
   struct Block {
     double power[2] = {0, 0};  // summed squares of each side, A-weighted
     double plain[2] = {0, 0};  // and unweighted
     uint32_t count = 0;
+  };
+  static constexpr double kFineSeconds = 0.1;
+  // Every 0.1 s of the mix, from its first sample to its last.
+  const std::vector<Block>& fine_blocks() const { return fine_; }
+  uint32_t fine_block_size() const { return fine_size_; }
+  // The A-weighted level of the last 0.5 s mixed (both sides), in dB of full scale.
+  double TailDb() const;
+
+ private:
+  struct Section {  // one first-order section of the A-weighting filter
+    double b0, b1, a1;
   };
   void Mix(const player::StereoSums* sums, uint32_t n);
   void Tick(player::Player& player);
@@ -61,6 +72,13 @@ class MixMeter {
   std::array<std::array<double, 12>, 2> state_{};  // x[n-1] and y[n-1] of six sections
   std::vector<Block> blocks_;
   uint32_t block_size_;
+  std::vector<Block> fine_;
+  uint32_t fine_size_;
+  std::vector<double> tail_;  // the last 0.5 s of A-weighted power, a ring
+  size_t tail_at_ = 0;
+  uint64_t mixed_ = 0;
+  bool through_seam_ = false;
+  int seam_instance_ = -1;  // the first position instance after the jump back
   // Ringing notes: the play position, each voice's strike and each bar's state.
   bool past_first_pass_ = false;
   int instance_ = -1;  // counts the order positions as they start

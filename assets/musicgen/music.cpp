@@ -14,6 +14,7 @@
 #include "host_core/key_script.h"
 #include "musicgen/mix_meter.h"
 #include "musicgen/song.h"
+#include "musicgen/writing_check.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "player/effects.h"
@@ -24,17 +25,31 @@
 
 namespace quavel::assets {
 
-bool BuildMusic(const std::filesystem::path& out_dir) {
+namespace {
+
+// The song texts: installed beside the data files, or the source tree's.
+std::filesystem::path SongSources() {
   namespace fs = std::filesystem;
-  // The song texts: installed beside the data files, or the source tree's.
-  fs::path src = host::InstalledOrBuilt(fs::path(QUAVEL_INSTALL_DATA_DIR) / "songs",
-                                        fs::path(QUAVEL_ASSETS_DIR) / "music");
-  std::vector<fs::path> songs;
+  return host::InstalledOrBuilt(fs::path(QUAVEL_INSTALL_DATA_DIR) / "songs",
+                                fs::path(QUAVEL_ASSETS_DIR) / "music");
+}
+
+std::vector<std::filesystem::path> SongFiles(const std::filesystem::path& src) {
+  std::vector<std::filesystem::path> songs;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(src, ec)) {
+  for (const auto& e : std::filesystem::directory_iterator(src, ec)) {
     if (e.path().extension() == ".song") songs.push_back(e.path());
   }
   std::sort(songs.begin(), songs.end());
+  return songs;
+}
+
+}  // namespace
+
+bool BuildMusic(const std::filesystem::path& out_dir) {
+  namespace fs = std::filesystem;
+  fs::path src = SongSources();
+  std::vector<fs::path> songs = SongFiles(src);
   if (songs.empty()) {
     std::fprintf(stderr, "quavel-assets: no songs in %s\n", src.string().c_str());
     return false;
@@ -60,12 +75,15 @@ bool BuildMusic(const std::filesystem::path& out_dir) {
   return ok;
 }
 
-bool CheckMusic(const std::filesystem::path& dir, bool plots) {
-  auto report = music::CheckModules(dir);
+bool CheckMusic(const std::filesystem::path& dir, bool plots, bool writing) {
+  music::CheckOptions options;
+  options.writing = writing;
+  auto report = music::CheckModules(dir, options);
   if (plots) {
     for (const auto& l : report.plots) std::printf("%s\n", l.c_str());
   }
   for (const auto& l : report.lines) std::fprintf(stderr, "music: %s\n", l.c_str());
+  for (const auto& l : report.writing) std::fprintf(stderr, "music: %s\n", l.c_str());
   for (const auto& f : report.failures) std::fprintf(stderr, "music: FAIL %s\n", f.c_str());
   return report.failures.empty();
 }
@@ -83,14 +101,21 @@ struct Role {
   // A scene song's loudness window, in dB against the stations' mean: the animation's pulse
   // and the intro's build sit under the stations, never over; the finale is as full as they.
   double level_low = 0, level_high = 0;
+  // A quiet song: the writing checks want it marked 'shape quiet' and keeping a shape.
+  bool quiet = false;
 };
-constexpr Role kRoles[12] = {
-    {"quavel.004", "Neon Arrival", 0},    {"quavel.005", "Paper Satellites", 0},
-    {"quavel.006", "Low Tide", 0},        {"quavel.007", "Rubber Street", 0},
-    {"quavel.008", "Ninety Below", 0},    {"quavel.009", "Glass Lantern", 0},
-    {"quavel.010", "Blue Hour", 0},       {"quavel.011", "Tin Soldiers", 0},
-    {"quavel.012", "Dawnline", 1},        {"quavel.013", "Chrome Orbit", 2, -3, 0.5},
-    {"quavel.014", "Signal", 3, -3, 0.5}, {"quavel.015", "First Light", 4, -1.5, 1.5}};
+constexpr Role kRoles[12] = {{"quavel.004", "Neon Arrival", 0},
+                             {"quavel.005", "Paper Satellites", 0},
+                             {"quavel.006", "Low Tide", 0, 0, 0, true},
+                             {"quavel.007", "Rubber Street", 0},
+                             {"quavel.008", "Ninety Below", 0, 0, 0, true},
+                             {"quavel.009", "Glass Lantern", 0, 0, 0, true},
+                             {"quavel.010", "Blue Hour", 0, 0, 0, true},
+                             {"quavel.011", "Tin Soldiers", 0},
+                             {"quavel.012", "Dawnline", 1},
+                             {"quavel.013", "Chrome Orbit", 2, -3, 0.5},
+                             {"quavel.014", "Signal", 3, -3, 0.5},
+                             {"quavel.015", "First Light", 4, -1.5, 1.5}};
 
 // The mix across the set: the nine stations within this many dB of each other, each song's
 // two sides within kMaxSideDb, and every sample's mean (its DC) within kMaxDc of full scale.
@@ -435,8 +460,8 @@ struct SetTally {
 
 // One module: read, its samples and patterns checked, played through the player for its
 // length and mix, and held to the rules of its role.
-void CheckModule(const std::filesystem::path& dir, size_t index, double mix_rate, SetTally& tally,
-                 CheckReport& rep) {
+void CheckModule(const std::filesystem::path& dir, size_t index, double mix_rate,
+                 const std::map<std::string, Song>* texts, SetTally& tally, CheckReport& rep) {
   const Role& role = kRoles[index];
   auto fail = [&](const std::string& s) { rep.failures.push_back(s); };
   std::filesystem::path path = dir / role.file;
@@ -466,8 +491,11 @@ void CheckModule(const std::filesystem::path& dir, size_t index, double mix_rate
   opt.device = 6;
   opt.rate_level = 7;
   opt.cap_seconds = 300;
-  MixMeter meter(info, mix_rate);
+  const bool writing = texts != nullptr;
+  MixMeter meter(info, mix_rate, writing);
   meter.Attach(opt);
+  ScoreTap tap(info);
+  if (writing) tap.Attach(opt);
   auto len = host::MeasureSongLength(path, opt);
   if (!len.loaded) {
     fail(f + ": " + len.error);
@@ -482,6 +510,42 @@ void CheckModule(const std::filesystem::path& dir, size_t index, double mix_rate
   PassTime t = TimePass(len);
   rep.lines.push_back(SongLine(f, info, bytes.size(), samples, played, len, t, mix));
   CheckRole(role, f, info, samples, played, len, t, rep.failures);
+  if (!writing) return;
+  auto song_text = texts->find(f);
+  if (song_text == texts->end()) {
+    fail(f + " writing: no song text builds it");
+    return;
+  }
+  if (role.quiet && !song_text->second.marks.quiet) {
+    fail(f + " shape: a quiet song; its text wants the mark 'shape quiet'");
+  }
+  WritingInput in;
+  in.song = &song_text->second;
+  in.info = &info;
+  in.meter = &meter;
+  in.mix = &mix;
+  in.tap = &tap;
+  in.length = &len;
+  WritingReading wr = CheckWriting(f, in, rep.failures);
+  rep.writing.push_back(WritingLine(f, wr));
+}
+
+// The song texts by the file each builds, for the writing checks' marks.
+std::map<std::string, Song> ReadSongTexts(const std::filesystem::path& src, CheckReport& rep) {
+  std::map<std::string, Song> out;
+  for (const auto& file : assets::SongFiles(src)) {
+    std::string text;
+    Song song;
+    ParseError err;
+    if (!ReadWholeFile(file, text)) {
+      rep.failures.push_back(file.string() + ": cannot be read");
+    } else if (!ParseSong(text, file.filename().string(), song, err)) {
+      rep.failures.push_back(err.message);
+    } else {
+      out[song.file] = std::move(song);
+    }
+  }
+  return out;
 }
 
 // Every command the player carries out is used by one song of the set at least.
@@ -513,12 +577,17 @@ void ReportShowMemory(const std::filesystem::path& dir, const SetTally& tally, C
 
 }  // namespace
 
-CheckReport CheckModules(const std::filesystem::path& dir) {
+CheckReport CheckModules(const std::filesystem::path& dir, const CheckOptions& options) {
   CheckReport rep;
   SetTally tally;
   auto timing = host::TimingFor(6, 7);
   double mix_rate = timing ? timing->mix_rate : 44100;
-  for (size_t i = 0; i < std::size(kRoles); ++i) CheckModule(dir, i, mix_rate, tally, rep);
+  std::map<std::string, Song> texts;
+  if (options.writing) {
+    texts = ReadSongTexts(options.songs.empty() ? assets::SongSources() : options.songs, rep);
+  }
+  for (size_t i = 0; i < std::size(kRoles); ++i)
+    CheckModule(dir, i, mix_rate, options.writing ? &texts : nullptr, tally, rep);
   CheckLevels(tally.readings, tally.measured, rep);
   CheckEffectsUsed(tally.effects, rep);
   ReportShowMemory(dir, tally, rep);

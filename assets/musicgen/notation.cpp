@@ -1,6 +1,7 @@
 // The song text parser. A song is read line by line; every error names its line.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "musicgen/song.h"
 #include "player/effects.h"
@@ -117,6 +118,10 @@ class Parser {
     if (kw == "sample") return Sample(line, words, rest);
     if (kw == "pattern") return PatternStart(line, words);
     if (kw == "order") return Order(line, words);
+    if (kw == "metre") return MetreLine(line, words);
+    if (kw == "intro") return Intro(line, words);
+    if (kw == "clash") return Clash(line, words);
+    if (kw == "shape") return Shape(line, words);
     if (indented) return Fail(line, "indented line outside a sample block");
     return Fail(line, "unknown keyword '" + kw + "'");
   }
@@ -189,6 +194,100 @@ class Parser {
       song_.order.push_back(n);
       order_line_ = line;
     }
+    return true;
+  }
+
+  // metre N/D [rows=R] [patterns=P,P...]: the song's metre, or that of the patterns named.
+  bool MetreLine(int line, const std::vector<std::string>& words) {
+    Metre m;
+    m.line = line;
+    size_t slash = words.size() >= 2 ? words[1].find('/') : std::string::npos;
+    if (slash == std::string::npos || !ParseInt(words[1].substr(0, slash), 10, m.beats) ||
+        !ParseInt(words[1].substr(slash + 1), 10, m.unit) || m.beats < 1 || m.beats > 16 ||
+        (m.unit != 2 && m.unit != 4 && m.unit != 8 && m.unit != 16)) {
+      return Fail(line, "metre wants beats/unit: 1..16 beats of 2, 4, 8 or 16 (metre 4/4)");
+    }
+    m.rows_per_beat = 16 / m.unit;  // a row is a sixteenth at speed 6
+    std::vector<int> patterns;
+    bool for_patterns = false;
+    for (size_t i = 2; i < words.size(); ++i) {
+      const std::string& w = words[i];
+      if (w.rfind("rows=", 0) == 0) {
+        if (!ParseInt(w.substr(5), 10, m.rows_per_beat) || m.rows_per_beat < 1 ||
+            m.rows_per_beat > 64) {
+          return Fail(line, "metre rows= wants 1..64 rows a beat");
+        }
+      } else if (w.rfind("patterns=", 0) == 0) {
+        for_patterns = true;
+        std::string list = w.substr(9);
+        for (size_t at = 0; at <= list.size();) {
+          size_t comma = std::min(list.find(',', at), list.size());
+          int n;
+          if (!ParseInt(list.substr(at, comma - at), 10, n) || n > 63) {
+            return Fail(line, "metre patterns= wants pattern numbers 0..63 joined by commas");
+          }
+          patterns.push_back(n);
+          at = comma + 1;
+        }
+      } else {
+        return Fail(line, "metre takes rows= and patterns=, not '" + w + "'");
+      }
+    }
+    if (m.BarTicks() > 64 * 31 * 16) return Fail(line, "a bar longer than a pattern can hold");
+    if (!for_patterns) {
+      if (song_.marks.metre.line) return Fail(line, "a second metre for the whole song");
+      song_.marks.metre = m;
+      return true;
+    }
+    for (int n : patterns) {
+      if (!song_.marks.pattern_metres.emplace(n, m).second) {
+        return Fail(line, "pattern " + std::to_string(n) + " is given a metre twice");
+      }
+    }
+    return true;
+  }
+
+  // intro S: the first S seconds (at most 8) are an intro meant to lean to one side.
+  bool Intro(int line, const std::vector<std::string>& words) {
+    double s = 0;
+    if (words.size() != 2 || !ParseSeconds(words[1], s) || s <= 0 || s > 8) {
+      return Fail(line, "intro wants its length in seconds, more than 0 and at most 8");
+    }
+    if (song_.marks.intro_seconds > 0) return Fail(line, "a second intro");
+    song_.marks.intro_seconds = s;
+    return true;
+  }
+
+  // clash P R V passing|appoggiatura: a clash the song means, where the check reports it.
+  bool Clash(int line, const std::vector<std::string>& words) {
+    MeantClash c;
+    c.line = line;
+    if (words.size() != 5 || !ParseInt(words[1], 10, c.pattern) || c.pattern > 63 ||
+        !ParseInt(words[2], 10, c.row) || c.row > 63 || !ParseInt(words[3], 10, c.voice) ||
+        c.voice < 1 || c.voice > 4 || (words[4] != "passing" && words[4] != "appoggiatura")) {
+      return Fail(line, "clash wants a pattern, a row, a voice 1..4 and passing or appoggiatura");
+    }
+    c.kind = words[4];
+    song_.marks.meant_clashes.push_back(c);
+    return true;
+  }
+
+  // shape quiet: a quiet song, held to a dynamic shape.
+  bool Shape(int line, const std::vector<std::string>& words) {
+    if (words.size() != 2 || words[1] != "quiet") return Fail(line, "shape wants 'quiet'");
+    song_.marks.quiet = true;
+    return true;
+  }
+
+  static bool ParseSeconds(const std::string& w, double& v) {
+    int whole = 0, frac = 0;
+    size_t dot = w.find('.');
+    std::string a = w.substr(0, dot), b = dot == std::string::npos ? "" : w.substr(dot + 1);
+    if (!ParseInt(a, 10, whole) ||
+        (dot != std::string::npos && (b.empty() || b.size() > 3 || !ParseInt(b, 10, frac)))) {
+      return false;
+    }
+    v = whole + frac / std::pow(10.0, static_cast<double>(b.size()));
     return true;
   }
 
@@ -267,6 +366,16 @@ class Parser {
     for (int p : song_.order) {
       if (!song_.patterns.count(p)) {
         return Fail(order_line_, "order names pattern " + std::to_string(p) + ", never defined");
+      }
+    }
+    for (const auto& [num, m] : song_.marks.pattern_metres) {
+      if (!song_.patterns.count(num)) {
+        return Fail(m.line, "metre names pattern " + std::to_string(num) + ", never defined");
+      }
+    }
+    for (const auto& c : song_.marks.meant_clashes) {
+      if (!song_.patterns.count(c.pattern)) {
+        return Fail(c.line, "clash names pattern " + std::to_string(c.pattern) + ", never defined");
       }
     }
     for (const auto& [num, pat] : song_.patterns) {

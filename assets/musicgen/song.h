@@ -31,12 +31,49 @@ struct Pattern {
   std::array<std::array<Cell, 4>, 64> rows{};
 };
 
+// What a song text says about itself for the writing checks (quavel-assets --check --writing):
+// none of it reaches the module.
+struct Metre {
+  int beats = 4;          // beats a bar
+  int unit = 4;           // the note value of a beat: 2, 4, 8 or 16
+  int rows_per_beat = 4;  // rows a beat at speed 6 (a beat is rows_per_beat * 6 ticks)
+  int line = 0;           // where it is stated (0: the default 4/4)
+  int BeatTicks() const { return rows_per_beat * 6; }
+  int BarTicks() const { return beats * BeatTicks(); }
+  // Beat 1 of a bar, and the middle beat of a bar of an even four beats or more (4/4's third).
+  bool Strong(int beat) const {
+    return beat == 0 || (beats >= 4 && beats % 2 == 0 && beat == beats / 2);
+  }
+};
+
+// A clash the song means: a passing note or an appoggiatura on a strong beat, named by the
+// pattern, row and voice the clash check reports it at.
+struct MeantClash {
+  int pattern = 0, row = 0, voice = 1;
+  std::string kind;  // "passing" or "appoggiatura"
+  int line = 0;
+};
+
+struct SongMarks {
+  Metre metre;                            // the song's metre
+  std::map<int, Metre> pattern_metres;    // patterns in another metre
+  double intro_seconds = 0;               // an intro meant to lean to one side, 0 for none
+  std::vector<MeantClash> meant_clashes;  // clashes the song means
+  bool quiet = false;                     // a quiet song that must keep a dynamic shape
+  // The metre that holds in a pattern.
+  const Metre& MetreOf(int pattern) const {
+    auto it = pattern_metres.find(pattern);
+    return it == pattern_metres.end() ? metre : it->second;
+  }
+};
+
 struct Song {
   std::string title;  // at most 20 characters: the module's title field
   std::string file;   // the data file it builds, e.g. "quavel.004"
   std::vector<Recipe> samples;
   std::map<int, Pattern> patterns;  // by pattern number 0..63
   std::vector<int> order;
+  SongMarks marks;
 };
 
 // A parse failure: the message names the line ("song.song:12: ...").
@@ -103,9 +140,18 @@ struct CheckReport {
   std::vector<std::string> failures;
   // Each module's level plot: a line per 3.2 s with its A-weighted level and sides.
   std::vector<std::string> plots;
+  // With the writing checks: each module's figures, one line each.
+  std::vector<std::string> writing;
+};
+// What the check does beyond the rules the set holds today.
+struct CheckOptions {
+  // The writing checks (verbatim share, endings, the loop's seam, sections, clashes, 3xx,
+  // bars, the quiet songs' shape), with the marks read from the song texts in songs.
+  bool writing = false;
+  std::filesystem::path songs;  // empty: the song texts quavel-assets builds from
 };
 // Checks the modules quavel.004 .. quavel.015 in dir; art files in dir are used for the
 // memory budget of the song menu.
-CheckReport CheckModules(const std::filesystem::path& dir);
+CheckReport CheckModules(const std::filesystem::path& dir, const CheckOptions& options = {});
 
 }  // namespace quavel::music

@@ -23,7 +23,7 @@ struct Played {
 };
 
 // Compiles a song text, plays it on the 16-bit card at rate level 7 and reads the meter.
-Played Play(const std::string& text) {
+Played Play(const std::string& text, bool through_seam = false) {
   Played out;
   fs::path dir = fs::temp_directory_path() / ("quavel_mix_meter-" + std::to_string(::getpid()));
   fs::create_directories(dir);
@@ -40,7 +40,7 @@ Played Play(const std::string& text) {
   auto timing = host::TimingFor(6, 7);
   EXPECT_TRUE(timing);
   if (!timing) return out;
-  MixMeter meter(info, timing->mix_rate);
+  MixMeter meter(info, timing->mix_rate, through_seam);
   host::SongLengthOptions opt;
   opt.device = 6;
   opt.rate_level = 7;
@@ -96,6 +96,37 @@ TEST(MixMeter, ReportsALoopedNoteRingingIntoASilentBar) {
           << p.mix.ringing[0];
     }
   }
+}
+
+// A loop: pattern 01 plays with voice 2 silent, then pattern 00 strikes a pad on voice 2 at
+// row 48 and jumps back to the start (`seam` is voice 2's cell on that last row).
+std::string SeamSong(const std::string& seam) {
+  return "title \"Seam\"\nfile quavel.099\n"
+         "sample 01 \"pad\"\n    wave=saw root=130.81 len=1.0 loop=0.2\n"
+         "sample 02 \"tick\"\n    wave=noise len=0.05\n"
+         "pattern 01\n00 | C-2 02 F03 | --- .. ... | --- .. ... | --- .. ...\n"
+         "pattern 00\n00 | C-2 02 ... | --- .. ... | --- .. ... | --- .. ...\n"
+         "48 | --- .. ... | C-2 01 ... | --- .. ... | --- .. ...\n"
+         "63 | --- .. B00 | " +
+         seam + " | --- .. ... | --- .. ...\norder 01 00\n";
+}
+
+TEST(MixMeter, FollowsARingingNoteThroughTheLoopsSeam) {
+  // The first pass alone hears nothing: the pad rings only after the jump back.
+  auto first = Play(SeamSong("--- .. ..."));
+  ASSERT_TRUE(first.ok);
+  EXPECT_TRUE(first.mix.ringing.empty());
+  auto seam = Play(SeamSong("--- .. ..."), true);
+  ASSERT_TRUE(seam.ok);
+  ASSERT_EQ(seam.mix.ringing.size(), 1u);
+  EXPECT_NE(seam.mix.ringing[0].find("voice 2: looped sample 1 \"pad\" rings on through bar 1 of "
+                                     "position 0 (pattern 1) where its voice is silent, across "
+                                     "the jump back"),
+            std::string::npos)
+      << seam.mix.ringing[0];
+  auto cut = Play(SeamSong("--- .. EC1"), true);
+  ASSERT_TRUE(cut.ok);
+  EXPECT_TRUE(cut.mix.ringing.empty());
 }
 
 std::string ToneSong(double root, const char* v1, const char* v2) {

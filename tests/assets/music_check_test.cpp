@@ -98,6 +98,20 @@ TEST_F(MusicCheck, PassesOnTheBuiltSet) {
   EXPECT_EQ(rep.lines.size(), 15u);  // twelve modules, the levels, the effects and the memory
 }
 
+// The writing checks read every song text beside its module and give each a line of figures
+// (the songs are still being rewritten to pass them: their failures are not held here yet).
+TEST_F(MusicCheck, WritingChecksMeasureEverySong) {
+  ASSERT_TRUE(built_);
+  CheckOptions options;
+  options.writing = true;
+  auto rep = CheckModules(good_, options);
+  ASSERT_EQ(rep.writing.size(), 12u);
+  for (const auto& l : rep.writing)
+    EXPECT_NE(l.find(" writing: verbatim "), std::string::npos) << l;
+  for (const auto& f : rep.failures) EXPECT_EQ(f.find("no song text"), std::string::npos) << f;
+  EXPECT_EQ(rep.lines.size(), 15u);
+}
+
 TEST_F(MusicCheck, FailsOnEachBrokenRule) {
   ASSERT_TRUE(built_);
   struct Case {

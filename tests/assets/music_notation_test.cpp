@@ -56,6 +56,39 @@ TEST(MusicNotation, ParsesCellsRowsAndOrder) {
   EXPECT_EQ(song.patterns.at(2).rows[63][0].effect, 0xB);
 }
 
+TEST(MusicNotation, WritingMarks) {
+  std::string text = std::string(kHeader) +
+                     "metre 6/8\nmetre 7/4 rows=2 patterns=01,02\nintro 6.4\nshape quiet\n"
+                     "clash 01 16 3 appoggiatura\n"
+                     "pattern 00\npattern 01\npattern 02\norder 00 01 02\n";
+  Song song;
+  ParseError err;
+  ASSERT_TRUE(ParseSong(text, "t.song", song, err)) << err.message;
+  const SongMarks& m = song.marks;
+  EXPECT_EQ(m.metre.beats, 6);
+  EXPECT_EQ(m.metre.unit, 8);
+  EXPECT_EQ(m.metre.BeatTicks(), 12);  // an eighth is two rows at speed 6
+  EXPECT_EQ(m.MetreOf(0).BarTicks(), 72);
+  EXPECT_EQ(m.MetreOf(2).beats, 7);
+  EXPECT_EQ(m.MetreOf(2).BeatTicks(), 12);
+  EXPECT_DOUBLE_EQ(m.intro_seconds, 6.4);
+  EXPECT_TRUE(m.quiet);
+  ASSERT_EQ(m.meant_clashes.size(), 1u);
+  EXPECT_EQ(m.meant_clashes[0].pattern, 1);
+  EXPECT_EQ(m.meant_clashes[0].row, 16);
+  EXPECT_EQ(m.meant_clashes[0].voice, 3);
+  // 4/4's strong beats are 1 and 3; 6/8's 1 and 4; 3/4's only 1.
+  EXPECT_TRUE(Metre{}.Strong(2));
+  EXPECT_FALSE(Metre{}.Strong(1));
+  EXPECT_TRUE(m.metre.Strong(3));
+  EXPECT_FALSE((Metre{3, 4, 4, 0}.Strong(1)));
+  // No marks: 4/4 at four rows a beat.
+  Song plain;
+  ASSERT_TRUE(ParseSong(std::string(kHeader) + "pattern 00\norder 00\n", "t.song", plain, err));
+  EXPECT_EQ(plain.marks.metre.BarTicks(), 96);
+  EXPECT_FALSE(plain.marks.quiet);
+}
+
 TEST(MusicNotation, NoteNamesAndPeriods) {
   EXPECT_EQ(NotePeriod("C-1"), 856);
   EXPECT_EQ(NotePeriod("C-2"), 428);
@@ -99,6 +132,22 @@ TEST(MusicNotation, ErrorsNameTheirLine) {
        "t.song:8: pattern 0 uses sample 2, never defined"},
       {pat + ok_row, "t.song:7: the song has no order list"},
       {"title \"Another\"\n", "t.song:6: a second title"},
+      // The writing checks' marks.
+      {"metre 4\n", "t.song:6: metre wants beats/unit"},
+      {"metre 4/3\n", "t.song:6: metre wants beats/unit"},
+      {"metre 4/4 rows=0\n", "t.song:6: metre rows= wants 1..64"},
+      {"metre 4/4 swing\n", "t.song:6: metre takes rows= and patterns="},
+      {"metre 4/4\nmetre 3/4\n", "t.song:7: a second metre for the whole song"},
+      {"metre 3/4 patterns=00,00\n", "t.song:6: pattern 0 is given a metre twice"},
+      {pat + ok_row + "order 00\nmetre 3/4 patterns=01\n",
+       "t.song:9: metre names pattern 1, never defined"},
+      {"intro 8.5\n", "t.song:6: intro wants its length in seconds"},
+      {"intro 0\n", "t.song:6: intro wants its length in seconds"},
+      {"clash 00 00 5 passing\n", "t.song:6: clash wants a pattern, a row, a voice 1..4"},
+      {"clash 00 00 1 suspension\n", "t.song:6: clash wants a pattern, a row, a voice 1..4"},
+      {pat + ok_row + "order 00\nclash 02 00 1 passing\n",
+       "t.song:9: clash names pattern 2, never defined"},
+      {"shape loud\n", "t.song:6: shape wants 'quiet'"},
   };
   for (const auto& c : cases) {
     Song song;

@@ -1,15 +1,25 @@
 // The page: the canvas, the keys, the sound's AudioWorklet and the worker that runs the machine
 // (worker.js). Two ways to run:
 //   index.html                       the show, live, with sound, after a click or a tap
+//   index.html?at=T&keys=SCRIPT      the show (with those keys) as fast as the worker can to the
+//                                    first retrace at or after T seconds, then live from there;
+//                                    window.quavelMoment is that retrace's frame trace line
 //   index.html?keys=SCRIPT&seconds=N&card=sb16
 //                                    a key script in virtual time as fast as the browser allows;
 //                                    the frame trace ends up in window.quavelFrameTrace (the lines
-//                                    quavel-record --frame-trace gives), window.quavelDone = true
+//                                    quavel-record --frame-trace gives), window.quavelDone = true.
+//                                    Without seconds= a run that the script does not end stops at
+//                                    SCRIPT_CAP seconds of virtual time, as quavel-record does.
+import { InsidePanel } from './inside.js';
 import { KEPT_FROM_BROWSER, PAD } from './keys.js';
 
 const params = new URLSearchParams(location.search);
-const scripted = params.has('keys');
+// ?at=T: to the moment T (seconds of virtual time) as fast as the worker can, then live.
+const at = params.has('at') ? Number(params.get('at')) : 0;
+const scripted = params.has('keys') && !params.has('at');
 const card = params.get('card') || 'sb16';
+// A scripted run that nothing ends stops here (seconds of virtual time), as quavel-record's does.
+const SCRIPT_CAP = 3600;
 
 const tube = document.getElementById('tube');
 const canvas = document.getElementById('screen');
@@ -21,8 +31,9 @@ const restartButton = document.getElementById('restart');
 const downloadLink = document.getElementById('download');
 
 window.quavelDone = false;
-window.quavelStats = { underruns: 0, missingFrames: 0, busyMs: 0, wallMs: 0, virtualSeconds: 0,
-                       deviceRate: 0, outputRate: 0, peak: 0, firstFrameMs: 0, framesShown: 0 };
+const freshStats = () => ({ underruns: 0, missingFrames: 0, busyMs: 0, wallMs: 0, virtualSeconds: 0,
+                            deviceRate: 0, outputRate: 0, peak: 0, firstFrameMs: 0, framesShown: 0 });
+window.quavelStats = freshStats();
 
 let worker = null;
 let audio = null;        // { context, node } while the show has sound
@@ -36,7 +47,13 @@ function show(frame) {
     canvas.height = frame.h;
   }
   ctx2d.putImageData(new ImageData(new Uint8ClampedArray(frame.buf), frame.w, frame.h), 0, 0);
-  if (!window.quavelStats.framesShown++) window.quavelStats.firstFrameMs = performance.now();
+  if (!window.quavelStats.framesShown++) {
+    window.quavelStats.firstFrameMs = performance.now();
+    window.quavelFirstFrame ??= window.quavelStats.firstFrameMs;
+    // The rest of the files now, and the page kept for use without a network.
+    worker?.postMessage({ type: 'shown' });
+    keepForOffline();
+  }
   // The buffer goes back to the worker for a later frame.
   worker?.postMessage({ type: 'buffer', buf: frame.buf }, [frame.buf]);
 }
@@ -75,7 +92,9 @@ function finish(msg) {
   if (msg.error) fail(msg.error);
   else if (msg.code !== 0 && msg.code !== -3 && printed.length) fail(printed[printed.length - 1]);
   statusLine.textContent = msg.code === 0 ? 'The show has ended.'
-    : msg.code === -3 ? 'Stopped after the given seconds.' : 'The show stopped.';
+    : msg.code === -3 && msg.seconds > 0 ? `Stopped after the given ${msg.seconds} s.`
+    : msg.code === -3 ? `Stopped at ${SCRIPT_CAP} s, the limit of a scripted run that its keys do not end (give seconds= to stop sooner).`
+    : 'The show stopped.';
   if (scripted) {
     window.quavelFrameTrace = msg.trace;
     window.quavelPcmDigest = msg.pcm;
@@ -103,7 +122,12 @@ function onWorker(e) {
         frames = [];
       }
       if (msg.seconds < 0 || scripted) show(msg);
-      else frames.push(msg);
+      else if (document.hidden) {
+        // Nothing is drawn while the page is hidden: only the newest frame is kept, and the
+        // machine goes on as the sound's pacing lets it.
+        for (const f of frames) worker?.postMessage({ type: 'buffer', buf: f.buf }, [f.buf]);
+        frames = [msg];
+      } else frames.push(msg);
       break;
     case 'stats':
       Object.assign(window.quavelStats, { busyMs: msg.busyMs, wallMs: msg.wallMs,
@@ -111,6 +135,17 @@ function onWorker(e) {
       break;
     case 'loaded':
       window.quavelWorkerResources = msg.resources;
+      window.quavelWorkerTimeOrigin = msg.timeOrigin;
+      break;
+    case 'moment':
+      window.quavelMoment = msg.line;
+      if (statusLine.textContent.startsWith('Going to')) statusLine.textContent = '';
+      break;
+    case 'inside':
+      panel.update(JSON.parse(msg.json));
+      break;
+    case 'link':
+      shareLink(msg);
       break;
     case 'status':
       statusLine.textContent = msg.text;
@@ -129,6 +164,7 @@ function newWorker() {
   worker.onmessage = onWorker;
   worker.onerror = (e) => fail(`The machine could not start: ${e.message || 'worker error'}`);
   worker.postMessage({ type: 'prepare' });
+  if (!panelElement.hidden) worker.postMessage({ type: 'inside', on: true });
   used = false;
 }
 
@@ -156,17 +192,31 @@ async function start() {
   restartButton.hidden = true;
   downloadLink.hidden = true;
   window.quavelDone = false;
+  window.quavelStats = freshStats();
+  statusLine.textContent = '';
+  failureLine.textContent = '';
   frames = [];
   heard = null;
   if (!worker || used) newWorker();
   used = true;
   const options = { type: 'start', card };
   const transfer = [];
+  if (!(at >= 0) || !Number.isFinite(at)) {
+    finish({ code: -2, error: `at=${params.get('at')} is not a number of seconds` });
+    return;
+  }
   if (scripted) {
-    Object.assign(options, { mode: 'scripted', keys: params.get('keys'),
-                             seconds: Number(params.get('seconds') || 0) });
+    const seconds = Number(params.get('seconds') || 0);
+    if (!(seconds >= 0) || !Number.isFinite(seconds)) {
+      finish({ code: -2, error: `seconds=${params.get('seconds')} is not a number of seconds` });
+      return;
+    }
+    Object.assign(options, { mode: 'scripted', keys: params.get('keys'), seconds });
   } else {
-    options.mode = 'live';
+    Object.assign(options, { mode: 'live', keys: params.get('keys') || '', at,
+                             paused: params.has('paused') });
+    if (at > 0) statusLine.textContent = `Going to ${at} s…`;
+    if (params.has('paused')) setPaused(true);
     if (!audio) {
       try {
         audio = await openAudio();
@@ -185,35 +235,63 @@ async function start() {
     }
   }
   running = true;
+  window.quavelMoment = undefined;
   startedAt = performance.now();
   worker.postMessage(options, transfer);
   requestAnimationFrame(present);
   tube.focus();
 }
 
-// Keys: the disk takes them while it has the focus (the page's own buttons keep theirs).
-function diskHasFocus() {
+// Keys: the disk takes every key while the page is in front, wherever the focus is, except
+// Tab (it moves the focus over the page's buttons) and Enter or Space on a focused button or
+// link (they press it). A page that goes behind another window loses its keys: the held ones
+// are let go in the machine, and the status line says so until the page is in front again.
+const held = new Set();
+function pageControlHasFocus() {
   const a = document.activeElement;
-  return !a || a === document.body || a === tube || a === canvas;
+  return a && a !== document.body && a !== tube && a !== canvas && a.matches('button, a, input, select');
 }
 function sendKey(code, down) {
+  if (down) held.add(code);
+  else if (!held.delete(code)) return;
   if (running) worker?.postMessage({ type: 'key', code, down });
+}
+function letGoOfKeys() {
+  for (const code of [...held]) sendKey(code, false);
 }
 for (const type of ['keydown', 'keyup']) {
   window.addEventListener(type, (e) => {
-    if (!diskHasFocus() || e.ctrlKey || e.metaKey) return;
-    if (e.code === 'KeyF') {
-      if (type === 'keydown' && !e.repeat) toggleFullscreen();
+    if (e.ctrlKey || e.metaKey || e.altKey || e.code === 'Tab') return;
+    if (pageControlHasFocus() && (e.code === 'Enter' || e.code === 'Space' || e.code === 'NumpadEnter')) return;
+    if (e.code === 'KeyF' || e.code === 'KeyI') {
+      if (type === 'keydown' && !e.repeat) (e.code === 'KeyF' ? toggleFullscreen : togglePanel)();
       return;
     }
     if (KEPT_FROM_BROWSER.has(e.code)) e.preventDefault();
     sendKey(e.code, type === 'keydown');
   });
 }
+const LOST_KEYS = 'The page is not in front: keys do not reach the disk until you click it again.';
+let lostKeys = false;
+function keysLost() {
+  letGoOfKeys();
+  if (!running || scripted) return;
+  lostKeys = true;
+  statusLine.textContent = LOST_KEYS;
+}
+window.addEventListener('blur', keysLost);
+document.addEventListener('visibilitychange', () => { if (document.hidden) keysLost(); });
+window.addEventListener('focus', () => {
+  if (lostKeys && statusLine.textContent === LOST_KEYS) statusLine.textContent = '';
+  lostKeys = false;
+});
 
+// Fullscreen holds the screen at 4:3 and the on-screen keys (the stage), not the bare canvas,
+// which the browser would stretch to the display's shape.
+const stage = document.getElementById('stage');
 function toggleFullscreen() {
   if (document.fullscreenElement) document.exitFullscreen();
-  else tube.requestFullscreen?.().catch(() => {});
+  else stage.requestFullscreen?.().catch(() => {});
 }
 // The page's buttons give the focus back to the disk, or the next Space would press them again.
 document.getElementById('fullscreen').addEventListener('click', () => {
@@ -251,8 +329,66 @@ for (const [legend, keys] of PAD) {
   pad.append(group);
 }
 
+// The look inside the machine: the worker sends its state at each retrace while it is open.
+const panelElement = document.getElementById('panel');
+const insideButton = document.getElementById('inside');
+let paused = false;
+function setPaused(on) {
+  paused = on;
+  panel.setPaused(on);
+  worker?.postMessage({ type: 'pause', on });
+  // The sound waits with the machine (the worklet's clock stops, so nothing runs dry).
+  if (audio) (on ? audio.context.suspend() : audio.context.resume()).catch(() => {});
+}
+const panel = new InsidePanel(panelElement, {
+  onPause: (on) => setPaused(on),
+  onStep: () => {
+    if (!paused) setPaused(true);
+    worker?.postMessage({ type: 'step' });
+  },
+});
+function togglePanel(on = panelElement.hidden) {
+  panelElement.hidden = !on;
+  insideButton.setAttribute('aria-pressed', String(on));
+  worker?.postMessage({ type: 'inside', on });
+  if (on && panel.state) panel.update(panel.state);
+}
+insideButton.addEventListener('click', () => {
+  togglePanel();
+  tube.focus();
+});
+
+// A link to the moment being watched: the keys so far as a key script, and the time.
+const shareButton = document.getElementById('share');
+shareButton.addEventListener('click', () => {
+  if (running && !scripted) worker?.postMessage({ type: 'link' });
+  tube.focus();
+});
+async function shareLink({ seconds, keys }) {
+  const q = new URLSearchParams();
+  q.set('at', seconds.toFixed(3));
+  if (keys) q.set('keys', keys.split('\n').join(';'));
+  if (card !== 'sb16') q.set('card', card);
+  const url = `${location.origin}${location.pathname}?${q}`;
+  window.quavelLink = url;
+  try {
+    await navigator.clipboard.writeText(url);
+    statusLine.textContent = `Copied a link to ${seconds.toFixed(1)} s.`;
+  } catch {
+    statusLine.textContent = `A link to ${seconds.toFixed(1)} s: ${url}`;
+  }
+}
+
+// Offline: a service worker keeps the page and its files once seen (sw.js); registered after
+// the first frame, so that it never competes with the show's first download.
+function keepForOffline() {
+  if ('serviceWorker' in navigator && location.protocol !== 'file:')
+    navigator.serviceWorker.register('sw.js').catch(() => {});
+}
 newWorker();
+if (params.has('inside')) togglePanel(true);
 startButton.addEventListener('click', start);
 restartButton.addEventListener('click', start);
 if (scripted) start();
 else statusLine.textContent = 'Keys: cursor keys and Enter on the setup screen, 5 on the intro, F1 to F9, Space and Esc in the song menu.';
+

@@ -5,6 +5,14 @@
 import createQuavel from './quavel.js';
 
 const DATA_FILES = Array.from({ length: 30 }, (_, i) => `quavel.${String(i + 1).padStart(3, '0')}`);
+// What the setup screen and the intro open (the figure, the setup screen, the intro's picture,
+// its song and the caption font): fetched with the machine, before the first frame. Every other
+// file is fetched when the program first opens it (a synchronous fetch: it holds up the machine,
+// never its virtual time, so the show is the same); once the first frame is up, the pictures,
+// fonts and the animation come in the background, and the songs (quavel.004 to .015) only when
+// the program opens one.
+const UP_FRONT = new Set(['quavel.002', 'quavel.016', 'quavel.017', 'quavel.014', 'quavel.025']);
+const isSong = (name) => Number(name.slice(7)) >= 4 && Number(name.slice(7)) <= 15;
 
 let keys = [];           // key edges from the page, oldest first
 let quit = false;
@@ -12,6 +20,8 @@ let speaker = null;      // the MessagePort to the worklet (live, with sound)
 let outputRate = 0;
 let played = null;       // the worklet's last report: frames played at the output rate
 const buffers = [];      // frame buffers the page has given back
+let insideWanted = false;
+let pause = 0;           // 0 running, 1 paused, 2 one retrace asked for
 
 function onFrame(view, w, h, retrace, seconds) {
   let buf = null;
@@ -38,9 +48,58 @@ async function fetchBytes(url) {
   return r.ok ? new Uint8Array(await r.arrayBuffer()) : null;
 }
 
-async function loadData() {
-  // A file the server does not have is simply not there: the program's own failure path names it.
-  const loaded = await Promise.all(DATA_FILES.map(async (name) => {
+// The same, synchronously: only a worker may, and it blocks nothing but the machine.
+function fetchBytesNow(url) {
+  const x = new XMLHttpRequest();
+  x.open('GET', url, false);
+  x.responseType = 'arraybuffer';
+  try {
+    x.send();
+  } catch {
+    return null;
+  }
+  return x.status === 200 ? new Uint8Array(x.response) : null;
+}
+
+// What the worker fetched so far, for the page's figures (bench/web_page.mjs), with this
+// worker's time origin so that the page can place the entries on its own clock.
+function postResources() {
+  postMessage({ type: 'loaded', timeOrigin: performance.timeOrigin,
+                resources: performance.getEntriesByType('resource').map((e) => ({
+                  name: e.name, transferSize: e.transferSize, encodedBodySize: e.encodedBodySize,
+                  decodedBodySize: e.decodedBodySize, responseEnd: e.responseEnd })) });
+}
+
+const early = new Map();  // files fetched in the background before the program opened them
+const opened = new Set(); // files the program has had (no background fetch for them)
+let background = null;
+
+// A file of the data folder whose bytes come on the first look at it (its size or its bytes):
+// an open by the program finds it, and the fstat that follows fetches it. A file the server
+// does not have then fails that fstat as missing, and the program's own failure path names it.
+function lazyFile(FS, name) {
+  FS.writeFile(`/data/${name}`, new Uint8Array(0));
+  const node = FS.lookupPath(`/data/${name}`).node;
+  let bytes = null;
+  const load = () => {
+    if (bytes) return bytes;
+    opened.add(name);
+    bytes = early.get(name) || fetchBytesNow(`data/${name}`);
+    postResources();
+    if (!bytes) {
+      bytes = null;
+      throw new FS.ErrnoError(44);  // ENOENT
+    }
+    return bytes;
+  };
+  Object.defineProperties(node, {
+    contents: { get: load, set: (v) => { bytes = v; }, configurable: true },
+    usedBytes: { get: () => load().length, set: () => {}, configurable: true },
+  });
+}
+
+async function loadUpFront() {
+  const loaded = await Promise.all([...UP_FRONT].map(async (name) => {
     const bytes = await fetchBytes(`data/${name}`);
     return bytes ? [`/data/${name}`, bytes] : null;
   }));
@@ -49,11 +108,11 @@ async function loadData() {
   return loaded.filter(Boolean);
 }
 
-// The data files and the compiled module, fetched as soon as the worker starts (before the
-// click that starts the show), so the show's first frame follows the click at once.
+// The machine and the files the first scenes need, fetched as soon as the worker starts (before
+// the click that starts the show), so the show's first frame follows the click at once.
 let machine = null;
 async function prepare() {
-  const [files, Module] = await Promise.all([loadData(), createQuavel({
+  const [files, Module] = await Promise.all([loadUpFront(), createQuavel({
     onFrame,
     onSound,
     heardSeconds: () => (speaker ? (played ? played.consumed / played.rate : 0) : -1),
@@ -63,26 +122,44 @@ async function prepare() {
     quitRequested: () => quit,
     onStats: (busyMs, wallMs, virtualSeconds) =>
       postMessage({ type: 'stats', busyMs, wallMs, virtualSeconds }),
+    onMoment: (line) => postMessage({ type: 'moment', line }),
+    insideWanted: () => insideWanted,
+    onInside: (json) => postMessage({ type: 'inside', json }),
+    pauseState: () => pause,
+    stepped: () => {
+      pause = 1;
+    },
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
   })]);
-  // What the worker fetched, for the page's figures (bench/web_page.mjs).
-  postMessage({ type: 'loaded', resources: performance.getEntriesByType('resource').map((e) => ({
-    name: e.name, transferSize: e.transferSize, encodedBodySize: e.encodedBodySize,
-    decodedBodySize: e.decodedBodySize })) });
+  postResources();
   for (const dir of ['/data', '/usr', '/usr/share', '/usr/share/unifont']) Module.FS.mkdir(dir);
   for (const [file, bytes] of files) Module.FS.writeFile(file, bytes);
+  for (const name of DATA_FILES) if (!UP_FRONT.has(name)) lazyFile(Module.FS, name);
   return Module;
+}
+
+// After the first frame: the files that are not songs, so that the later scenes open theirs
+// without a wait.
+function fetchInBackground() {
+  const wanted = (n) => !UP_FRONT.has(n) && !isSong(n) && !opened.has(n);
+  background ||= Promise.all(DATA_FILES.filter(wanted).map(async (name) => {
+    const bytes = await fetchBytes(`data/${name}`).catch(() => null);
+    if (bytes) early.set(name, bytes);
+  })).then(postResources);
 }
 
 async function run(options) {
   const Module = await (machine ||= prepare());
   const code = options.mode === 'live'
-    ? await Module.ccall('quavel_live', 'number', ['string'], [options.card], { async: true })
+    ? await Module.ccall('quavel_live', 'number', ['string', 'string', 'number'],
+                         [options.card, options.keys || '', options.at || 0], { async: true })
     : await Module.ccall('quavel_scripted', 'number', ['string', 'number', 'string'],
                          [options.keys, options.seconds || 0, options.card], { async: true });
   const result = (i) => Module.UTF8ToString(Module._quavel_result(i));
-  postMessage({ type: 'done', code, error: result(0), printed: result(1), screen: result(2),
+  postResources();
+  postMessage({ type: 'done', code, seconds: options.seconds || 0, error: result(0),
+                printed: result(1), screen: result(2),
                 trace: options.mode === 'live' ? '' : result(3), pcm: result(4) });
 }
 
@@ -101,6 +178,7 @@ onmessage = (e) => {
           if (m.data.type === 'heard') played = m.data;
         };
       }
+      pause = msg.paused ? 1 : 0;
       run(msg).catch((err) => postMessage({ type: 'done', code: -1, error: `The machine stopped: ${err.message || err}` }));
       break;
     case 'key':
@@ -108,6 +186,24 @@ onmessage = (e) => {
       break;
     case 'buffer':
       if (buffers.length < 8) buffers.push(msg.buf);
+      break;
+    case 'shown':
+      fetchInBackground();
+      break;
+    case 'inside':
+      insideWanted = msg.on;
+      break;
+    case 'pause':
+      pause = msg.on ? 1 : 0;
+      break;
+    case 'step':
+      pause = 2;
+      break;
+    case 'link':
+      machine?.then((Module) => {
+        const [seconds, ...script] = Module.UTF8ToString(Module._quavel_link()).split('\n');
+        postMessage({ type: 'link', seconds: Number(seconds), keys: script.join('\n') });
+      });
       break;
     case 'quit':
       quit = true;

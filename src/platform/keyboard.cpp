@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/machine.h"
@@ -63,6 +64,14 @@ std::optional<KeyCode> KeyByName(std::string_view name) {
   for (const auto& k : kKeys)
     if (lower == k.name) return KeyCode{k.make, k.extended};
   return std::nullopt;
+}
+
+std::string KeyName(KeyCode key) {
+  for (const auto& k : kKeys)
+    if (k.make == key.make && k.extended == key.extended) return k.name;
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "0x%02x", key.make);
+  return buf;
 }
 
 KeyboardController::KeyboardController(Machine& m) : m_(m) {

@@ -29,6 +29,9 @@ struct KeyCode {
 // "LShift", "RShift", "LCtrl", "LAlt", "Home", "End", "PgUp", "PgDn", "Ins", "Del",
 // "Kp0".."Kp9", and "0x1c" for any raw make code. Case does not matter.
 std::optional<KeyCode> KeyByName(std::string_view name);
+// The name a key script writes for a key: the first of its names above ("Esc" for 0x01), or
+// "0x.." for a make code without one.
+std::string KeyName(KeyCode key);
 
 class KeyboardController : public PortDevice, public EventSource {
  public:

@@ -23,7 +23,40 @@ EM_JS(int, quavel_js_quit, (), { return Module.quitRequested() ? 1 : 0; });
 EM_JS(void, quavel_js_stats, (double busy_ms, double wall_ms, double seconds),
       { Module.onStats(busy_ms, wall_ms, seconds); });
 
+EM_JS(void, quavel_js_moment, (const char* line), { Module.onMoment(UTF8ToString(line)); });
+EM_JS(int, quavel_js_inside_wanted, (), { return Module.insideWanted() ? 1 : 0; });
+EM_JS(void, quavel_js_inside, (const char* json), { Module.onInside(UTF8ToString(json)); });
+EM_JS(int, quavel_js_pause_state, (), { return Module.pauseState(); });
+EM_JS(void, quavel_js_stepped, (), { Module.stepped(); });
+
 namespace quavel::web {
+
+void PostMoment(const std::string& trace_line) {
+  quavel_js_moment(trace_line.c_str());
+}
+
+bool InsideWanted() {
+  return quavel_js_inside_wanted() != 0;
+}
+
+void PostInside(const std::string& json) {
+  quavel_js_inside(json.c_str());
+}
+
+Pause PauseState() {
+  switch (quavel_js_pause_state()) {
+    case 1:
+      return Pause::kPaused;
+    case 2:
+      return Pause::kStep;
+    default:
+      return Pause::kRunning;
+  }
+}
+
+void Stepped() {
+  quavel_js_stepped();
+}
 
 void PostFrame(const uint8_t* rgba, int w, int h, uint64_t retrace, double seconds) {
   quavel_js_frame(rgba, w, h, static_cast<double>(retrace), seconds);

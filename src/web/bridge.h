@@ -30,6 +30,16 @@ struct KeyEdge {
 std::optional<KeyEdge> TakeKey();
 // The page asked the show to stop.
 bool QuitRequested();
+// The moment a link named (?at=) has been reached: that retrace's frame trace line.
+void PostMoment(const std::string& trace_line);
+// The page's panel is open and wants the machine's state at each retrace (web/inside.h).
+bool InsideWanted();
+void PostInside(const std::string& json);
+// The panel's pause: the machine waits while paused, and runs one retrace for each step.
+enum class Pause { kRunning, kPaused, kStep };
+Pause PauseState();
+// The step asked for has run to its retrace: paused again.
+void Stepped();
 // Busy and total wall-clock milliseconds and virtual seconds so far, for the page's figures.
 void PostStats(double busy_ms, double wall_ms, double virtual_seconds);
 

@@ -3,7 +3,8 @@
 //
 // - Scripted: a key script in virtual time, as fast as the browser allows, keeping the frame
 //   trace and the digest of the sound, the same lines quavel-record gives for the same script.
-// - Live: paced by the listener. The sound goes to the page's AudioWorklet as one steady
+// - Live: paced by the listener, from power-on or from a moment a link names (?at=). The sound goes
+// to the page's AudioWorklet as one steady
 //   stream at the audio device's rate, and the machine runs at most kLead of virtual time
 //   ahead of what the worklet has played. The program owns the call stack (it calls into the
 //   machine, and time moves when it waits), so the pacer gives the browser its turn by
@@ -13,6 +14,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -24,8 +26,10 @@
 #include "host_core/steady_sound.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
+#include "show/quavel.h"
 #include "web/bridge.h"
 #include "web/frame_poster.h"
+#include "web/inside.h"
 
 namespace quavel::web {
 namespace {
@@ -55,7 +59,7 @@ constexpr size_t kSoundBlock = 512;
 constexpr double kScriptedFrameEveryMs = 100;
 
 struct Results {
-  std::string error, printed, screen, trace, pcm;
+  std::string error, printed, screen, trace, pcm, moment;
 };
 Results results;
 
@@ -125,18 +129,70 @@ int RunScripted(const char* keys, double seconds, const char* card) {
   return code;
 }
 
-int RunLive(const char* card) {
+// The key edges a listener typed, with the virtual time at which the pacer gave them to the
+// machine, and the script of a live run's own keys (?keys=): together, the keys of a link to
+// the moment being watched.
+struct TypedKey {
+  platform::KeyCode key;
+  Time at;
+  Time released = -1;
+};
+std::string given_keys;
+std::vector<TypedKey> typed;
+Time watched = 0;  // the virtual time the listener has heard
+
+// The key script of every press so far: the run's own script, then each typed key as an
+// absolute line at its virtual time (picoseconds written out, so the link replays it exactly).
+std::string LinkKeys() {
+  std::string out = given_keys;
+  for (const TypedKey& k : typed) {
+    if (!out.empty()) out += ';';
+    char buf[96];
+    Time hold = (k.released >= 0 ? k.released : watched) - k.at;
+    if (hold <= 0) hold = 1;
+    std::snprintf(buf, sizeof buf, "%lld.%012llds %s hold %lld.%012llds",
+                  static_cast<long long>(k.at / kPicosPerSecond),
+                  static_cast<long long>(k.at % kPicosPerSecond), platform::KeyName(k.key).c_str(),
+                  static_cast<long long>(hold / kPicosPerSecond),
+                  static_cast<long long>(hold % kPicosPerSecond));
+    out += buf;
+  }
+  return out;
+}
+
+// Live, paced by the listener. With `at` > 0 the show first runs as fast as it can (no sound,
+// no frames, the page's keys ignored) to the first retrace at or after `at`, the same one that
+// quavel-record's frame trace names for the same keys, and goes live from there.
+int RunLive(const char* card, const char* keys, double at_seconds) {
   results = {};
+  typed.clear();
+  watched = 0;
   host::RunOptions opt;
   if (!Configure(card, &opt)) return -2;
+  given_keys = keys ? keys : "";
+  if (!given_keys.empty()) {
+    std::string error;
+    auto presses = host::ParseKeyScript(host::InlineKeyScript(given_keys), &error);
+    if (!presses) {
+      results.error = error;
+      return -2;
+    }
+    opt.keys = *presses;
+  }
+  const Time at = at_seconds > 0 ? static_cast<Time>(at_seconds * 1e12) : 0;
+  bool live = at == 0;
   opt.time_limit = platform::kNever;
   host::Speakers speakers;
   host::SteadySound sound(OutputRate());
+  host::FrameTraceWriter trace;
   std::vector<float> pcm;
   FramePoster poster;
   const double wall0 = emscripten_get_now();
   double slept_ms = 0, stats_at = wall0;
+  double live_wall = wall0;  // when the run went live
+  Time origin = 0;           // the virtual time of the first sound frame sent
   Time paced = -kPaceStep;
+  player::Player* player = nullptr;
 
   auto flush = [&] {
     if (!pcm.empty()) PostSound(pcm.data(), pcm.size() / 2, sound.device_rate());
@@ -144,13 +200,38 @@ int RunLive(const char* card) {
   };
   auto heard = [&]() -> Time {
     double s = HeardSeconds();
-    if (s < 0) s = (emscripten_get_now() - wall0) / 1000;
-    return static_cast<Time>(s * 1e12);
+    if (s < 0) s = (emscripten_get_now() - live_wall) / 1000;
+    return origin + static_cast<Time>(s * 1e12);
   };
 
+  opt.program = [&](platform::Machine& m, const platform::EntryRegs& entry) {
+    show::Quavel q(m, entry);
+    player = &q.player;
+    q.Run();
+  };
   opt.on_start = [&](platform::Machine& m) {
     m.vga().SetFrameListener([&](const platform::Frame& f) {
-      poster.Post(f, false, static_cast<double>(f.time) / 1e12);
+      const bool inside = InsideWanted();
+      std::string line;
+      // Until the moment every line is written, so that its list of opened files is right.
+      if (!live || inside) line = trace.Line(f, m);
+      if (!live) {
+        if (f.time < at) return;
+        live = true;
+        results.moment = line;
+        PostMoment(line);
+        // The sound starts here: what was made before the moment is not sent.
+        sound.Add(speakers.Take(m));
+        sound.RenderTo(f.time - host::SteadySound::kLag, pcm);
+        pcm.clear();
+        origin = sound.TimeOf(sound.rendered());
+        live_wall = emscripten_get_now();
+        poster.Post(f, true, -1);
+      } else {
+        poster.Post(f, false, static_cast<double>(f.time) / 1e12);
+      }
+      if (inside) PostInside(InsideJson(m, line, player));
+      if (PauseState() == Pause::kStep) Stepped();
     });
   };
   opt.pacer = [&](platform::Machine& m, Time now) {
@@ -158,18 +239,48 @@ int RunLive(const char* card) {
     paced = now;
     sound.Add(speakers.Take(m));
     sound.RenderTo(now - host::SteadySound::kLag, pcm);
+    if (!live) {
+      pcm.clear();
+      while (TakeKey()) {
+      }
+      if (QuitRequested()) m.RequestQuit();
+      return;
+    }
     if (pcm.size() / 2 >= kSoundBlock) flush();
     for (;;) {
-      while (auto k = TakeKey()) m.keyboard().Key(k->key, k->pressed, m.Now());
+      while (auto k = TakeKey()) {
+        m.keyboard().Key(k->key, k->pressed, m.Now());
+        if (k->pressed) {
+          typed.push_back({k->key, m.Now()});
+        } else {
+          for (auto it = typed.rbegin(); it != typed.rend(); ++it)
+            if (it->key == k->key && it->released < 0) {
+              it->released = m.Now();
+              break;
+            }
+        }
+      }
       if (QuitRequested()) {
         m.RequestQuit();
         return;
       }
-      Time lead = std::min(kMaxLead, kLead + Underruns() * kLeadStep);
-      Time ahead = now - heard();
-      if (ahead <= lead) break;
+      const Pause pause = PauseState();
+      const Time h = heard();
+      watched = std::min(now, h);
+      // Paused, the machine waits for a step; a step runs to the next retrace at full speed.
+      if (pause == Pause::kRunning) {
+        Time lead = std::min(kMaxLead, kLead + Underruns() * kLeadStep);
+        Time ahead = now - h;
+        if (ahead <= lead) break;
+      } else if (pause == Pause::kStep) {
+        break;
+      }
       flush();
-      double ms = std::clamp(static_cast<double>(ahead - lead + kBurst) / 1e9, 1.0, 40.0);
+      double ms = 40;
+      if (pause == Pause::kRunning) {
+        Time lead = std::min(kMaxLead, kLead + Underruns() * kLeadStep);
+        ms = std::clamp(static_cast<double>(now - h - lead + kBurst) / 1e9, 1.0, 40.0);
+      }
       double t0 = emscripten_get_now();
       emscripten_sleep(static_cast<unsigned>(ms));
       slept_ms += emscripten_get_now() - t0;
@@ -180,9 +291,11 @@ int RunLive(const char* card) {
     }
   };
   opt.on_end = [&](platform::Machine& m) {
+    player = nullptr;
     sound.Add(speakers.Take(m));
     sound.RenderTo(m.Now(), pcm);
-    flush();
+    if (live) flush();
+    pcm.clear();
     m.vga().SetFrameListener(nullptr);
     poster.Post(m.vga().ScanOut(), true, -1);
     double t = emscripten_get_now();
@@ -199,8 +312,18 @@ EMSCRIPTEN_KEEPALIVE int quavel_scripted(const char* keys, double seconds, const
   return quavel::web::RunScripted(keys, seconds, card);
 }
 
-EMSCRIPTEN_KEEPALIVE int quavel_live(const char* card) {
-  return quavel::web::RunLive(card);
+EMSCRIPTEN_KEEPALIVE int quavel_live(const char* card, const char* keys, double at) {
+  return quavel::web::RunLive(card, keys, at);
+}
+
+// The key script of a live run so far (its own keys and those typed), and the virtual time
+// the listener has heard, for a link to the moment: "SECONDS\nSCRIPT".
+EMSCRIPTEN_KEEPALIVE const char* quavel_link() {
+  static std::string link;
+  char t[32];
+  std::snprintf(t, sizeof t, "%.3f\n", static_cast<double>(quavel::web::watched) / 1e12);
+  link = t + quavel::web::LinkKeys();
+  return link.c_str();
 }
 
 // What the last run left: 0 the reason it could not start, 1 what DOS printed, 2 the text

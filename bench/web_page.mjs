@@ -1,6 +1,7 @@
 #!/usr/bin/env node
 // The web page's figures in headless Chromium, on the folder ./run web --build-only prints:
-//   - the bytes it transfers (what the server sent, gzip where the browser takes it),
+//   - the bytes it transfers before its first frame (what the server sent, Brotli or gzip where
+//     the browser takes it), and over a whole show (the songs come when the program opens them),
 //   - the time from navigation to the first frame on the canvas (live after a click at once,
 //     and scripted),
 //   - over a show played live with the README's key script at its real moments: the worker's
@@ -16,6 +17,17 @@ const seconds = args.includes('--seconds') ? Number(args[args.indexOf('--seconds
 const SCRIPT = [[1, 'Enter'], [6, 'Digit5'], [90, 'F2'], [110, 'Escape'], [190, 'Escape']];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// In the page: what it and its worker fetched (up to the first frame, or all), on the page's clock.
+function totals(all = false) {
+  const shift = window.quavelWorkerTimeOrigin - performance.timeOrigin;
+  const own = performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'));
+  const entries = own.concat(window.quavelWorkerResources.map((e) => ({ ...e, responseEnd: e.responseEnd + shift })))
+    .filter((e) => all || e.responseEnd <= window.quavelFirstFrame);
+  const sum = (k) => entries.reduce((n, e) => n + (e[k] || 0), 0);
+  return { files: entries.length, transfer: sum('transferSize'), encoded: sum('encodedBodySize'),
+           decoded: sum('decodedBodySize'), firstFrameMs: window.quavelStats.firstFrameMs };
+}
+
 const server = await serve();
 const browser = await launch();
 try {
@@ -23,22 +35,15 @@ try {
   let { page } = await openPage(browser);
   await page.goto(`${server.url}index.html`, { waitUntil: 'load' });
   await page.click('#start');
-  await page.waitForFunction('window.quavelWorkerResources && window.quavelStats.framesShown > 0',
-                             { polling: 'raf' });
-  const live = await page.evaluate(() => {
-    const own = performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'));
-    const all = own.concat(window.quavelWorkerResources);
-    const sum = (k) => all.reduce((n, e) => n + (e[k] || 0), 0);
-    return { files: all.length, transfer: sum('transferSize'), encoded: sum('encodedBodySize'),
-             decoded: sum('decodedBodySize'), firstFrameMs: window.quavelStats.firstFrameMs };
-  });
+  await page.waitForFunction('window.quavelWorkerResources && window.quavelFirstFrame', { polling: 'raf' });
+  const live = await page.evaluate(totals);
   await page.close();
   ({ page } = await openPage(browser));
   await page.goto(`${server.url}index.html?keys=${encodeURIComponent('1s Enter')}&seconds=3`);
   await page.waitForFunction('window.quavelStats.framesShown > 0', { polling: 'raf' });
   const scriptedFirst = await page.evaluate(() => window.quavelStats.firstFrameMs);
   await page.close();
-  console.log(`transfer: ${live.files} files, ${(live.transfer / 1e6).toFixed(3)} MB over the wire ` +
+  console.log(`before the first frame: ${live.files} files, ${(live.transfer / 1e6).toFixed(3)} MB over the wire ` +
               `(${(live.encoded / 1e6).toFixed(3)} MB of bodies as sent, ${(live.decoded / 1e6).toFixed(3)} MB unpacked)`);
   console.log(`first frame: ${live.firstFrameMs.toFixed(0)} ms after navigation (live, clicked at load), ` +
               `${scriptedFirst.toFixed(0)} ms (scripted)`);
@@ -58,6 +63,9 @@ try {
   else await page.waitForFunction('window.quavelDone === true', { timeout: 400000, polling: 1000 });
   await sleep(500);
   const s = await page.evaluate(() => ({ ...window.quavelStats, code: window.quavelExitCode }));
+  const whole = await page.evaluate(totals, true);
+  console.log(`whole show: ${whole.files} files, ${(whole.transfer / 1e6).toFixed(3)} MB over the wire ` +
+              `(${(whole.decoded / 1e6).toFixed(3)} MB unpacked)`);
   const perSecond = s.busyMs / s.virtualSeconds;
   console.log(`show: ${s.virtualSeconds.toFixed(1)} s${seconds ? '' : `, exit code ${s.code}`}; ` +
               `worker busy ${s.busyMs.toFixed(0)} ms = ${perSecond.toFixed(1)} ms per second of show ` +

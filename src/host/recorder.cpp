@@ -142,6 +142,7 @@ struct Recorder::State {
       else
         error = why;
     }
+    if (o.on_frame) o.on_frame(f);
     if (trace) {
       std::string line = trace_lines.Line(f, *m);
       line.push_back('\n');

@@ -2,6 +2,7 @@
 // Recording a headless run: frames as PNG files, the sound as a WAV file, both together as a
 // video file (through ffmpeg), and a trace of one line per frame.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -23,6 +24,8 @@ struct RecordOptions {
   std::string frame_trace;    // one line per retrace ("" for none; host_core/frame_trace.h)
   bool progress = false;      // a progress line on standard error when it is a terminal
   bool pcm_digest = false;    // keep a digest of the sound the devices put out
+  // Called for every frame after the recorder's own outputs (a tool's extra record).
+  std::function<void(const platform::Frame&)> on_frame;
 };
 
 // Every frame goes into the video at the tube's 4:3, 640x480 pixels.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 #include "host/paths.h"
@@ -12,6 +13,7 @@
 #include "host/recorder.h"
 #include "host/trace_text.h"
 #include "host_core/headless.h"
+#include "show/quavel.h"
 
 namespace {
 
@@ -39,6 +41,7 @@ struct CommandLine {
   bool trace = false, screen = false;
   std::vector<uint64_t> png_at;
   std::string trace_filter;
+  std::string voices;
   quavel::host::RecordOptions rec;
 };
 
@@ -68,6 +71,9 @@ void AddOptions(CLI::App& app, CommandLine& c) {
   app.add_option("--trace-filter", c.trace_filter,
                  "Print only these: ports in hex (3c8,3c9) or dos, bios, xms, irq, int, ports");
   app.add_flag("--screen", c.screen, "Print the text screen at the end");
+  app.add_option("--voices", c.voices,
+                 "Write the player's four voice records at every retrace to this file: "
+                 "'retrace N' then, for each voice, sample, period, volume and position");
   app.footer(kFrameTraceHelp);
 }
 
@@ -143,6 +149,30 @@ int main(int argc, char** argv) {
   opt.keys = *keys;
   opt.trace = c.trace;
   opt.time_limit = static_cast<quavel::platform::Time>(c.seconds * 1e12);
+  // The player's voice records at each retrace, read through the running program's player.
+  quavel::player::Player* player = nullptr;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> voices(nullptr, &std::fclose);
+  if (!c.voices.empty()) {
+    voices.reset(std::fopen(c.voices.c_str(), "w"));
+    if (!voices) {
+      std::fprintf(stderr, "quavel-record: cannot write %s\n", c.voices.c_str());
+      return 2;
+    }
+    opt.program = [&player](quavel::platform::Machine& m, const quavel::platform::EntryRegs& e) {
+      quavel::show::Quavel q(m, e);
+      player = &q.player;
+      q.Run();
+    };
+    rec.on_frame = [&player, &voices](const quavel::platform::Frame& f) {
+      std::fprintf(voices.get(), "retrace %llu", static_cast<unsigned long long>(f.retrace));
+      for (int n = 1; n <= 4 && player; ++n) {
+        const quavel::player::Voice v = player->voice(n);
+        std::fprintf(voices.get(), " voice %d sample %u period %u volume %u offset %u", n, v.sample,
+                     v.period, v.volume, v.offset);
+      }
+      std::fputc('\n', voices.get());
+    };
+  }
   quavel::host::Recorder recorder(rec);
   std::string error;
   bool attached = true;

@@ -321,12 +321,66 @@ void CheckPortamentos(const std::string& f, const std::vector<PlayedRow>& rows, 
   }
 }
 
+// The pitch a tone voice sounds on a row, or -1 when it sounds no tone.
+int TonePitch(const PlayedRow& r, int v, const std::array<Voicing, 32>& vs) {
+  const auto& s = r.voices[v];
+  if (!Audible(s) || s.sample > 31 || vs[s.sample].kind != Voicing::kTone) return -1;
+  return Pitch(vs[s.sample], s.period);
+}
+
+// Why a meant clash is not what its mark says, or "": an appoggiatura resolves by a step (a
+// semitone or a tone) to a note of the chord then sounding; a passing note is reached by a
+// step and left by a step on the same way.
+std::string MeantFault(const MeantClash& mc, const std::vector<PlayedRow>& rows, size_t at, int v,
+                       int pitch, const std::array<Voicing, 32>& vs, const ModInfo& info) {
+  int next = -1, prev = -1;
+  size_t next_row = at;
+  for (size_t j = at + 1; j < rows.size(); ++j) {
+    int p = TonePitch(rows[j], v, vs);
+    if (p < 0) break;
+    if (p != pitch) {
+      next = p;
+      next_row = j;
+      break;
+    }
+  }
+  for (size_t j = at; j-- > 0;) {
+    int p = TonePitch(rows[j], v, vs);
+    if (p < 0) break;
+    if (p != pitch) {
+      prev = p;
+      break;
+    }
+  }
+  auto step = [](int a, int b) {
+    return a >= 0 && b >= 0 && std::abs(a - b) >= 1 && std::abs(a - b) <= 2;
+  };
+  if (mc.kind == "appoggiatura") {
+    if (!step(pitch, next)) {
+      return "is marked an appoggiatura but does not move on by a step" +
+             (next >= 0 ? " (it goes to " + PitchName(next) + ")" : std::string(" (it stops)"));
+    }
+    auto chord = ChordNotes(rows[next_row], info.patterns[rows[next_row].pattern], vs);
+    if (!HasClass(chord, next)) {
+      return "is marked an appoggiatura but resolves to " + PitchName(next) +
+             ", not a note of the chord";
+    }
+    return "";
+  }
+  if (!step(prev, pitch) || !step(pitch, next) || (pitch - prev > 0) != (next - pitch > 0)) {
+    return "is marked a passing note but is not reached and left by steps the same way";
+  }
+  return "";
+}
+
 void CheckClashes(const std::string& f, const std::vector<PlayedRow>& rows, size_t count,
                   const std::vector<int>& beat, const Song& song, const ModInfo& info,
                   WritingReading& out, std::vector<std::string>& fails) {
   auto vs = Voicings(song);
   std::vector<std::string> found;
   std::vector<std::string> seen;
+  std::vector<const MeantClash*> used;
+  std::vector<std::string> bad_marks;
   for (size_t i = 0; i < count; ++i) {
     const PlayedRow& r = rows[i];
     const Metre& m = song.marks.MetreOf(r.pattern);
@@ -360,11 +414,14 @@ void CheckClashes(const std::string& f, const std::vector<PlayedRow>& rows, size
         std::string place = Place(r.pattern, r.row, v + 1);
         if (std::find(seen.begin(), seen.end(), place) != seen.end()) break;
         seen.push_back(place);
-        bool meant = false;
+        const MeantClash* meant = nullptr;
         for (const auto& mc : song.marks.meant_clashes)
-          meant = meant || (mc.pattern == r.pattern && mc.row == r.row && mc.voice == v + 1);
+          if (mc.pattern == r.pattern && mc.row == r.row && mc.voice == v + 1) meant = &mc;
         if (meant) {
           ++out.meant_clashes;
+          used.push_back(meant);
+          std::string why = MeantFault(*meant, rows, i, v, pitch, vs, info);
+          if (!why.empty()) bad_marks.push_back(place + " " + why);
           break;
         }
         ++out.clashes;
@@ -386,6 +443,19 @@ void CheckClashes(const std::string& f, const std::vector<PlayedRow>& rows, size
                     "(a meant one is marked 'clash P R V passing|appoggiatura'): ";
     for (size_t i = 0; i < found.size() && i < kListed; ++i) s += (i ? "; " : "") + found[i];
     if (found.size() > kListed) s += "; ...";
+    fails.push_back(s);
+  }
+  for (const auto& mc : song.marks.meant_clashes) {
+    if (std::find(used.begin(), used.end(), &mc) == used.end()) {
+      bad_marks.push_back("the mark on line " + std::to_string(mc.line) + " (" +
+                          Place(mc.pattern, mc.row, mc.voice) + ") names no clash");
+    }
+  }
+  if (!bad_marks.empty()) {
+    std::string s = f + " clash: marks that do not hold: ";
+    for (size_t i = 0; i < bad_marks.size() && i < kListed; ++i)
+      s += (i ? "; " : "") + bad_marks[i];
+    if (bad_marks.size() > kListed) s += "; ...";
     fails.push_back(s);
   }
 }

@@ -191,14 +191,17 @@ TEST(WritingCheck, SectionsLeaningToASide) {
 }
 
 // A C major chord sample (C3 E3 G3) on voice 4 from row 0; voice 3 plays `note` from `row`
-// for `rows` rows, then the chord's G (G-2 on the tone, G4).
+// for `rows` rows, then `then` (the chord's G: G-2 on the tone, G4); `before`, if given, on
+// the beat before `row`.
 std::string ClashSong(const std::string& note, int row, int rows, const std::string& marks = "",
-                      const std::string& metre = "") {
+                      const std::string& metre = "", const std::string& then = "G-2",
+                      const std::string& before = "") {
   std::string t = std::string(kSamples) + metre + marks + Pat(0);
   std::string v3 = row == 0 ? note + " 01 ..." : "--- .. ...";
   t += Row(0, "C-2 03 ...", "--- .. ...", v3, "C-2 02 ...");
+  if (!before.empty()) t += Row(row - 4, "--- .. ...", "--- .. ...", before + " 01 ...");
   if (row) t += Row(row, "--- .. ...", "--- .. ...", note + " 01 ...");
-  return t + Row(row + rows, "--- .. ...", "--- .. ...", "G-2 01 ...") + "order 00\n";
+  return t + Row(row + rows, "--- .. ...", "--- .. ...", then + " 01 ...") + "order 00\n";
 }
 
 TEST(WritingCheck, ClashesOnAStrongBeat) {
@@ -228,8 +231,30 @@ TEST(WritingCheck, ClashesOnAStrongBeat) {
                       "from E3 of voice 4's \"chord\""),
             std::string::npos)
       << Failure(r, "clash");
-  auto meant = Check(ClashSong("C#2", 0, 4, "clash 00 00 3 passing\n"));
-  EXPECT_EQ(meant.reading.meant_clashes, 1);
+  // A meant clash is what its mark says: an appoggiatura steps to a chord note, a passing
+  // note is reached and left by steps the same way; a mark with no clash under it is stale.
+  struct Mark {
+    const char* what;
+    std::string text;
+    bool holds;
+  };
+  const std::string app = "clash 00 00 3 appoggiatura\n", pass = "clash 00 32 3 passing\n";
+  const Mark marks[] = {
+      {"C#4 resolving to C4", ClashSong("C#2", 0, 4, app, "", "C-2"), true},
+      {"C#4 leaping to G4", ClashSong("C#2", 0, 4, app), false},
+      {"C#4 stepping to D#4, not a chord note", ClashSong("C#2", 0, 4, app, "", "D#2"), false},
+      {"F4 from F#4 to E4", ClashSong("F-2", 32, 4, pass, "", "E-2", "F#2"), true},
+      {"F4 from F#4 back to F#4", ClashSong("F-2", 32, 4, pass, "", "F#2", "F#2"), false},
+      {"a mark where no clash is", ClashSong("D-2", 0, 8, app), false},
+  };
+  for (const auto& m : marks) {
+    auto checked = Check(m.text);
+    std::string f;
+    for (const auto& l : checked.fails)
+      if (l.find("clash: marks that do not hold") != std::string::npos) f = l;
+    EXPECT_EQ(f.empty(), m.holds) << m.what << ": " << f;
+    EXPECT_EQ(checked.reading.clashes, 0) << m.what;
+  }
 }
 
 TEST(WritingCheck, TonePortamentoWithNothingToGlideTo) {

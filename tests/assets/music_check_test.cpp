@@ -152,13 +152,14 @@ TEST_F(MusicCheck, FailsOnEachBrokenRule) {
       {"quavel.013", [](auto& b) { b[950] = 1; }, "quavel.013: must loop"},
       {"quavel.012",
        [](auto& b) {
-         // Forty more patterns (the order list names pattern 48 after the song's end).
+         // Patterns up to the last number a module holds (the order list names pattern 63
+         // after the song's end): more than 40 KB on top of the song.
          ModInfo info;
          std::string err;
          ASSERT_TRUE(ReadMod(b, info, err));
-         b[952 + 127] = 48;
+         b[952 + 127] = 63;
          b.insert(b.begin() + static_cast<long>(CellAt(info.pattern_count, 0, 0)),
-                  (49 - info.pattern_count) * 1024, 0);
+                  (64 - info.pattern_count) * 1024, 0);
        },
        "bytes, not under 200 KB"},
       {"quavel.009",

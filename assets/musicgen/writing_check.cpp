@@ -258,9 +258,10 @@ void CheckVerbatim(const std::string& f, const std::vector<PlayedRow>& rows,
 // Bars walked in ticks from each position's start: a bar is the metre's beats of
 // rows_per_beat * 6 ticks, so speed 3 at eight rows a beat and swing pairs keep it, and a
 // tempo change (a ritardando) does not touch it. The bar lines fall where the rows' speeds
-// add up to a bar; a pattern delay lengthens the bar it falls in, and a speed change that
-// puts no row on the bar line makes the bar before it odd. Each row that starts a beat gets
-// its beat's number in the bar, the others -1.
+// add up to a bar; a pattern delay lengthens the bar it falls in (unless a break ends that
+// bar early by as much: the ear hears the ticks, not the rows), and a speed change that puts
+// no row on the bar line makes the bar before it odd. Each row that starts a beat, counted in
+// the ticks heard, gets its beat's number in the bar, the others -1.
 void CheckBars(const std::string& f, const std::vector<PlayedRow>& rows,
                const std::vector<Instance>& inst, const SongMarks& marks, std::vector<int>& beat,
                WritingReading& out, std::vector<std::string>& fails) {
@@ -272,7 +273,7 @@ void CheckBars(const std::string& f, const std::vector<PlayedRow>& rows,
     int nominal = 0, actual = 0;  // of the bar so far: the rows' speeds, and their ticks
     size_t start_row = in.first;
     auto close = [&] {
-      if (nominal == bar && actual == bar) return;
+      if (actual == bar) return;
       ++out.odd_bars;
       const PlayedRow& r = rows[start_row];
       odd.push_back(Place(r.pattern, r.row) + " (position " + std::to_string(r.order) +
@@ -284,7 +285,7 @@ void CheckBars(const std::string& f, const std::vector<PlayedRow>& rows,
         nominal = actual = 0;
         start_row = i;
       }
-      if (nominal % bt == 0) beat[i] = nominal / bt;
+      if (actual % bt == 0) beat[i] = actual / bt;
       nominal += rows[i].speed;
       actual += rows[i].ticks;
     }

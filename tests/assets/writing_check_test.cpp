@@ -289,6 +289,11 @@ TEST(WritingCheck, BarsOfTheMetre) {
       {"64 rows of 3/4", "metre 3/4\n", "...", "", true},
       {"6/8 at two rows an eighth", "metre 6/8\n", "...", Row(47, "--- .. D00"), false},
       {"a pattern delay of two rows", "", "...", Row(20, "--- .. EE2"), true},
+      // Rows 48 to 61 and two rows held: the last bar is whole to the ear.
+      {"a pattern delay made up by a break", "", "...",
+       Row(56, "--- .. EE2") + Row(61, "--- .. D00"), false},
+      {"a pattern delay and a break a row too early", "", "...",
+       Row(56, "--- .. EE2") + Row(60, "--- .. D00"), true},
       {"speed 3 at eight rows a beat", "metre 4/4 rows=8\n", "F03", "", false},
       {"a speed change off the bar line", "", "...", Row(8, "--- .. F07"), true},
       {"a tempo change", "", "...", Row(16, "--- .. F50"), false},

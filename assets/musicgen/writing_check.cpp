@@ -212,17 +212,28 @@ void CheckVerbatim(const std::string& f, const std::vector<PlayedRow>& rows,
   for (size_t i = 0; i < inst.size(); ++i) {
     const Pattern& p = info.patterns[rows[inst[i].first].pattern];
     int copy_of = -1;
+    bool near = false;
     for (size_t j = 0; j < i && copy_of < 0; ++j) {
       const Pattern& q = info.patterns[rows[inst[j].first].pattern];
-      bool same = true;
-      for (int r = 0; r < 64 && same; ++r) {
+      bool covered = true;
+      int cells = 0, differ = 0;  // cells either position fills, and those that differ
+      for (int r = 0; r < 64 && covered; ++r) {
         if (!played[i][r]) continue;
-        if (!played[j][r]) same = false;
-        for (int v = 0; v < 4 && same; ++v) same = SameCell(p.rows[r][v], q.rows[r][v]);
+        covered = played[j][r];
+        for (int v = 0; v < 4; ++v) {
+          const Cell &a = p.rows[r][v], &b = q.rows[r][v];
+          bool empty = !a.period && !a.sample && !a.effect && !a.param && !b.period && !b.sample &&
+                       !b.effect && !b.param;
+          cells += !empty;
+          differ += !SameCell(a, b);
+        }
       }
-      if (same) copy_of = static_cast<int>(j);
+      if (!covered) continue;
+      if (differ == 0) copy_of = static_cast<int>(j);
+      if (cells && differ * 10 <= cells) near = true;
     }
     double secs = static_cast<double>(inst[i].stop - inst[i].start) / rate;
+    if (near || copy_of >= 0) out.near_verbatim_seconds += secs;
     if (copy_of >= 0) {
       ++count;
       out.verbatim_seconds += secs;
@@ -244,6 +255,7 @@ void CheckVerbatim(const std::string& f, const std::vector<PlayedRow>& rows,
     }
   }
   out.verbatim_share = pass_seconds > 0 ? out.verbatim_seconds / pass_seconds : 0;
+  out.near_verbatim_share = pass_seconds > 0 ? out.near_verbatim_seconds / pass_seconds : 0;
   if (out.verbatim_share > kMaxVerbatimShare + 1e-9) {
     fails.push_back(f +
                     Fmt(" verbatim: %.0f positions replay earlier ones cell for cell, %.1f%% ",
@@ -665,8 +677,9 @@ WritingReading CheckWriting(const std::string& f, const WritingInput& in,
 
 std::string WritingLine(const std::string& f, const WritingReading& r) {
   return f +
-         Fmt(" writing: verbatim %.1f%% (%.1f s, longest run %.1f s), ", 100 * r.verbatim_share,
-             r.verbatim_seconds, r.longest_run_seconds) +
+         Fmt(" writing: verbatim %.1f%% (%.1f s, longest run %.1f s; within a tenth of the cells ",
+             100 * r.verbatim_share, r.verbatim_seconds, r.longest_run_seconds) +
+         Fmt("%.1f%%), ", 100 * r.near_verbatim_share) +
          (r.ends ? Fmt("last 0.5 s %+.1f dB, ", r.ending_db) : std::string("loops, ")) +
          Fmt("%.0f%% of windows leaning over 6 dB (worst %+.1f), ", 100 * r.leaning_share,
              r.worst_lean_db) +

@@ -72,6 +72,9 @@ class ScoreTap {
 struct WritingReading {
   double pass_seconds = 0;
   double verbatim_seconds = 0, verbatim_share = 0;
+  // A figure, not a rule: positions that differ from an earlier one in at most a tenth of the
+  // cells either fills (the verbatim ones among them).
+  double near_verbatim_seconds = 0, near_verbatim_share = 0;
   double longest_run_seconds = 0;
   std::string longest_run;  // "positions 8-12", or ""
   bool ends = false;

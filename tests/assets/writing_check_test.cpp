@@ -125,6 +125,22 @@ TEST(WritingCheck, VerbatimShareOfTheFirstPass) {
   auto looped = Check(loop);
   EXPECT_EQ(Failure(looped, "verbatim"), "");
   EXPECT_EQ(looped.reading.verbatim_share, 0);
+  // One cell of sixteen changed is no longer verbatim, but the figure of near copies shows it
+  // (a tenth of the cells at most: one of eight would not be near).
+  auto near = [](int cells) {
+    std::string t = std::string(kSamples);
+    for (int p = 0; p < 2; ++p) {
+      t += Pat(p);
+      for (int r = 0; r < cells; ++r)
+        t += Row(r, r == 0 && p == 1 ? "D-2 01 ..." : "C-2 01 ...",
+                 r == cells - 1 ? "--- .. D00" : "--- .. ...");
+    }
+    return Check(t + "order 00 01\n").reading;
+  };
+  auto sixteen = near(16), eight = near(8);
+  EXPECT_EQ(sixteen.verbatim_share, 0);
+  EXPECT_NEAR(sixteen.near_verbatim_share, 0.5, 0.02);  // the lead-in ticks count in the pass
+  EXPECT_EQ(eight.near_verbatim_share, 0);
 }
 
 // A tone on voices 1 and 2 for two patterns, the last 8 rows (0.96 s) at volumes v1 and v2.

@@ -137,5 +137,38 @@ TEST(WindowProgram, WithoutAnAudioDeviceTheShowPlaysSilentlyAndSaysSoOnce) {
   }
 }
 
+// --sound-lead is how far the machine runs ahead of the sound the device has taken: the run's
+// summary (--verbose) reports the most it was ahead, which is the lead and at most a step of
+// the machine and a buffer of the device over it. Out of its range it is a usage error.
+TEST(WindowProgram, SoundLeadIsHowFarTheMachineRunsAheadOfTheSpeakers) {
+  if (!quavel::testing::VirtualDisplay::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+  quavel::testing::VirtualDisplay display;
+  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+  quavel::testing::TempDir dir;
+  // SDL's disk driver takes the sound at a real device's pace and writes it to a file.
+  const std::vector<std::string> disk = {"DISPLAY=" + display.name(), "SDL_AUDIODRIVER=disk",
+                                         "SDL_DISKAUDIOFILE=" + (dir.path() / "sound").string()};
+  for (double lead_ms : {0.0, 100.0, 500.0}) {
+    SCOPED_TRACE(::testing::Message() << "--sound-lead " << lead_ms);
+    std::vector<std::string> args = {"--seconds", "3", "--scale", "1", "--verbose"};
+    if (lead_ms > 0) args.insert(args.end(), {"--sound-lead", std::to_string(lead_ms)});
+    Ran ran = RunQuavel(args, {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"}, disk, 60);
+    ASSERT_EQ(ran.code, 0) << Joined(ran.err_lines);
+    double most = -1;
+    for (const auto& l : ran.err_lines) {
+      const size_t at = l.find(" ms at most");
+      if (at != std::string::npos) most = std::stod(l.substr(l.rfind(' ', at - 1) + 1));
+    }
+    const double want = lead_ms > 0 ? lead_ms : 60;  // the default
+    EXPECT_GE(most, want) << Joined(ran.err_lines);
+    EXPECT_LE(most, want + 30) << Joined(ran.err_lines);
+  }
+  for (const char* out_of_range : {"5", "1500"}) {
+    Ran ran = RunQuavel({"--sound-lead", out_of_range}, {}, {"DISPLAY=" + display.name()}, 20);
+    EXPECT_NE(ran.code, 0) << out_of_range;
+    EXPECT_NE(ran.code, -1) << out_of_range << ": it ends at once";
+  }
+}
+
 }  // namespace
 }  // namespace quavel::host

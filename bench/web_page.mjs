@@ -30,15 +30,22 @@ function totals(all = false) {
 
 const server = await serve();
 const browser = await launch();
+// The page's own fetches, not its service worker's answers from the cache (the worker keeps a
+// copy of every file after the first visit's first frame: a one-time download of its own).
+const freshPage = async () => {
+  const p = await openPage(browser);
+  await p.page.setBypassServiceWorker(true);
+  return p;
+};
 try {
   // 1. Transfer and first frame, live.
-  let { page } = await openPage(browser);
+  let { page } = await freshPage();
   await page.goto(`${server.url}index.html`, { waitUntil: 'load' });
   await page.click('#start');
   await page.waitForFunction('window.quavelWorkerResources && window.quavelFirstFrame', { polling: 'raf' });
   const live = await page.evaluate(totals);
   await page.close();
-  ({ page } = await openPage(browser));
+  ({ page } = await freshPage());
   await page.goto(`${server.url}index.html?keys=${encodeURIComponent('1s Enter')}&seconds=3`);
   await page.waitForFunction('window.quavelStats.framesShown > 0', { polling: 'raf' });
   const scriptedFirst = await page.evaluate(() => window.quavelStats.firstFrameMs);
@@ -49,7 +56,7 @@ try {
               `${scriptedFirst.toFixed(0)} ms (scripted)`);
 
   // 2. A show played live, keys at their moments on the wall clock.
-  ({ page } = await openPage(browser));
+  ({ page } = await freshPage());
   await page.goto(`${server.url}index.html`, { waitUntil: 'load' });
   await page.click('#start');
   const t0 = Date.now();

@@ -1,31 +1,4 @@
 #pragma once
-// A module file as quavel-play takes it: from any path the user names (links followed; the
-// data-folder rule is the show's, not the player's), read by the host and handed to the
-// program's DOS as a file served from memory, after a check that says in one line why the
-// player would not play it.
-#include <cstdint>
-#include <filesystem>
-#include <string>
-#include <vector>
-
-namespace quavel::host {
-
-// The name under which the module reaches the program.
-inline constexpr const char* kServedModuleName = "MODULE.MOD";
-
-struct ModuleFile {
-  std::vector<uint8_t> bytes;
-  std::string error;  // "PATH: why", empty when the module can be played
-};
-
-// Reads the file and checks it (WhyNotPlayable).
-ModuleFile ReadModuleFile(const std::filesystem::path& path);
-
-// Why the player would not play these bytes, in a few words, or "" when it plays them: too
-// short for a module, a layout it does not play (more voices, more than 64 patterns, or no
-// tag and not a 15-sample module either), patterns or a sample's data past the end of the
-// file. A sample cut short by the file's end plays with zeros in place of what is missing,
-// as the loader fills it.
-std::string WhyNotPlayable(const std::vector<uint8_t>& bytes);
-
-}  // namespace quavel::host
+// The module file's reading and check live with the front ends' common part, where the page's
+// module mode finds them too (host_core/module_file.h).
+#include "host_core/module_file.h"

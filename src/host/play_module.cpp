@@ -8,16 +8,10 @@
 #include "host/audio_pcm.h"
 #include "host/audio_sdl.h"
 #include "host/audio_wav.h"
-#include "host/module_file.h"
 #include "host_core/headless.h"
-#include "host_core/sound_program.h"
-#include "host_core/speakers.h"
-#include "platform/dos.h"
-#include "platform/sound_card.h"
-#include "player/player.h"
+#include "host_core/module_file.h"
+#include "host_core/module_play.h"
 #include "sound/output.h"
-#include "sys/files.h"
-#include "sys/program.h"
 
 namespace quavel::host {
 
@@ -28,142 +22,49 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// Every frame the output step stores for the card, as it is stored (the card devices'
-// --frames record; the DAC devices' frames are their latch writes). The card reports each
-// store into the memory its DMA reads.
-class FrameRecorder {
+// Where the device's stream goes: a raw file of the frames exactly as the output step
+// delivered them, a WAV file, the speakers (any of them, or none for a benchmark).
+class PlayOutputs : public ModuleSink {
  public:
-  explicit FrameRecorder(std::FILE* f) : f_(f) {}
-  void Attach(platform::SoundCard& card) {
-    card.SetStoreTap(
-        [this](const uint8_t* frames, uint32_t bytes, size_t n, const platform::BatchTimes&) {
-          if (f_) std::fwrite(frames, bytes, n, f_);
-          count_ += n;
-        });
+  // Opens every output the options name; the error for the first that cannot be opened.
+  std::string Open(const PlayOptions& o) {
+    o_ = &o;
+    if (!o.frames.empty()) {
+      raw_.reset(std::fopen(o.frames.c_str(), "wb"));
+      if (!raw_) return o.frames + ": cannot write";
+    }
+    if (!o.wav.empty()) wav_ = std::make_unique<WavOut>(o.wav, o.wav_rate);
+    if (o.speakers && !audio_.Open()) return audio_.error();
+    return {};
   }
-  uint64_t count() const { return count_; }
+  void Frames(const uint8_t* bytes, size_t size) override {
+    if (raw_) std::fwrite(bytes, 1, size, raw_.get());
+  }
+  void Stream(const std::vector<platform::PcmChunk>& chunks) override {
+    if (wav_ && !wav_->Write(chunks) && error_.empty()) error_ = wav_->error();
+    if (o_->speakers) audio_.Push(chunks);
+  }
+  // The speakers keep about 0.12 s queued.
+  void BeforeStep(platform::Machine&, player::Player&) override {
+    if (o_->speakers)
+      while (audio_.Queued() > 0.12 && !Stopped())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // Closes the files and plays out what the speakers hold; the first error of any output.
+  std::string Close() {
+    if (wav_ && !wav_->Close() && error_.empty()) error_ = wav_->error();
+    if (o_->speakers) audio_.Drain(Stopped() ? 0.0 : 1.0);
+    return error_;
+  }
+  bool Stopped() const { return o_->stop && o_->stop->load(); }
 
  private:
-  std::FILE* f_;
-  uint64_t count_ = 0;
+  const PlayOptions* o_ = nullptr;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> raw_{nullptr, &std::fclose};
+  std::unique_ptr<WavOut> wav_;
+  SdlAudio audio_;
+  std::string error_;
 };
-
-// Where the device's stream goes: a raw file of the frames, a WAV file, the speakers (any of
-// them, or none for a benchmark). The card devices' frames are recorded as the card's DMA
-// stores them; the DAC devices' frames are the stream's chunks, which are their latch writes.
-struct PlayOutputs {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> raw{nullptr, &std::fclose};
-  std::unique_ptr<WavOut> wav;
-  SdlAudio audio;
-  Speakers listener;  // what the devices put out, taken as the show's front ends take it
-  bool speakers = false;
-  bool card_device = false;
-};
-
-// Opens every output the options name; the error for the first that cannot be opened.
-std::string OpenOutputs(const PlayOptions& o, PlayOutputs& out) {
-  if (!o.frames.empty()) {
-    out.raw.reset(std::fopen(o.frames.c_str(), "wb"));
-    if (!out.raw) return o.frames + ": cannot write";
-  }
-  if (!o.wav.empty()) out.wav = std::make_unique<WavOut>(o.wav, o.wav_rate);
-  out.speakers = o.speakers;
-  if (out.speakers && !out.audio.Open()) return out.audio.error();
-  out.card_device = sound::IsCardDevice(static_cast<uint16_t>(o.device));
-  return {};
-}
-
-// Takes what the device has put out since the last call and hands it to every output.
-void DrainDeviceOutput(platform::Machine& m, PlayOutputs& out, PlayResult& res) {
-  auto chunks = out.listener.Take(m);
-  for (const auto& c : chunks) {
-    if (c.frames() == 0) continue;
-    if (res.device_frames == 0) res.format = c.format;
-    res.device_frames += c.frames();
-    if (!out.card_device) {
-      res.frames_delivered += c.frames();
-      // As delivered; on the pair the left channel is the byte for 0x278, written first.
-      if (out.raw) std::fwrite(c.data.data(), 1, c.data.size(), out.raw.get());
-    }
-  }
-  if (out.wav && !out.wav->Write(chunks)) res.error = out.wav->error();
-  if (out.speakers) out.audio.Push(chunks);
-}
-
-bool StopRequested(const PlayOptions& o) {
-  return o.stop && o.stop->load();
-}
-
-void ReportProgress(const PlayOptions& o, const player::Sequencer& seq, double seconds,
-                    bool running) {
-  PlayProgress p;
-  p.seconds = seconds;
-  p.order = seq.current_order;
-  p.pattern = seq.pattern;
-  p.row = seq.next_row;
-  p.song_running = running;
-  o.progress(p);
-}
-
-// Runs the machine from `start` until the time limit, the song's end (when the options stop
-// there) or a stop request, draining the device's output after every stride.
-void PlayStrides(platform::Machine& m, player::Player& player, const PlayOptions& o,
-                 platform::Time start, PlayOutputs& out, PlayResult& res) {
-  // Playing stops at the first 10 ms step of virtual time after the song's end.
-  const platform::Time step = platform::kPicosPerSecond / 100;
-  const double limit = o.seconds > 0 ? o.seconds : o.max_seconds;
-  const platform::Time end = start + static_cast<platform::Time>(limit * 1e12);
-  const bool stop_at_end = o.seconds <= 0 || o.until_end;
-  auto seq = [&player] { return player.sequencer(); };
-  // The speakers and the progress line go in those steps. Files go in strides of a second:
-  // the machine itself ends a stride at the step where the song has ended (SongRunning
-  // reads 0), so the render stops where the fine steps would have stopped it.
-  const bool fine = o.speakers || o.progress;
-  const platform::Time stride = fine ? step : 100 * step;
-  if (!fine && stop_at_end)
-    m.SetStopRule(m.Now(), step, [&seq] { return seq().song_running == 0; });
-  while (m.Now() < end) {
-    if (StopRequested(o)) break;
-    if (o.speakers)
-      while (out.audio.Queued() > 0.12 && !StopRequested(o))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    m.AdvanceTo(std::min(end, m.Now() + stride));
-    DrainDeviceOutput(m, out, res);
-    const double played = static_cast<double>(m.Now() - start) / 1e12;
-    if (o.stride_done) o.stride_done(played);
-    const bool running = player.IsSongRunning();
-    if (o.progress) ReportProgress(o, seq(), played, running);
-    if (!running) {
-      res.song_ended = true;
-      if (stop_at_end) break;
-    }
-  }
-  m.ClearStopRule();
-  res.played_seconds = static_cast<double>(m.Now() - start) / 1e12;
-}
-
-// The program loads the served module, binds the device and plays it; false with res.error
-// set when the module does not fit.
-bool PlayServedModule(platform::Machine& m, const platform::EntryRegs& entry, const PlayOptions& o,
-                      PlayOutputs& out, const FrameRecorder& recorder, PlayResult& res) {
-  SoundProgram sound(m, entry);
-  auto module = sound.player.LoadModule(sound.program.String(kServedModuleName), true);
-  if (!module) {
-    // The file passed the checks, so what failed is a block: the module is too large.
-    res.error = o.file.string() + ": does not fit in the player's conventional memory";
-    return false;
-  }
-  res.card_found = sound.Select(o.device, o.rate_level);
-  res.mix_rate = sound.player.mix_rate;
-  const platform::Time start = m.Now();
-  m.Sti();
-  sound.output.StartPlayback(*module);
-  PlayStrides(m, sound.player, o, start, out, res);
-  sound.output.StopPlayback();
-  DrainDeviceOutput(m, out, res);
-  if (out.card_device) res.frames_delivered = recorder.count();
-  return true;
-}
 
 }  // namespace
 
@@ -181,7 +82,7 @@ std::optional<int> ParseDevice(const std::string& s) {
 PlayResult PlayModule(const PlayOptions& o) {
   PlayResult res;
   auto wall0 = std::chrono::steady_clock::now();
-  if (!sound::IsValidChoice(o.device, o.rate_level)) {
+  if (!IsPlayableChoice(o.device, o.rate_level)) {
     res.error = "no such device or rate level";
     return res;
   }
@@ -191,32 +92,25 @@ PlayResult PlayModule(const PlayOptions& o) {
     res.error = file.error;
     return res;
   }
-  platform::MachineConfig config;
-  config.scan_out = false;
-  config.card = o.card;
-  config.card_base = o.card_base;
-  platform::Machine m(config);
-  const platform::EntryRegs entry = m.dos().LoadProgram();
-  m.dos().ServeFromMemory(kServedModuleName, file.bytes.data(), file.bytes.size());
-
   PlayOutputs out;
-  res.error = OpenOutputs(o, out);
+  res.error = out.Open(o);
   if (!res.error.empty()) return res;
-  FrameRecorder recorder(out.card_device ? out.raw.get() : nullptr);
-  recorder.Attach(m.sound_card());
 
-  try {
-    if (!PlayServedModule(m, entry, o, out, recorder, res)) return res;
-  } catch (const platform::ProgramExit& e) {
-    res.error =
-        "the program ended with exit code " + std::to_string(e.code) + ": " + m.dos().printed();
-    return res;
-  } catch (const platform::HostQuit&) {
-    res.error = "stopped";
-    return res;
-  }
-  if (out.wav && !out.wav->Close() && res.error.empty()) res.error = out.wav->error();
-  if (o.speakers) out.audio.Drain(StopRequested(o) ? 0.0 : 1.0);
+  ModulePlayOptions mo;
+  mo.device = o.device;
+  mo.rate_level = o.rate_level;
+  mo.card = o.card;
+  mo.card_base = o.card_base;
+  mo.seconds = o.seconds;
+  mo.until_end = o.until_end;
+  mo.max_seconds = o.max_seconds;
+  mo.fine = o.speakers;
+  mo.progress = o.progress;
+  mo.stride_done = o.stride_done;
+  if (o.stop) mo.stop = [&o] { return o.stop->load(); };
+  res = PlayModuleBytes(mo, file.bytes, o.file.string(), out);
+  if (!res.error.empty()) return res;
+  res.error = out.Close();
   res.wall_seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
   res.ok = res.error.empty();

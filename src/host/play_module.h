@@ -1,10 +1,8 @@
 #pragma once
-// Playing a MOD file through the program's own path: the module is loaded by the program's
-// loader, SelectOutput binds the device and rate, StartPlayback brings up the device and the
-// timer, the machine runs the timer interrupts in virtual time (in bulk where it can), the
-// emulated device turns the frames into its PCM stream, and StopPlayback gives everything
-// back. The stream goes to the speakers (paced to the wall clock), to a WAV file, to a raw
-// file of the frames exactly as the output step delivered them, or nowhere (a benchmark).
+// Playing a MOD file through the program's own path (host_core/module_play.h, which the page's
+// module mode plays through too). The stream goes to the speakers (paced to the wall clock), to a
+// WAV file, to a raw file of the frames exactly as the output step delivered them, or nowhere (a
+// benchmark).
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -12,18 +10,11 @@
 #include <optional>
 #include <string>
 
+#include "host_core/module_play.h"
 #include "platform/machine.h"
 #include "platform/pcm_stream.h"
 
 namespace quavel::host {
-
-struct PlayProgress {
-  double seconds = 0;  // virtual time since the start of playback
-  int order = 0;       // order position playing
-  int pattern = 0;
-  int row = 0;
-  bool song_running = true;
-};
 
 struct PlayOptions {
   std::filesystem::path file;
@@ -43,19 +34,6 @@ struct PlayOptions {
   // make the strides shorter, as `progress` does).
   std::function<void(double seconds)> stride_done;
   const std::atomic<bool>* stop = nullptr;  // set from a signal handler
-};
-
-struct PlayResult {
-  bool ok = false;
-  std::string error;
-  uint16_t mix_rate = 0;
-  bool card_found = false;
-  bool song_ended = false;
-  uint64_t device_frames = 0;     // frames of the device's PCM stream
-  uint64_t frames_delivered = 0;  // frames the output step delivered (one per interrupt)
-  platform::PcmFormat format;     // the device stream's format
-  double played_seconds = 0;      // virtual time from start to stop
-  double wall_seconds = 0;
 };
 
 // Names of the seven devices (for the command line), and the number of a name or digit.

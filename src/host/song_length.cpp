@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "host/module_file.h"
+#include "host_core/module_file.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "sound/rates.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/module_file.h"
+#include "host_core/module_file.h"
 #include "host/play_module.h"
 #include "host/song_length.h"
 #include "support/machine_fixture.h"

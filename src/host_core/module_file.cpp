@@ -1,4 +1,4 @@
-#include "host/module_file.h"
+#include "host_core/module_file.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,13 @@
 // The page: the canvas, the keys, the sound's AudioWorklet and the worker that runs the machine
 // (worker.js). Two ways to run:
 //   index.html                       the show, live, with sound, after a click or a tap
+//   index.html?play                  any module through the disk's player (pick or drop a file)
+//   index.html?play=URL&device=N&level=L&seconds=S
+//                                    the module at URL through device N at rate level L for S
+//                                    seconds of virtual time as fast as the worker can;
+//                                    window.quavelFramesSha256 is the SHA-256 of the frames that
+//                                    quavel-play URL --device N --rate-level L --seconds S
+//                                    --frames OUT writes, window.quavelError a refusal's reason
 //   index.html?at=T&keys=SCRIPT      the show (with those keys) as fast as the worker can to the
 //                                    first retrace at or after T seconds, then live from there;
 //                                    window.quavelMoment is that retrace's frame trace line
@@ -11,12 +18,14 @@
 //                                    Without seconds= a run that the script does not end stops at
 //                                    SCRIPT_CAP seconds of virtual time, as quavel-record does.
 import { InsidePanel } from './inside.js';
+import { ModuleView } from './module.js';
 import { KEPT_FROM_BROWSER, PAD } from './keys.js';
 
 const params = new URLSearchParams(location.search);
 // ?at=T: to the moment T (seconds of virtual time) as fast as the worker can, then live.
 const at = params.has('at') ? Number(params.get('at')) : 0;
-const scripted = params.has('keys') && !params.has('at');
+const moduleMode = params.has('play');
+const scripted = (params.has('keys') && !params.has('at')) || (moduleMode && params.has('seconds'));
 const card = params.get('card') || 'sb16';
 // A scripted run that nothing ends stops here (seconds of virtual time), as quavel-record's does.
 const SCRIPT_CAP = 3600;
@@ -88,6 +97,20 @@ function fail(text) {
 function finish(msg) {
   running = false;
   frames = [];
+  if (msg.module) {
+    if (msg.error) {
+      window.quavelError = msg.error.split(msg.path).join(msg.name);
+      fail(window.quavelError);
+    }
+    window.quavelFramesSha256 = msg.sha256 || undefined;
+    window.quavelModuleSummary = msg.summary;
+    window.quavelExitCode = msg.code;
+    statusLine.textContent = msg.code === 0 ? (scripted ? `Played ${msg.summary.played.toFixed(1)} s: ` +
+      `${msg.summary.framesDelivered} frames delivered, SHA-256 ${msg.sha256}` : 'The module has stopped.') : '';
+    if (audio) audio.node.port.postMessage({ type: 'end' });
+    window.quavelDone = true;
+    return;
+  }
   const printed = (msg.printed || '').split(/\r?\n/).map((l) => l.trim()).filter(Boolean);
   if (msg.error) fail(msg.error);
   else if (msg.code !== 0 && msg.code !== -3 && printed.length) fail(printed[printed.length - 1]);
@@ -141,9 +164,12 @@ function onWorker(e) {
       window.quavelMoment = msg.line;
       if (statusLine.textContent.startsWith('Going to')) statusLine.textContent = '';
       break;
-    case 'inside':
-      panel.update(JSON.parse(msg.json));
+    case 'inside': {
+      const state = JSON.parse(msg.json);
+      if (state.module) moduleView.update(state);
+      else panel.update(state);
       break;
+    }
     case 'link':
       shareLink(msg);
       break;
@@ -201,11 +227,27 @@ async function start() {
   used = true;
   const options = { type: 'start', card };
   const transfer = [];
-  if (!(at >= 0) || !Number.isFinite(at)) {
+  if (!moduleMode && (!(at >= 0) || !Number.isFinite(at))) {
     finish({ code: -2, error: `at=${params.get('at')} is not a number of seconds` });
     return;
   }
-  if (scripted) {
+  if (moduleMode) {
+    const seconds = Number(params.get('seconds') || 0);
+    const choice = pending || { url: params.get('play'), name: params.get('play').split('/').pop(),
+                                device: Number(params.get('device') ?? 0), level: Number(params.get('level') ?? 7) };
+    if (!(seconds >= 0) || !Number.isFinite(seconds)) {
+      finish({ module: true, code: -2, error: `seconds=${params.get('seconds')} is not a number of seconds` });
+      return;
+    }
+    Object.assign(options, { mode: scripted ? 'module-scripted' : 'module-live', seconds, ...choice });
+    if (choice.bytes) {
+      options.bytes = choice.bytes.slice(0);  // the view keeps its own for Play again
+      transfer.push(options.bytes);
+    }
+  }
+  if (moduleMode && scripted) {
+    // Nothing more: no sound, as fast as the worker can.
+  } else if (scripted) {
     const seconds = Number(params.get('seconds') || 0);
     if (!(seconds >= 0) || !Number.isFinite(seconds)) {
       finish({ code: -2, error: `seconds=${params.get('seconds')} is not a number of seconds` });
@@ -213,8 +255,8 @@ async function start() {
     }
     Object.assign(options, { mode: 'scripted', keys: params.get('keys'), seconds });
   } else {
-    Object.assign(options, { mode: 'live', keys: params.get('keys') || '', at,
-                             paused: params.has('paused') });
+    if (!moduleMode) Object.assign(options, { mode: 'live', keys: params.get('keys') || '', at,
+                                              paused: params.has('paused') });
     if (at > 0) statusLine.textContent = `Going to ${at} s…`;
     if (params.has('paused')) setPaused(true);
     if (!audio) {
@@ -385,10 +427,34 @@ function keepForOffline() {
   if ('serviceWorker' in navigator && location.protocol !== 'file:')
     navigator.serviceWorker.register('sw.js').catch(() => {});
 }
+// The module mode: the view takes the screen's place.
+let pending = null;  // the module and the choices the view's Play gave
+const moduleElement = document.getElementById('module');
+const moduleView = new ModuleView(moduleElement, {
+  device: Number(params.get('device') ?? 0), level: Number(params.get('level') ?? 7),
+  onPlay: (choice) => {
+    pending = choice;
+    if (running) {
+      worker?.postMessage({ type: 'quit' });
+      worker?.terminate();
+      worker = null;
+      running = false;
+    }
+    start();
+  },
+});
+if (moduleMode) {
+  document.body.classList.add('module-mode');
+  moduleElement.hidden = false;
+  startButton.hidden = true;
+  if (params.get('play')) moduleView.url = new URL(params.get('play'), location.href).href;
+}
+
 newWorker();
 if (params.has('inside')) togglePanel(true);
 startButton.addEventListener('click', start);
 restartButton.addEventListener('click', start);
 if (scripted) start();
+else if (moduleMode) statusLine.textContent = 'Pick or drop a .mod file, choose a device and a rate level.';
 else statusLine.textContent = 'Keys: cursor keys and Enter on the setup screen, 5 on the intro, F1 to F9, Space and Esc in the song menu.';
 

@@ -3,7 +3,7 @@
 // once, as scripts/web-serve wants), the cache when the network does not answer.
 const CACHE = 'quavel';
 const DATA = Array.from({ length: 30 }, (_, i) => `data/quavel.${String(i + 1).padStart(3, '0')}`);
-const FILES = ['./', 'index.html', 'main.js', 'inside.js', 'keys.js', 'style.css', 'worker.js',
+const FILES = ['./', 'index.html', 'main.js', 'inside.js', 'module.js', 'keys.js', 'style.css', 'worker.js',
                'worklet.js', 'quavel.js', 'quavel.wasm', 'text-font.hex', 'manifest.webmanifest',
                'icon.svg', ...DATA];
 

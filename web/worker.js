@@ -149,8 +149,44 @@ function fetchInBackground() {
   })).then(postResources);
 }
 
+// The module mode: the module written where the program's DOS serves it from (quavel-play
+// reads any path), played through the program's player, the frames hashed as quavel-play
+// --frames writes them.
+async function playModule(Module, options) {
+  let bytes = options.bytes ? new Uint8Array(options.bytes) : null;
+  const name = (options.name || 'module.mod').replace(/[^\w.\-]/g, '_');
+  if (!bytes) {
+    const r = await fetch(options.url);
+    if (!r.ok) {
+      postMessage({ type: 'done', module: true, code: -2, error: `${options.url}: ${r.status} ${r.statusText}` });
+      return;
+    }
+    bytes = new Uint8Array(await r.arrayBuffer());
+  }
+  try { Module.FS.mkdir('/modules'); } catch {}
+  const path = `/modules/${name}`;
+  Module.FS.writeFile(path, bytes);
+  const code = options.mode === 'module-live'
+    ? await Module.ccall('quavel_play_live', 'number', ['string', 'number', 'number', 'string'],
+                         [path, options.device, options.level, options.card], { async: true })
+    : await Module.ccall('quavel_play_scripted', 'number', ['string', 'number', 'number', 'number', 'string'],
+                         [path, options.device, options.level, options.seconds, options.card], { async: true });
+  const error = Module.UTF8ToString(Module._quavel_play_result(0));
+  const summary = Module.UTF8ToString(Module._quavel_play_result(1));
+  let sha256 = '';
+  if (code === 0 && options.mode !== 'module-live') {
+    const at = Module._quavel_play_frames(), size = Module._quavel_play_frames_size();
+    const digest = await crypto.subtle.digest('SHA-256', Module.HEAPU8.slice(at, at + size));
+    sha256 = [...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, '0')).join('');
+  }
+  Module.FS.unlink(path);
+  postMessage({ type: 'done', module: true, code, error, summary: summary ? JSON.parse(summary) : null, sha256,
+                name, path });
+}
+
 async function run(options) {
   const Module = await (machine ||= prepare());
+  if (options.mode.startsWith('module')) return playModule(Module, options);
   const code = options.mode === 'live'
     ? await Module.ccall('quavel_live', 'number', ['string', 'string', 'number'],
                          [options.card, options.keys || '', options.at || 0], { async: true })

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "host_core/module_file.h"
 #include "host/play_module.h"
 #include "host/song_length.h"
+#include "host_core/module_file.h"
 #include "support/machine_fixture.h"
 #include "support/mod_writer.h"
 

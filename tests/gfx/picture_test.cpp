@@ -149,5 +149,43 @@ TEST(LoadPicture, FilesItCannotUseEndTheProgramNamingTheFile) {
   }
 }
 
+// Every packet the format has, in one body: a literal run of each length 1..128 (control
+// byte n - 1), a repeat run of each length 2..128 (control byte 257 - n as a signed -(n - 1)),
+// and the no-op -128 between every two runs. The picture holds each run in turn and the
+// colour 0 after the last.
+TEST(LoadPicture, EveryLiteralAndRepeatLengthAndTheNoOp) {
+  Bytes packets, want;
+  uint8_t next = 1;
+  auto value = [&next] {
+    next = static_cast<uint8_t>(next % 250 + 1);
+    return next;
+  };
+  for (int n = 1; n <= 128; ++n) {
+    packets.push_back(static_cast<uint8_t>(n - 1));
+    for (int i = 0; i < n; ++i) {
+      const uint8_t v = value();
+      packets.push_back(v);
+      want.push_back(v);
+    }
+    packets.push_back(0x80);
+  }
+  for (int n = 2; n <= 128; ++n) {
+    const uint8_t v = value();
+    packets.push_back(static_cast<uint8_t>(257 - n));
+    packets.push_back(v);
+    want.insert(want.end(), static_cast<size_t>(n), v);
+    packets.push_back(0x80);
+  }
+  ASSERT_EQ(want.size(), 8256u + 8255u);
+  GfxFixture x;
+  Dirty(x);
+  auto pic = x.g.LoadPicture(x.File("p.iff", Iff(packets, Cmap())));
+  const Bytes got = x.Read(pic.picture, 0, want.size() + 16);
+  want.resize(want.size() + 16, 0);
+  for (size_t i = 0; i < want.size(); ++i)
+    ASSERT_EQ(got[i], want[i]) << "pixel " << i << " (the first " << want.size() - 16
+                               << " are the runs)";
+}
+
 }  // namespace
 }  // namespace quavel::gfx::testing

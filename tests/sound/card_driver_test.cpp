@@ -3,6 +3,8 @@
 // and the bounded waits for a card that stops answering.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/pic.h"
 #include "platform/pit.h"
 #include "sound_rig.h"
@@ -180,6 +182,75 @@ TEST(CardDriver, MissedRestartsCountOnTheTextScreenAndNothingHangs) {
   rig16.Run(2.0);
   EXPECT_TRUE(rig16.card().converting()) << "auto-initialise keeps it going";
   EXPECT_TRUE(rig16.out().StopPlayback());
+}
+
+// The bytes the card reads by DMA are the frames the output step stores: on each card device,
+// with the frame in block A and moved to block A2 at a page boundary, every frame of the
+// card's stream is the frame stored last at or before the moment it was converted, byte for
+// byte (both sides of a stereo frame, both bytes of a 16-bit sample), and the songs' tones are
+// in it.
+TEST(CardDriver, TheCardPlaysTheFramesStoredInItsFrameArea) {
+  struct Case {
+    uint16_t device;
+    uint16_t block_a;  // block A's 16-bit DMA address
+  } cases[] = {{sound::kSbProMono, 1000},   {sound::kSbProMono, 59528},
+               {sound::kSbProStereo, 1000}, {sound::kSbProStereo, 62536},
+               {sound::kSbLowSpeed, 1000},  {sound::kSbLowSpeed, 59528},
+               {sound::kSb16Stereo, 1000},  {sound::kSb16Stereo, 62000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << sound::kDeviceNames[c.device] << ", block A at " << c.block_a);
+    SoundRig rig({platform::CardModel::kSb16, 0x220, PadFor(c.block_a), true});
+    struct Stored {
+      platform::Time at;
+      std::vector<uint8_t> bytes;
+    };
+    std::vector<Stored> stores;
+    rig.card().SetStoreTap(
+        [&](const uint8_t* frames, uint32_t bytes, size_t n, const platform::BatchTimes& t) {
+          for (size_t i = 0; i < n; ++i)
+            stores.push_back({t.At(i), {frames + i * bytes, frames + (i + 1) * bytes}});
+        });
+    uint16_t mod = rig.LoadTones();
+    rig.Select(c.device, 7);
+    rig.out().StartPlayback(mod);
+    std::vector<platform::PcmChunk> chunks;
+    for (int i = 0; i < 20; ++i) {
+      rig.Run(0.0113);
+      for (auto& ch : rig.card().TakeOutput()) chunks.push_back(std::move(ch));
+    }
+    rig.out().StopPlayback();
+    ASSERT_GT(stores.size(), 1000u);
+    const size_t frame_bytes = static_cast<size_t>(sound::FrameBytes(c.device));
+    // The last store at or before t (nullptr: none yet).
+    auto stored_at = [&stores](platform::Time t) -> const Stored* {
+      auto after = std::upper_bound(stores.begin(), stores.end(), t,
+                                    [](platform::Time x, const Stored& s) { return x < s.at; });
+      return after == stores.begin() ? nullptr : &*(after - 1);
+    };
+    size_t compared = 0, loud = 0;
+    for (const auto& ch : chunks) {
+      ASSERT_EQ(ch.format.FrameBytes(), frame_bytes);
+      for (size_t k = 0; k + 1 < ch.frames(); ++k) {
+        const platform::Time t = ch.time(k);
+        for (size_t b = 0; b < frame_bytes; ++b) {
+          // The Pro reads a stereo frame as two transfers, the right one a conversion (half
+          // the frame's time) after the left; the 16-bit card reads a frame at once.
+          const platform::Time read_at =
+              c.device == sound::kSbProStereo && b == 1 ? t + (ch.time(k + 1) - t) / 2 : t;
+          const Stored* s = stored_at(read_at);
+          if (!s) continue;  // before the first store
+          ASSERT_EQ(ch.data[k * frame_bytes + b], s->bytes[b])
+              << "byte " << b << " of frame " << compared << " of the stream";
+        }
+        ++compared;
+        loud += ch.data[k * frame_bytes + frame_bytes - 1] != 0x80 &&
+                ch.data[k * frame_bytes + frame_bytes - 1] != 0;
+      }
+    }
+    EXPECT_GT(compared, 4000u);
+    EXPECT_GT(loud, compared / 4) << "the tones, not silence";
+  }
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // held against values worked out here from the data files: the three palette rotations (the
 // intro's band every 6th retrace, the song menu's every 2nd frame through song changes, the
 // finale's 80 frames), the song menu's fade to white, the captions' cross-fade rhythm, the
-// scroller's advance, and the end credits' text starting over after its last line.
+// scroller's advance, the end credits' text starting over after its last line, and the other
+// scenes' fades in from black and out to black, step by step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -188,6 +189,85 @@ void CheckCreditsStartOver(const Lines& lines) {
   EXPECT_NE(lines[filled].at("pix"), lines[filled + pass - 30].at("pix"));
 }
 
+// The 64-step fades as the DAC shows them, one step a retrace: in from black (a byte v shows
+// max(0, v - 64 + k) at step k; a fade of 765 bytes leaves entry 255 as it was, black) and out
+// to black (max(0, v - k)); then the colours stand at the end value.
+struct Fade {
+  const char* scene;
+  Palette palette;  // the colours faded from or to
+  size_t from;      // a line before the fade's first step, after the previous fade
+  bool in;
+  size_t bytes;   // 768, or 765 to leave entry 255 alone
+  int steps;      // the steps the trace shows (the last, black again, may not show)
+  size_t period;  // retraces a step
+  // The colours at the retrace after the last step shown (empty: the next scene's already).
+  Palette after;
+};
+
+std::string FadeStep(const Fade& f, int k) {
+  Palette dac(768, 0);
+  for (size_t i = 0; i < f.bytes; ++i)
+    dac[i] = static_cast<uint8_t>(std::max(0, f.palette[i] + (f.in ? k - 64 : -k)));
+  return DacCrc(dac);
+}
+
+void CheckFades(const Lines& lines) {
+  auto at_time = [&lines](double t) {
+    size_t i = 0;
+    while (i < lines.size() && std::stod(lines[i].at("time")) < t) ++i;
+    return i;
+  };
+  // The intro fades out from its palette as the band left it (5 pressed at 6 s).
+  const Cycle intro = {"intro band", "quavel.017", "quavel.017", 213, 42, 6, 0};
+  size_t intro_end = 0;
+  const int intro_steps = FollowCycle(lines, intro, &intro_end);
+  Palette intro_left = ReadPicture(DataFile("quavel.017")).palette;
+  for (int i = 0; i < intro_steps; ++i) Rotate(intro_left, 213, 42);
+  const Palette setup = ReadPicture(DataFile("quavel.016")).palette;
+  Palette highlighted = setup;  // the first device's entry, 200, in the selected colour
+  highlighted[600] = 20, highlighted[601] = 30, highlighted[602] = 10;
+  Palette credits = ReadPicture(DataFile("quavel.021")).palette;
+  credits[765] = credits[766] = credits[767] = 0;  // entry 255 is left black
+  const Palette black(768, 0);
+  const Fade fades[] = {
+      // In, then the highlight at the next retrace.
+      {"the setup screen in", setup, 0, true, 768, 64, 1, highlighted},
+      // Enter at 1 s: out from the picture's palette as loaded, the highlight not in it.
+      {"the setup screen out", setup, at_time(1.0), false, 768, 64, 1, black},
+      // Its 64th step, black again, is followed by the captions' colours on the cleared
+      // screen before the next retrace.
+      {"the intro out", intro_left, intro_end - 1, false, 768, 63, 1, {}},
+      {"the end credits in", credits, Opened(lines, "quavel.021"), true, 765, 64, 1, credits},
+      // Escape at 380 s: 63 steps in the frame loop, the 64th (black again) at its exit. Each
+      // step waits for a retrace of its own after the loop's: a step every second retrace. The
+      // show's last retrace is the last of them.
+      {"the end credits out", credits, at_time(380.0), false, 765, 63, 2, {}},
+  };
+  for (const Fade& f : fades) {
+    SCOPED_TRACE(f.scene);
+    // The step that shows first: in, the last (a palette without a 63 is black at step 1);
+    // out, the first.
+    const std::string first_seen = FadeStep(f, f.in ? 64 : 1);
+    size_t at = f.from;
+    while (at < lines.size() && lines[at].at("dac") != first_seen) ++at;
+    ASSERT_LT(at, lines.size()) << "no line holds the fade's " << (f.in ? "end" : "first step");
+    const size_t first = f.in ? at - 63 * f.period : at;
+    ASSERT_GE(first, f.from);
+    const size_t end = first + static_cast<size_t>(f.steps) * f.period;
+    ASSERT_LE(end, lines.size()) << "the show ended within the fade";
+    for (size_t i = first; i < end; ++i)
+      ASSERT_EQ(lines.at(i).at("dac"), FadeStep(f, static_cast<int>((i - first) / f.period) + 1))
+          << "step " << (i - first) / f.period + 1 << " at retrace " << lines.at(i).at("retrace");
+    // Not a step more: the retrace after the last holds the end value.
+    if (!f.after.empty()) {
+      EXPECT_EQ(lines.at(end).at("dac"), DacCrc(f.after))
+          << "retrace " << lines.at(end).at("retrace");
+    }
+    EXPECT_EQ(FadeStep(f, f.in ? 64 : f.steps), DacCrc(f.in ? f.palette : black))
+        << "the fade ends at its picture's colours or at black";
+  }
+}
+
 // One recorded show for all the scenes (a whole show is the slow part under the sanitizers).
 // Song 2 from 90 s and Space at 100 s change the music, not the band's rhythm; the end credits
 // run 215 s, long enough for their text to start over (every 130 s).
@@ -202,6 +282,7 @@ TEST(SceneTrace, EachSceneAsTheViewerSeesIt) {
       {"the captions' cross-fades", CheckCaptionsCrossFades},
       {"the scroller", CheckScrollerMovesEveryFrame},
       {"the end credits", CheckCreditsStartOver},
+      {"the fades", CheckFades},
   };
   for (const auto& [what, check] : checks) {
     SCOPED_TRACE(what);

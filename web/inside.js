@@ -7,7 +7,7 @@ const noteName = (i) => (i < 0 ? '···' : `${NOTES[i % 12]}${1 + Math.floor(i 
 const hex = (n, w) => n.toString(16).padStart(w, '0');
 
 export class InsidePanel {
-  constructor(element, { onPause, onStep }) {
+  constructor(element, { onPause, onStep, onClose }) {
     this.el = element;
     this.paused = false;
     this.state = null;
@@ -15,6 +15,7 @@ export class InsidePanel {
       <div class="steps">
         <button type="button" data-act="pause" aria-pressed="false">Pause</button>
         <button type="button" data-act="step">Step a retrace</button>
+        <button type="button" data-act="close">Close</button>
       </div>
       <h2>Time</h2><div data-part="time">waiting for a retrace</div>
       <h2>DAC: 256 colours</h2><div class="dac" data-part="dac"></div>
@@ -34,6 +35,7 @@ export class InsidePanel {
     this.pauseButton = element.querySelector('[data-act="pause"]');
     this.pauseButton.addEventListener('click', () => onPause(!this.paused));
     element.querySelector('[data-act="step"]').addEventListener('click', () => onStep());
+    element.querySelector('[data-act="close"]').addEventListener('click', () => onClose());
   }
 
   setPaused(on) {
@@ -56,7 +58,7 @@ export class InsidePanel {
     this.part('display').textContent = `mode ${hex(s.mode, 2)}h, display start ${s.start}, panning ${s.pan}`;
     const v = this.part('voices');
     if (s.voices) {
-      v.innerHTML = '<tr><th>voice</th><th>sample</th><th>period</th><th>note</th><th>volume</th><th>position</th></tr>' +
+      v.innerHTML = '<tr><th>voice</th><th>sample</th><th>period</th><th>note</th><th>vol</th><th>position</th></tr>' +
         s.voices.map((x, i) => `<tr><td>${i + 1}${x.enabled ? '' : ' (off)'}</td><td>${x.sample}</td>` +
           `<td>${x.period}</td><td>${noteName(x.note)}</td><td>${x.volume}</td><td>${x.offset}</td></tr>`).join('') +
         `<tr><td colspan="6">order ${s.song.order}, pattern ${s.song.pattern}, row ${Math.min(s.song.row, 63)}` +

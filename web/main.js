@@ -388,6 +388,10 @@ const panel = new InsidePanel(panelElement, {
     if (!paused) setPaused(true);
     worker?.postMessage({ type: 'step' });
   },
+  onClose: () => {
+    togglePanel(false);
+    tube.focus();
+  },
 });
 function togglePanel(on = panelElement.hidden) {
   panelElement.hidden = !on;

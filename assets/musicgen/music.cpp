@@ -75,10 +75,8 @@ bool BuildMusic(const std::filesystem::path& out_dir) {
   return ok;
 }
 
-bool CheckMusic(const std::filesystem::path& dir, bool plots, bool writing) {
-  music::CheckOptions options;
-  options.writing = writing;
-  auto report = music::CheckModules(dir, options);
+bool CheckMusic(const std::filesystem::path& dir, bool plots) {
+  auto report = music::CheckModules(dir);
   if (plots) {
     for (const auto& l : report.plots) std::printf("%s\n", l.c_str());
   }
@@ -101,7 +99,7 @@ struct Role {
   // A scene song's loudness window, in dB against the stations' mean: the animation's pulse
   // and the intro's build sit under the stations, never over; the finale is as full as they.
   double level_low = 0, level_high = 0;
-  // A quiet song: the writing checks want it marked 'shape quiet' and keeping a shape.
+  // A quiet song: the check wants it marked 'shape quiet' and keeping a shape.
   bool quiet = false;
 };
 constexpr Role kRoles[12] = {{"quavel.004", "Neon Arrival", 0},
@@ -461,7 +459,7 @@ struct SetTally {
 // One module: read, its samples and patterns checked, played through the player for its
 // length and mix, and held to the rules of its role.
 void CheckModule(const std::filesystem::path& dir, size_t index, double mix_rate,
-                 const std::map<std::string, Song>* texts, SetTally& tally, CheckReport& rep) {
+                 const std::map<std::string, Song>& texts, SetTally& tally, CheckReport& rep) {
   const Role& role = kRoles[index];
   auto fail = [&](const std::string& s) { rep.failures.push_back(s); };
   std::filesystem::path path = dir / role.file;
@@ -491,11 +489,10 @@ void CheckModule(const std::filesystem::path& dir, size_t index, double mix_rate
   opt.device = 6;
   opt.rate_level = 7;
   opt.cap_seconds = 300;
-  const bool writing = texts != nullptr;
-  MixMeter meter(info, mix_rate, writing);
+  MixMeter meter(info, mix_rate, true);
   meter.Attach(opt);
   ScoreTap tap(info);
-  if (writing) tap.Attach(opt);
+  tap.Attach(opt);
   auto len = host::MeasureSongLength(path, opt);
   if (!len.loaded) {
     fail(f + ": " + len.error);
@@ -510,9 +507,8 @@ void CheckModule(const std::filesystem::path& dir, size_t index, double mix_rate
   PassTime t = TimePass(len);
   rep.lines.push_back(SongLine(f, info, bytes.size(), samples, played, len, t, mix));
   CheckRole(role, f, info, samples, played, len, t, rep.failures);
-  if (!writing) return;
-  auto song_text = texts->find(f);
-  if (song_text == texts->end()) {
+  auto song_text = texts.find(f);
+  if (song_text == texts.end()) {
     fail(f + " writing: no song text builds it");
     return;
   }
@@ -582,12 +578,9 @@ CheckReport CheckModules(const std::filesystem::path& dir, const CheckOptions& o
   SetTally tally;
   auto timing = host::TimingFor(6, 7);
   double mix_rate = timing ? timing->mix_rate : 44100;
-  std::map<std::string, Song> texts;
-  if (options.writing) {
-    texts = ReadSongTexts(options.songs.empty() ? assets::SongSources() : options.songs, rep);
-  }
-  for (size_t i = 0; i < std::size(kRoles); ++i)
-    CheckModule(dir, i, mix_rate, options.writing ? &texts : nullptr, tally, rep);
+  std::map<std::string, Song> texts =
+      ReadSongTexts(options.songs.empty() ? assets::SongSources() : options.songs, rep);
+  for (size_t i = 0; i < std::size(kRoles); ++i) CheckModule(dir, i, mix_rate, texts, tally, rep);
   CheckLevels(tally.readings, tally.measured, rep);
   CheckEffectsUsed(tally.effects, rep);
   ReportShowMemory(dir, tally, rep);

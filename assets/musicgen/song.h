@@ -31,8 +31,8 @@ struct Pattern {
   std::array<std::array<Cell, 4>, 64> rows{};
 };
 
-// What a song text says about itself for the writing checks (quavel-assets --check --writing):
-// none of it reaches the module.
+// What a song text says about itself for the writing checks of quavel-assets --check: none of
+// it reaches the module.
 struct Metre {
   int beats = 4;          // beats a bar
   int unit = 4;           // the note value of a beat: 2, 4, 8 or 16
@@ -140,14 +140,12 @@ struct CheckReport {
   std::vector<std::string> failures;
   // Each module's level plot: a line per 3.2 s with its A-weighted level and sides.
   std::vector<std::string> plots;
-  // With the writing checks: each module's figures, one line each.
+  // The writing checks' figures of each module, one line each.
   std::vector<std::string> writing;
 };
-// What the check does beyond the rules the set holds today.
+// Where the check finds the song texts whose marks (metre, intro, meant clashes, a quiet
+// shape) the writing checks read beside the modules.
 struct CheckOptions {
-  // The writing checks (verbatim share, endings, the loop's seam, sections, clashes, 3xx,
-  // bars, the quiet songs' shape), with the marks read from the song texts in songs.
-  bool writing = false;
   std::filesystem::path songs;  // empty: the song texts quavel-assets builds from
 };
 // Checks the modules quavel.004 .. quavel.015 in dir; art files in dir are used for the

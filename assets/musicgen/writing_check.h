@@ -1,5 +1,5 @@
 #pragma once
-// The writing checks of quavel-assets (--check --writing): what a reader of the score hears
+// The writing checks of quavel-assets --check: what a reader of the score hears
 // as faults of the writing rather than of the mix, measured as the program's own player plays
 // the module, with the marks of the song text (its metre, a meant intro, meant clashes, a
 // quiet shape) read beside it.

@@ -8,9 +8,9 @@
 namespace quavel::assets {
 
 bool BuildMusic(const std::filesystem::path& out_dir);
-// plots: also print each song's level plot to standard output. writing: the writing checks
-// too, with the marks of the song texts quavel-assets builds from.
-bool CheckMusic(const std::filesystem::path& dir, bool plots = false, bool writing = false);
+// plots: also print each song's level plot to standard output. The writing checks read the
+// marks of the song texts quavel-assets builds from.
+bool CheckMusic(const std::filesystem::path& dir, bool plots = false);
 
 bool BuildArt(const std::filesystem::path& out_dir);
 bool CheckArt(const std::filesystem::path& dir);

@@ -1,8 +1,10 @@
 // quavel-assets: builds the thirty data files of the show and checks them.
 //   quavel-assets OUTDIR           build every file into OUTDIR
-//   quavel-assets --check DIR [--levels] [--writing]   decode the files in DIR with the
-//                                  program's loaders (--levels: print every song's level plot
-//                                  too; --writing: the writing checks of the songs as well)
+//   quavel-assets --check DIR [--levels]   decode the files in DIR with the program's loaders
+//                                  and hold the songs to the mix and writing checks (--levels:
+//                                  print every song's level plot too; --writing, which added
+//                                  the writing checks while the songs were rewritten, is kept
+//                                  and does nothing more)
 //   quavel-assets --sheet OUT.png [--dir DIR]   draw a contact sheet of the art
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -21,10 +23,8 @@ int main(int argc, char** argv) {
   app.add_option("--dir", sheet_dir, "Folder of built files for --sheet");
   bool levels = false;
   app.add_flag("--levels", levels, "With --check: print each song's level every 3.2 s");
-  bool writing = false;
-  app.add_flag("--writing", writing,
-               "With --check: the writing checks too (verbatim share, endings, the loop's seam, "
-               "sections, clashes, 3xx, bars, the quiet songs' shape)");
+  bool writing = false;  // the writing checks are part of --check: kept for the scripts
+  app.add_flag("--writing", writing, "With --check: no more than --check (it holds the writing)");
   CLI11_PARSE(app, argc, argv);
 
   bool ok = true;
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     ok = quavel::assets::BuildArt(out_dir) && ok;
   }
   if (!check_dir.empty()) {
-    bool music = quavel::assets::CheckMusic(check_dir, levels, writing);
+    bool music = quavel::assets::CheckMusic(check_dir, levels);
     bool art = quavel::assets::CheckArt(check_dir);
     ok = music && art && ok;
     std::fprintf(stderr, "quavel-assets: check of %s %s\n", check_dir.c_str(),

@@ -1,11 +1,13 @@
-// The music check on the built set: it passes on the songs as compiled, and each broken
-// rule (a changed title, a finale that loops, a sample below full range, missing sync cues,
-// an animation song that no longer loops, a module too large, a sample off centre, a looped
-// note left ringing into a silent pattern, a station or the intro at the wrong level, a song
-// on one side) makes it fail by name.
+// The music check on the built set: it passes on the songs as compiled (the writing checks
+// included), and each broken rule (a changed title, a finale that loops, a sample below full
+// range, missing sync cues, an animation song that no longer loops, a module too large, a
+// sample off centre, a looped note left ringing into a silent pattern, a station or the intro
+// at the wrong level, a song on one side, half a song a copy of its first half, a note held
+// to the finale's end) makes it fail by name.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -96,20 +98,10 @@ TEST_F(MusicCheck, PassesOnTheBuiltSet) {
   auto rep = CheckModules(good_);
   for (const auto& f : rep.failures) ADD_FAILURE() << f;
   EXPECT_EQ(rep.lines.size(), 15u);  // twelve modules, the levels, the effects and the memory
-}
-
-// The writing checks read every song text beside its module and give each a line of figures
-// (the songs are still being rewritten to pass them: their failures are not held here yet).
-TEST_F(MusicCheck, WritingChecksMeasureEverySong) {
-  ASSERT_TRUE(built_);
-  CheckOptions options;
-  options.writing = true;
-  auto rep = CheckModules(good_, options);
+  // The writing checks read every song text beside its module and give each a line.
   ASSERT_EQ(rep.writing.size(), 12u);
   for (const auto& l : rep.writing)
     EXPECT_NE(l.find(" writing: verbatim "), std::string::npos) << l;
-  for (const auto& f : rep.failures) EXPECT_EQ(f.find("no song text"), std::string::npos) << f;
-  EXPECT_EQ(rep.lines.size(), 15u);
 }
 
 TEST_F(MusicCheck, FailsOnEachBrokenRule) {
@@ -210,6 +202,33 @@ TEST_F(MusicCheck, FailsOnEachBrokenRule) {
          SilenceVoice(b, 2);
        },
        "quavel.011: voices 1 + 4 at"},
+      // The writing: the second half of the order list a copy of the first (but for the
+      // position of the highest pattern, which keeps the module's pattern count).
+      {"quavel.004",
+       [](auto& b) {
+         int length = b[950];
+         auto top = std::max_element(b.begin() + 952, b.begin() + 952 + length) - b.begin();
+         for (int i = length / 2; i < length; ++i)
+           if (952 + i != top) b[952 + i] = b[952 + i - length / 2];
+       },
+       "quavel.004 verbatim:"},
+      // A looped note struck on the finale's last row.
+      {"quavel.015",
+       [](auto& b) {
+         ModInfo info;
+         std::string err;
+         ASSERT_TRUE(ReadMod(b, info, err));
+         int pad = 0;
+         while (pad < 31 && info.samples[pad].loop_length < 4) ++pad;
+         ASSERT_LT(pad, 31);
+         size_t at = CellAt(info.order[info.song_length - 1], 63, 0);
+         uint16_t period = 428;  // C-2
+         b[at] = static_cast<uint8_t>(((pad + 1) & 0xF0) | (period >> 8));
+         b[at + 1] = period & 0xFF;
+         b[at + 2] = static_cast<uint8_t>(((pad + 1) & 0x0F) << 4 | 0xC);
+         b[at + 3] = 0x40;
+       },
+       "quavel.015 ending:"},
   };
   for (const auto& c : cases) {
     fs::path dir =

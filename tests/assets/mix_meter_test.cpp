@@ -55,9 +55,10 @@ Played Play(const std::string& text, bool through_seam = false) {
 }
 
 // Two patterns at speed 3: a tick on voice 1 in both, a pad on voice 4 struck at row 48 of
-// the first (the name and the second pattern's first row of voice 4 vary by case).
+// the first (the name, the strike's effect and the second pattern's first row of voice 4 vary
+// by case).
 std::string RingSong(const std::string& pad_name, const std::string& second_v4,
-                     bool at_first_row = true) {
+                     bool at_first_row = true, const std::string& strike_effect = "...") {
   std::string second = "pattern 01\n00 | C-2 02 ... | --- .. ... | --- .. ... | " +
                        (at_first_row ? second_v4 : std::string("--- .. ...")) + "\n";
   if (!at_first_row) second += "02 | --- .. ... | --- .. ... | --- .. ... | " + second_v4 + "\n";
@@ -67,8 +68,8 @@ std::string RingSong(const std::string& pad_name, const std::string& second_v4,
          "\"\n    wave=saw root=130.81 len=1.0 loop=0.2\n"
          "sample 02 \"tick\"\n    wave=noise len=0.05\n"
          "pattern 00\n00 | C-2 02 F03 | --- .. ... | --- .. ... | --- .. ...\n"
-         "48 | --- .. ... | --- .. ... | --- .. ... | C-2 01 ...\n" +
-         second + "order 00 01\n";
+         "48 | --- .. ... | --- .. ... | --- .. ... | C-2 01 " +
+         strike_effect + "\n" + second + "order 00 01\n";
 }
 
 TEST(MixMeter, ReportsALoopedNoteRingingIntoASilentBar) {
@@ -84,6 +85,10 @@ TEST(MixMeter, ReportsALoopedNoteRingingIntoASilentBar) {
       {"a drone meant to ring", RingSong("pad~", "--- .. ..."), false},
       // A note struck in the pattern itself may hold through its silent bars.
       {"struck in the same pattern", RingSong("pad", "C-2 01 ...", false), false},
+      // Quiet is still heard: a note at volume 2 rings on; at volume 1 it is taken for none.
+      {"rings on at volume 10", RingSong("pad", "--- .. ...", true, "C0A"), true},
+      {"rings on at volume 2", RingSong("pad", "--- .. ...", true, "C02"), true},
+      {"at volume 1", RingSong("pad", "--- .. ...", true, "C01"), false},
   };
   for (const auto& c : cases) {
     auto p = Play(c.text);

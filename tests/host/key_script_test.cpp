@@ -2,10 +2,13 @@
 // retrace), how long it holds it, and the message that names a wrong line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "host_core/key_script.h"
+#include "platform/machine.h"
+#include "platform/video.h"
 
 namespace quavel::host {
 namespace {
@@ -89,6 +92,65 @@ TEST(KeyScript, AWrongLineIsNamedWithItsNumber) {
     std::string error;
     EXPECT_FALSE(ParseKeyScript(c.script, &error)) << c.script;
     EXPECT_EQ(error, c.error) << c.script;
+  }
+}
+
+// Each line form played into a machine: the make code reaches the program at the moment its
+// line names (an absolute time, one after the previous timed line, the start of a retrace),
+// the break after its hold, and a held key with repeat sends its typematic makes in between.
+TEST(KeyScript, EachLineFormLandsAtItsMomentOnTheMachine) {
+  std::string error;
+  auto presses = ParseKeyScript(
+      "2.5s A\n+1s B\nr300 C\nr400 D hold 600ms repeat\n+0.5s E hold 250ms\n", &error);
+  ASSERT_TRUE(presses) << error;
+  platform::Machine m;
+  struct Byte {
+    Time at;
+    uint8_t code;
+  };
+  std::vector<Byte> got;
+  m.SetVector(0x09, m.RegisterHandler(0x5000, "collect", [&](platform::Regs&) {
+    got.push_back({m.Now(), m.In(0x60)});
+    m.Out(0x20, 0x20);
+  }));
+  std::vector<Time> retrace_at(1, 0);  // retrace n at retrace_at[n]
+  m.vga().SetFrameListener([&](const platform::Frame& f) {
+    if (f.retrace >= retrace_at.size()) retrace_at.resize(f.retrace + 1, 0);
+    retrace_at[f.retrace] = f.time;
+  });
+  QueueKeys(m, *presses);
+  m.AdvanceTo(8 * platform::kPicosPerSecond);
+  ASSERT_GT(retrace_at.size(), 401u);
+  const Time r300 = retrace_at[300], r400 = retrace_at[400];
+  ASSERT_GT(r300, 0);
+  ASSERT_GT(r400, r300);
+  // A repeat every 1/10.9 s after half a second's delay, until the release: two in 600 ms.
+  const Time repeat = static_cast<Time>(1e12 / 10.9);
+  const std::vector<Byte> want = {
+      {Ms(2500), 0x1E},
+      {Ms(2600), 0x9E},  // A: 2.5 s, held 100 ms
+      {Ms(3500), 0x30},
+      {Ms(3600), 0xB0},  // B: 1 s after A
+      {r300, 0x2E},
+      {r300 + Ms(100), 0xAE},  // C: at retrace 300
+      // E: half a second after B, the last timed line (a retrace line is not one).
+      {Ms(4000), 0x12},
+      {Ms(4250), 0x92},
+      {r400, 0x20},
+      {r400 + Ms(500), 0x20},
+      {r400 + Ms(500) + repeat, 0x20},
+      {r400 + Ms(600), 0xA0},  // D: at retrace 400, held 600 ms with repeat
+  };
+  std::vector<Byte> sorted = want;
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const Byte& a, const Byte& b) { return a.at < b.at; });
+  ASSERT_EQ(got.size(), sorted.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << "byte " << i << ", code " << std::hex << +sorted[i].code);
+    EXPECT_EQ(got[i].code, sorted[i].code);
+    // Within a microsecond: the typematic period is rounded to the controller's clock.
+    EXPECT_NEAR(static_cast<double>(got[i].at), static_cast<double>(sorted[i].at), 1e6)
+        << "at " << static_cast<double>(got[i].at) / 1e12 << " s";
   }
 }
 

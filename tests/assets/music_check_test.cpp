@@ -3,11 +3,14 @@
 // range, missing sync cues, an animation song that no longer loops, a module too large, a
 // sample off centre, a looped note left ringing into a silent pattern, a station or the intro
 // at the wrong level, a song on one side, half a song a copy of its first half, a note held
-// to the finale's end) makes it fail by name.
+// to the finale's end) makes it fail by name; a loop off centre fails just past the bound and
+// not short of it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -242,6 +245,60 @@ TEST_F(MusicCheck, FailsOnEachBrokenRule) {
     bool found = false;
     for (const auto& f : rep.failures) found = found || f.find(c.want) != std::string::npos;
     EXPECT_TRUE(found) << "wanted a failure with '" << c.want << "'";
+    fs::remove_all(dir);
+  }
+}
+
+// The off-centre rule at its bound, on both sides, for a sample whose loop alone is moved: a
+// long looped sample's loop becomes a square wave of full scale whose mean is just under or
+// just over the bound of 0.02 of full scale, up or down, while the rest of the sample stays
+// as it was (so the whole sample's mean is well within it).
+TEST_F(MusicCheck, ALoopOffCentreAloneFailsJustPastTheBoundOnEitherSide) {
+  ASSERT_TRUE(built_);
+  // The first station with a looped sample of 2000 bytes or more.
+  std::string file;
+  int sample = -1;
+  for (int n = 4; n <= 12 && sample < 0; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "quavel.%03d", n);
+    auto b = Load(good_ / name);
+    ModInfo info;
+    std::string err;
+    ASSERT_TRUE(ReadMod(b, info, err)) << err;
+    for (int i = 0; i < 31 && sample < 0; ++i)
+      if (info.samples[i].loop_length >= 2000) file = name, sample = i;
+  }
+  ASSERT_GE(sample, 0) << "no station has a long looped sample";
+  const std::string off_centre = file + " sample " + std::to_string(sample + 1) + ": off centre";
+  for (double mean : {0.0195, 0.0205, -0.0195, -0.0205}) {
+    SCOPED_TRACE(::testing::Message() << "the loop's mean " << mean);
+    fs::path dir =
+        fs::temp_directory_path() / ("quavel_music_check_dc-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::copy(good_, dir);
+    auto b = Load(dir / file);
+    ModInfo info;
+    std::string err;
+    ASSERT_TRUE(ReadMod(b, info, err)) << err;
+    size_t at = 1084 + 1024 * static_cast<size_t>(info.pattern_count);
+    for (int i = 0; i < sample; ++i) at += info.samples[i].length;
+    const auto& s = info.samples[sample];
+    // A square wave of full scale whose high part is longer or shorter than its low part by
+    // as much as the mean asks for.
+    const size_t len = s.loop_length;
+    const auto high = static_cast<size_t>(std::lround(len * (1 + mean * 128 / 127) / 2));
+    double sum = 0;
+    for (size_t i = 0; i < len; ++i) {
+      const int v = i < high ? 127 : -127;
+      b[at + s.loop_start + i] = static_cast<uint8_t>(static_cast<int8_t>(v));
+      sum += v;
+    }
+    ASSERT_NEAR(sum / len / 128, mean, 0.0002);
+    Save(dir / file, b);
+    auto rep = CheckModules(dir);
+    bool found = false;
+    for (const auto& f : rep.failures) found = found || f.find(off_centre) != std::string::npos;
+    EXPECT_EQ(found, std::abs(mean) > 0.02) << "a failure with '" << off_centre << "'";
     fs::remove_all(dir);
   }
 }

@@ -305,7 +305,7 @@ for (const type of ['keydown', 'keyup']) {
   window.addEventListener(type, (e) => {
     if (e.ctrlKey || e.metaKey || e.altKey || e.code === 'Tab') return;
     if (pageControlHasFocus() && (e.code === 'Enter' || e.code === 'Space' || e.code === 'NumpadEnter')) return;
-    if (e.code === 'KeyF' || e.code === 'KeyI') {
+    if ((e.code === 'KeyF' || e.code === 'KeyI') && !moduleMode) {
       if (type === 'keydown' && !e.repeat) (e.code === 'KeyF' ? toggleFullscreen : togglePanel)();
       return;
     }

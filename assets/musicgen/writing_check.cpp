@@ -660,6 +660,14 @@ WritingReading CheckWriting(const std::string& f, const WritingInput& in,
   CheckVerbatim(f, rows, inst, *in.info, rate, out.pass_seconds, out, fails);
   if (len.ends) {
     out.ending_db = in.meter->TailDb() - in.mix->loudness_db;
+    // A figure: the silence the song ends on (a whole 0.1 s block 60 dB under its level).
+    const auto& fine = in.meter->fine_blocks();
+    const double quiet = std::pow(10.0, (in.mix->loudness_db - 60) / 10);
+    for (size_t k = fine.size(); k-- > 0;) {
+      const auto& b = fine[k];
+      if (b.count && (b.power[0] + b.power[1]) / (2.0 * b.count) >= quiet) break;
+      out.silent_tail_seconds += static_cast<double>(b.count) / rate;
+    }
     if (out.ending_db > -kEndingUnderDb) {
       fails.push_back(f + Fmt(" ending: its last 0.5 s is at %+.1f dB against its level "
                               "(%.1f dB(A)), not 30 under: a voice still sounds when it stops",
@@ -680,7 +688,9 @@ std::string WritingLine(const std::string& f, const WritingReading& r) {
          Fmt(" writing: verbatim %.1f%% (%.1f s, longest run %.1f s; within a tenth of the cells ",
              100 * r.verbatim_share, r.verbatim_seconds, r.longest_run_seconds) +
          Fmt("%.1f%%), ", 100 * r.near_verbatim_share) +
-         (r.ends ? Fmt("last 0.5 s %+.1f dB, ", r.ending_db) : std::string("loops, ")) +
+         (r.ends ? Fmt("last 0.5 s %+.1f dB (silent for the last %.1f s), ", r.ending_db,
+                       r.silent_tail_seconds)
+                 : std::string("loops, ")) +
          Fmt("%.0f%% of windows leaning over 6 dB (worst %+.1f), ", 100 * r.leaning_share,
              r.worst_lean_db) +
          Fmt("%.0f clashes (%.0f meant), %.0f idle 3xx, ", r.clashes, r.meant_clashes,

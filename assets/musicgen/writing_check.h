@@ -78,8 +78,9 @@ struct WritingReading {
   double longest_run_seconds = 0;
   std::string longest_run;  // "positions 8-12", or ""
   bool ends = false;
-  double ending_db = -200;   // the last 0.5 s against the song's level (ends only)
-  double leaning_share = 0;  // of the 3.2 s windows judged, those leaning over 6 dB
+  double ending_db = -200;         // the last 0.5 s against the song's level (ends only)
+  double silent_tail_seconds = 0;  // how long it is 60 dB under its level before it stops
+  double leaning_share = 0;        // of the 3.2 s windows judged, those leaning over 6 dB
   double worst_lean_db = 0;
   int clashes = 0, meant_clashes = 0;
   int idle_portamentos = 0;

@@ -159,6 +159,9 @@ TEST(WritingCheck, EndingUnderTheSongsLevel) {
   auto held = Check(EndingSong(3, 0));  // 9 / (2 * 64 * 64): -29.6 dB
   EXPECT_NE(Failure(held, "ending"), "");
   EXPECT_GT(held.reading.ending_db, -30);
+  // The silence a song ends on is a figure of its own: the last 8 rows cut are 0.96 s of it.
+  EXPECT_EQ(held.reading.silent_tail_seconds, 0);
+  EXPECT_NEAR(Check(EndingSong(0, 0)).reading.silent_tail_seconds, 0.96, 0.11);
   auto full = Check(EndingSong(64, 64));
   EXPECT_NE(Failure(full, "ending"), "");
   EXPECT_NEAR(full.reading.ending_db, 0, 0.5);

@@ -63,7 +63,6 @@ class ScoreTap {
   player::Sequencer prev_{};
   std::array<uint16_t, 4> prev_period_{};
   int instance_ = -1;
-  int last_order_ = -1, last_row_ = -1;
   std::vector<PlayedRow> rows_;
   std::vector<uint8_t> most_voices_;
 };

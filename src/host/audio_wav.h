@@ -12,26 +12,39 @@
 
 namespace quavel::host {
 
+// The path that writes the WAV to standard output, as a stream (the header's sizes as
+// streaming writers leave them; put right at the end when standard output is a file).
+inline constexpr const char* kStandardOutput = "-";
+
 class WavOut {
  public:
-  // rate 0: the device's own rate (rounded to whole hertz for the header).
-  WavOut(std::string path, int rate = 0) : path_(std::move(path)), asked_(rate) {}
-  ~WavOut() { Close(); }
+  // rate 0: the device's own rate (rounded to whole hertz for the header). `background`:
+  // the chunks handed over by value are written by a thread of the file's own while the
+  // caller makes the next ones (a write error then shows at a later Write or at Close).
+  WavOut(std::string path, int rate = 0, bool background = false);
+  ~WavOut();
   WavOut(const WavOut&) = delete;
   WavOut& operator=(const WavOut&) = delete;
 
   // Chunks of the device's output; the first fixes the file's format. False on a write error.
   bool Write(const std::vector<platform::PcmChunk>& chunks);
+  bool Write(std::vector<platform::PcmChunk>&& chunks);
   bool Close();
   const std::string& error() const { return error_; }
   uint64_t frames() const { return frames_; }
 
  private:
+  bool WriteNow(const std::vector<platform::PcmChunk>& chunks);
   bool Open(const platform::PcmFormat& f);
   bool Put(const void* data, size_t bytes);
   bool PutFloats(const std::vector<float>& samples);
   bool Flush();
   bool Fail(const std::string& what);
+  SNDFILE* OpenStream(SF_INFO& info);
+  bool FinishStream();
+  int stream_bits_ = 16, stream_rate_ = 0;
+  sf_count_t stream_bytes_ = 0;  // samples written to standard output
+  static SF_VIRTUAL_IO kStreamIo;
   std::string path_;
   int asked_;
   SNDFILE* file_ = nullptr;
@@ -41,6 +54,8 @@ class WavOut {
   uint64_t frames_ = 0;
   bool closed_ = false;
   std::vector<uint8_t> pending_;  // small pieces gathered for one write
+  struct Background;
+  std::unique_ptr<Background> background_;
 };
 
 }  // namespace quavel::host

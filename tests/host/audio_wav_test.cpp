@@ -37,33 +37,34 @@ TEST(WavOut, DeviceBytesAsTheyAreInEveryLayout) {
                {{1193182, 26, 2, 8}, 2 * 1000},
                {{44100, 1, 2, 16}, 4 * 30000},
                {{43478, 1, 1, 8}, 7}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.bytes);
-    std::string path = (dir.path() / "out.wav").string();
-    std::vector<uint8_t> data(c.bytes);
-    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + i / 300);
-    {
-      WavOut w(path);
-      // In two pieces of different sizes, split on a frame.
-      size_t frame = c.format.FrameBytes(), half = (c.bytes / frame / 3) * frame;
-      ASSERT_TRUE(w.Write({Chunk(c.format, {data.begin(), data.begin() + half}),
-                           Chunk(c.format, {data.begin() + half, data.end()})}));
-      ASSERT_TRUE(w.Close()) << w.error();
-      EXPECT_EQ(w.frames(), c.bytes / frame);
+  for (const Case& c : cases)
+    for (bool background : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << c.bytes << (background ? ", background" : ""));
+      std::string path = (dir.path() / "out.wav").string();
+      std::vector<uint8_t> data(c.bytes);
+      for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + i / 300);
+      {
+        WavOut w(path, 0, background);
+        // In two pieces of different sizes, split on a frame.
+        size_t frame = c.format.FrameBytes(), half = (c.bytes / frame / 3) * frame;
+        ASSERT_TRUE(w.Write({Chunk(c.format, {data.begin(), data.begin() + half}),
+                             Chunk(c.format, {data.begin() + half, data.end()})}));
+        ASSERT_TRUE(w.Close()) << w.error();
+        EXPECT_EQ(w.frames(), c.bytes / frame);
+      }
+      auto file = ReadAll(path);
+      ASSERT_EQ(file.size(), 44 + c.bytes + (c.bytes & 1));
+      EXPECT_TRUE(std::equal(data.begin(), data.end(), file.begin() + 44));
+      SF_INFO info{};
+      SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+      ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+      EXPECT_EQ(info.samplerate, static_cast<int>(std::lround(c.format.RateHz())));
+      EXPECT_EQ(info.channels, c.format.channels);
+      EXPECT_EQ(info.frames, static_cast<sf_count_t>(c.bytes / c.format.FrameBytes()));
+      EXPECT_EQ(info.format,
+                SF_FORMAT_WAV | (c.format.bits == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16));
+      sf_close(f);
     }
-    auto file = ReadAll(path);
-    ASSERT_EQ(file.size(), 44 + c.bytes + (c.bytes & 1));
-    EXPECT_TRUE(std::equal(data.begin(), data.end(), file.begin() + 44));
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
-    EXPECT_EQ(info.samplerate, static_cast<int>(std::lround(c.format.RateHz())));
-    EXPECT_EQ(info.channels, c.format.channels);
-    EXPECT_EQ(info.frames, static_cast<sf_count_t>(c.bytes / c.format.FrameBytes()));
-    EXPECT_EQ(info.format,
-              SF_FORMAT_WAV | (c.format.bits == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16));
-    sf_close(f);
-  }
 }
 
 TEST(WavOut, ResampledFileClipsInsteadOfWrapping) {
@@ -101,6 +102,16 @@ TEST(WavOut, UnwritablePathIsAnErrorNamingIt) {
   EXPECT_FALSE(w.Write({Chunk({8000, 1, 1, 8}, std::vector<uint8_t>(100, 0x80))}));
   EXPECT_NE(w.error().find(path), std::string::npos) << w.error();
   EXPECT_FALSE(w.Close());
+}
+
+TEST(WavOut, AWriteErrorInTheBackgroundShowsAtTheLatestAtClose) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  WavOut w("/dev/full", 0, true);
+  bool all_taken = true;
+  for (int i = 0; i < 40 && all_taken; ++i)
+    all_taken = w.Write({Chunk({8000, 1, 1, 8}, std::vector<uint8_t>(65536, 0x80))});
+  EXPECT_FALSE(w.Close());
+  EXPECT_NE(w.error().find("/dev/full"), std::string::npos) << w.error();
 }
 
 }  // namespace

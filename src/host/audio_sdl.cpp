@@ -120,10 +120,19 @@ void SdlAudio::Push(const std::vector<platform::PcmChunk>& chunks) {
     resampler_->Process(in.data(), c.frames(), rate, out);
     Queue(std::move(out), in_channels_);
   }
-  if (!playing_ && api_->GetQueuedAudioSize(dev_) > 0) {
+  if (!playing_ && !paused_ && api_->GetQueuedAudioSize(dev_) > 0) {
     api_->PauseAudioDevice(dev_, 0);
     playing_ = true;
   }
+}
+
+void SdlAudio::Pause(bool paused) {
+  if (!dev_ || paused == paused_) return;
+  paused_ = paused;
+  // The device stops taking from the queue; what is queued plays on after the pause, when
+  // the next Push starts the device again.
+  if (paused) api_->PauseAudioDevice(dev_, 1);
+  playing_ = false;
 }
 
 double SdlAudio::Queued() const {

@@ -34,6 +34,8 @@ class SdlAudio {
   // standard error unless `verbose`.
   bool Open(bool verbose = false);
   void Push(const std::vector<platform::PcmChunk>& chunks);
+  // Holds the device (it plays silence, the queue waits) or lets it go on.
+  void Pause(bool paused);
   // Seconds of sound queued and not yet taken by the device.
   double Queued() const;
   // Seconds of sound in the device's own buffer, which plays out after the queue.
@@ -56,6 +58,7 @@ class SdlAudio {
   int buffer_frames_ = kBufferFrames;
   bool verbose_ = false;
   bool playing_ = false;
+  bool paused_ = false;
   std::string error_;
 };
 

@@ -8,6 +8,7 @@
 #include "host/audio_pcm.h"
 #include "host/audio_sdl.h"
 #include "host/audio_wav.h"
+#include "host/listening.h"
 #include "host_core/headless.h"
 #include "host_core/module_file.h"
 #include "host_core/module_play.h"
@@ -33,23 +34,41 @@ class PlayOutputs : public ModuleSink {
       raw_.reset(std::fopen(o.frames.c_str(), "wb"));
       if (!raw_) return o.frames + ": cannot write";
     }
-    if (!o.wav.empty()) wav_ = std::make_unique<WavOut>(o.wav, o.wav_rate);
+    // The WAV file is written while the machine makes the next stride.
+    if (!o.wav.empty()) wav_ = std::make_unique<WavOut>(o.wav, o.wav_rate, !o.speakers);
     if (o.speakers && !audio_.Open()) return audio_.error();
+    mix_ = ListeningMix(o.separation, o.gain_db);
     return {};
   }
   void Frames(const uint8_t* bytes, size_t size) override {
     if (raw_) std::fwrite(bytes, 1, size, raw_.get());
   }
   void Stream(const std::vector<platform::PcmChunk>& chunks) override {
-    if (wav_ && !wav_->Write(chunks) && error_.empty()) error_ = wav_->error();
-    if (o_->speakers) audio_.Push(chunks);
+    if (!wav_ && !o_->speakers) return;
+    std::vector<platform::PcmChunk> heard = mix_.Apply(chunks);
+    if (o_->speakers) audio_.Push(heard);
+    if (wav_ && !wav_->Write(std::move(heard)) && error_.empty()) error_ = wav_->error();
   }
-  // The speakers keep about 0.12 s queued.
-  void BeforeStep(platform::Machine&, player::Player&) override {
+  // The live view's keys and screen; a pause holds virtual time here. The speakers keep
+  // about 0.12 s queued.
+  void BeforeStep(platform::Machine& m, player::Player& p) override {
+    if (o_->live) {
+      if (!started_) start_ = m.Now();  // the first step comes right after playback started
+      started_ = true;
+      for (;;) {
+        const double at = static_cast<double>(m.Now() - start_) / 1e12;
+        const LiveAction action = o_->live(m, p, at);
+        quit_ = action == LiveAction::kQuit;
+        audio_.Pause(action == LiveAction::kPause);
+        if (action != LiveAction::kPause || Stopped()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
     if (o_->speakers)
       while (audio_.Queued() > 0.12 && !Stopped())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  bool Quit() const { return quit_; }
   // Closes the files and plays out what the speakers hold; the first error of any output.
   std::string Close() {
     if (wav_ && !wav_->Close() && error_.empty()) error_ = wav_->error();
@@ -63,7 +82,11 @@ class PlayOutputs : public ModuleSink {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> raw_{nullptr, &std::fclose};
   std::unique_ptr<WavOut> wav_;
   SdlAudio audio_;
+  ListeningMix mix_;  // the separation and gain of the speakers and the WAV file
   std::string error_;
+  platform::Time start_ = 0;  // when playback started, for the live view's clock
+  bool started_ = false;
+  bool quit_ = false;
 };
 
 }  // namespace
@@ -107,7 +130,9 @@ PlayResult PlayModule(const PlayOptions& o) {
   mo.fine = o.speakers;
   mo.progress = o.progress;
   mo.stride_done = o.stride_done;
-  if (o.stop) mo.stop = [&o] { return o.stop->load(); };
+  mo.voice_mask = o.voice_mask;
+  mo.start_order = o.start_order;
+  mo.stop = [&o, &out] { return out.Quit() || (o.stop && o.stop->load()); };
   res = PlayModuleBytes(mo, file.bytes, o.file.string(), out);
   if (!res.error.empty()) return res;
   res.error = out.Close();
@@ -132,29 +157,6 @@ void OnSigint(int) {
   g_interrupted.store(true);
 }
 
-// Ctrl+C and a terminate request stop the playing at the next step (the sound fades out of
-// the speakers instead of the process dying mid-buffer); the old handlers come back after.
-class StopSignals {
- public:
-  StopSignals() {
-    struct sigaction sa {};
-    sa.sa_handler = OnSigint;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, &old_int_);
-    sigaction(SIGTERM, &sa, &old_term_);
-  }
-  ~StopSignals() {
-    sigaction(SIGINT, &old_int_, nullptr);
-    sigaction(SIGTERM, &old_term_, nullptr);
-  }
-  StopSignals(const StopSignals&) = delete;
-  StopSignals& operator=(const StopSignals&) = delete;
-
- private:
-  struct sigaction old_int_ {
-  }, old_term_{};
-};
-
 // On the speakers, the position in the song on the terminal's one line.
 void ShowPosition(const PlayProgress& p) {
   int s = static_cast<int>(p.seconds);
@@ -163,19 +165,30 @@ void ShowPosition(const PlayProgress& p) {
   std::fflush(stdout);
 }
 
-void PrintSummary(const PlayOptions& o, const PlayResult& r, bool bench) {
-  std::fprintf(stderr, "quavel-play: %s, device %d (%s), mixing rate %u Hz%s\n",
-               o.file.string().c_str(), o.device, DeviceName(o.device), r.mix_rate,
-               sound::IsCardDevice(static_cast<uint16_t>(o.device)) && !r.card_found
-                   ? ", no card found: silent"
-                   : "");
-  std::fprintf(stderr,
-               "quavel-play: played %.3f s%s: %llu frames delivered, device stream %llu frames "
-               "at %.2f Hz, %d channel(s), %d-bit\n",
-               r.played_seconds, r.song_ended ? " (song ended)" : "",
-               static_cast<unsigned long long>(r.frames_delivered),
-               static_cast<unsigned long long>(r.device_frames), r.format.RateHz(),
-               r.format.channels, r.format.bits);
+// A message on standard error, or kept for later while a full-screen view has the terminal.
+void Say(const PlayCommand& c, const std::string& line) {
+  if (c.messages)
+    c.messages->push_back(line);
+  else
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void PrintSummary(const PlayCommand& c, const PlayOptions& o, const PlayResult& r, bool bench) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "quavel-play: %s, device %d (%s), mixing rate %u Hz%s",
+                o.file.string().c_str(), o.device, DeviceName(o.device), r.mix_rate,
+                sound::IsCardDevice(static_cast<uint16_t>(o.device)) && !r.card_found
+                    ? ", no card found: silent"
+                    : "");
+  Say(c, buf);
+  std::snprintf(buf, sizeof buf,
+                "quavel-play: played %.3f s%s: %llu frames delivered, device stream %llu frames "
+                "at %.2f Hz, %d channel(s), %d-bit",
+                r.played_seconds, r.song_ended ? " (song ended)" : "",
+                static_cast<unsigned long long>(r.frames_delivered),
+                static_cast<unsigned long long>(r.device_frames), r.format.RateHz(),
+                r.format.channels, r.format.bits);
+  Say(c, buf);
   if (bench) {
     double wall = r.wall_seconds > 0 ? r.wall_seconds : 1e-9;
     std::printf("bench: %llu output samples in %.3f s: %.0f samples/s, %.1f times real time\n",
@@ -196,14 +209,16 @@ int RunPlayCommand(const PlayCommand& c) {
   bool to_files = !o.wav.empty() || !o.frames.empty();
   o.speakers = !to_files && !c.bench;
   o.stop = &g_interrupted;
-  bool tty = o.speakers && isatty(STDOUT_FILENO);
+  // The one-line position without the live view (which has the terminal to itself).
+  bool tty = o.speakers && !o.live && isatty(STDOUT_FILENO);
   if (tty) o.progress = ShowPosition;
+  if (!o.speakers) o.live = nullptr;
   // Rendering to files: the progress line on standard error when it is a terminal.
   ProgressLine line(stderr);
   std::vector<std::string> files;
   for (const std::string& f : {o.wav, o.frames})
     if (!f.empty()) files.push_back(f);
-  if (to_files && line.active())
+  if (to_files && line.active() && c.progress_line)
     o.stride_done = [&line, &files](double s) { line.Show(s, "played", files); };
   PlayResult r;
   {
@@ -214,11 +229,28 @@ int RunPlayCommand(const PlayCommand& c) {
   }
   if (tty) std::printf("\n");
   if (!r.ok) {
-    std::fprintf(stderr, "quavel-play: %s\n", r.error.c_str());
+    Say(c, "quavel-play: " + r.error);
     return 1;
   }
-  PrintSummary(o, r, c.bench);
+  PrintSummary(c, o, r, c.bench);
   return 0;
+}
+
+bool PlayInterrupted() {
+  return g_interrupted.load();
+}
+
+StopSignals::StopSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = OnSigint;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, &old_int_);
+  sigaction(SIGTERM, &sa, &old_term_);
+}
+
+StopSignals::~StopSignals() {
+  sigaction(SIGINT, &old_int_, nullptr);
+  sigaction(SIGTERM, &old_term_, nullptr);
 }
 
 }  // namespace quavel::host

@@ -32,6 +32,14 @@ class BlockMixer {
   uint32_t MixToNextTick() {
     uint32_t block = player_.tick_countdown.get();
     if (block == 0) block = 0x10000;
+    if (!options_.on_tick && !options_.on_stereo) {
+      // Nobody looks at the voices or the sums: only the tick matters. The sequencer reads
+      // nothing the mixer writes (the voices' positions), so the song's length, positions and
+      // jumps come out as with the mixer in the loop.
+      player_.tick_countdown = 0;
+      player_.PlayerTick();
+      return block;
+    }
     if (stereo_) {
       stereo_sums_.resize(block);
       player_.MixBlockStereo(stereo_sums_.data(), block);
@@ -131,6 +139,14 @@ SongLength MeasureSongLength(const std::filesystem::path& file, const SongLength
   }
   out.loaded = true;
   player.StartSong(*module);
+  if (options.start_order != 0 &&
+      (options.start_order < 0 || options.start_order > 127 ||
+       !player.SetOrderPosition(static_cast<uint8_t>(options.start_order)))) {
+    out.loaded = false;
+    out.error = file.string() + ": no order position " + std::to_string(options.start_order);
+    player.FreeModule(*module);
+    return out;
+  }
   PlayThrough(player, timing, options, out);
   player.FreeModule(*module);
   return out;

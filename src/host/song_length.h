@@ -1,8 +1,9 @@
 #pragma once
 // The length of a song as the program's own player plays it: the module is loaded through
 // the program's loader on a machine of its own, the program's selection binds a device and
-// rate level, and the sequencer runs on its tick clock at that mixing rate, with the mixer in
-// the loop, until the song ends or an hour has passed.
+// rate level, and the sequencer runs on its tick clock at that mixing rate (with the mixer in
+// the loop when a listener asks for the voices or the sums), until the song ends or an hour
+// has passed.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -24,6 +25,8 @@ struct SongLengthOptions {
   int rate_level = 7;
   double cap_seconds = 3600;  // a song still running after this long loops
   bool cut_at_loop_end = true;
+  // The order position the song starts at (Player::SetOrderPosition before its first row).
+  int start_order = 0;
   // Called after every tick with the player (tests check the voices here).
   std::function<void(player::Player&)> on_tick;
   // Called with every block of mixed samples on a stereo device (the two pair sums, before

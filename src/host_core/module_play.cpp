@@ -112,7 +112,18 @@ struct Playing {
     res.mix_rate = sound.player.mix_rate;
     const platform::Time start = m.Now();
     m.Sti();
+    // The mask outlasts StartSong; the move is made before the song's first row.
+    sound.player.SetVoiceMask(o.voice_mask);
     sound.output.StartPlayback(*module);
+    if (o.start_order != 0 &&
+        (o.start_order < 0 || o.start_order > 127 ||
+         !sound.player.SetOrderPosition(static_cast<uint8_t>(o.start_order)))) {
+      sound.output.StopPlayback();
+      const int length = m.mem().Read8(*module, player::ModuleHeader::SongLength::kOffset);
+      res.error = name + ": no order position " + std::to_string(o.start_order) +
+                  " (the song has " + std::to_string(length) + " order positions)";
+      return false;
+    }
     Strides(m, sound.player, start);
     sound.output.StopPlayback();
     Drain(m);

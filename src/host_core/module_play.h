@@ -54,6 +54,11 @@ struct ModulePlayOptions {
   // After every stride of a render to files, with the virtual seconds played.
   std::function<void(double seconds)> stride_done;
   std::function<bool()> stop;  // asked before every step
+  // The player's voice mask (bit n - 1 mutes voice n; 0: every voice, the same bytes as a
+  // player without one) and the order position the song starts at (its first row is that
+  // position's first row; one past the song's length is an error).
+  uint8_t voice_mask = 0;
+  int start_order = 0;
 };
 
 // Where a playing's output goes.

@@ -136,3 +136,75 @@ TEST(SongLength, ModulesThatCannotBeMeasured) {
 
 }  // namespace
 }  // namespace quavel::testing
+
+namespace quavel::testing {
+namespace {
+
+// What a measure gives, field by field, for comparing two of them.
+std::vector<uint64_t> Figures(const host::SongLength& l) {
+  std::vector<uint64_t> f = {l.ticks,
+                             l.samples,
+                             l.positions_played,
+                             l.samples_to_jump_back,
+                             static_cast<uint64_t>(l.ends),
+                             static_cast<uint64_t>(l.loop_order + 1)};
+  for (int p : l.positions) f.push_back(static_cast<uint64_t>(p));
+  return f;
+}
+
+TEST(SongLength, WithoutTheMixerTheSameAsWithIt) {
+  // Nobody listening, the measure runs the ticks alone; the sequencer reads nothing the mixer
+  // writes, so every figure is the one with the mixer in the loop. Real modules: songs that
+  // end, songs that jump back, tempo changes, breaks and loops.
+  const char* const dirs[] = {"/usr/share/games/freedroid/sound",
+                              "/usr/share/games/circuslinux/data/music"};
+  int measured = 0;
+  for (const char* d : dirs) {
+    if (!std::filesystem::is_directory(d)) continue;
+    for (const auto& e : std::filesystem::directory_iterator(d)) {
+      if (e.path().extension() != ".mod") continue;
+      for (int device : {1, 2}) {
+        SCOPED_TRACE(::testing::Message() << e.path() << ", device " << device);
+        host::SongLengthOptions alone, listened;
+        alone.device = listened.device = device;
+        alone.cap_seconds = listened.cap_seconds = 600;  // a song that loops: ten minutes
+        listened.on_tick = [](player::Player&) {};
+        auto a = host::MeasureSongLength(e.path(), alone);
+        auto b = host::MeasureSongLength(e.path(), listened);
+        ASSERT_EQ(a.loaded, b.loaded);
+        if (!a.loaded) continue;
+        EXPECT_EQ(Figures(a), Figures(b));
+        ++measured;
+      }
+    }
+  }
+  if (measured == 0) GTEST_SKIP() << "freedroid-data and circuslinux-data are not installed";
+}
+
+TEST(SongLength, FromAStartPosition) {
+  // From position 1, the length of the song whose order list begins there.
+  ModSample tone;
+  tone.length_words = 500;
+  tone.loop_length = 500;
+  TempDir dir;
+  ModWriter whole, tail;
+  whole.Sample(1, tone).Orders({0, 1, 2}).Cell(1, 0, 1, {428, 1}).Cell(2, 5, 1, {0, 0, 0xF, 3});
+  tail.Sample(1, tone).Orders({1, 2}).Cell(1, 0, 1, {428, 1}).Cell(2, 5, 1, {0, 0, 0xF, 3});
+  dir.Write("whole.mod", whole.Bytes());
+  dir.Write("tail.mod", tail.Bytes());
+  host::SongLengthOptions from1;
+  from1.start_order = 1;
+  auto a = host::MeasureSongLength(dir.path() / "whole.mod", from1);
+  auto b = host::MeasureSongLength(dir.path() / "tail.mod");
+  ASSERT_TRUE(a.loaded) << a.error;
+  EXPECT_EQ(a.ticks, b.ticks);
+  EXPECT_EQ(a.samples, b.samples);
+  EXPECT_TRUE(a.ends);
+  from1.start_order = 3;
+  auto past = host::MeasureSongLength(dir.path() / "whole.mod", from1);
+  EXPECT_FALSE(past.loaded);
+  EXPECT_NE(past.error.find("no order position 3"), std::string::npos) << past.error;
+}
+
+}  // namespace
+}  // namespace quavel::testing

@@ -1,13 +1,26 @@
 // quavel-play: any MOD file through the program's own module player and sound output.
-//   quavel-play FILE --length [--rate-level L] [--device D]
-//   quavel-play FILE [--device D] [--rate-level L] [--card MODEL] [--wav OUT.wav]
-//               [--frames OUT.raw] [--seconds S | --until-end] [--bench]
+//   quavel-play FILE... [--device D] [--rate-level L] [--card MODEL] [--wav OUT.wav|-]
+//               [--frames OUT.raw] [--seconds S | --until-end] [--start POS]
+//               [--mute 1,3 | --solo 2] [--separation PERCENT] [--gain DB] [--shuffle]
+//               [--pattern] [--bench]
+//   quavel-play FILE... --length | --info [--json] [--rate-level L] [--device D]
+// Several files play in turn; a file the player refuses is named with its reason and
+// skipped (the exit code is then 1), and the outputs are patterns: %n is each file's name.
+// On a terminal the speakers get a live view of the voices (Space pause, left and right
+// the order position, 1 to 4 mute a voice, q quit).
 // --length plays the song on the player's tick clock at the mixing rate of the device and
-// rate level and prints how long it lasts; the last line is for scripts.
+// rate level and prints how long it lasts; the last line is for scripts. --info describes the
+// module (--json: as one JSON object, an array of them for several files).
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "host/module_info.h"
+#include "host/play_list.h"
 #include "host/play_module.h"
 #include "host/song_length.h"
 #include "sound/rates.h"
@@ -45,15 +58,65 @@ int PrintLength(const std::string& file, int device, int rate_level) {
   return 0;
 }
 
+int PrintInfo(const std::vector<std::string>& files, int device, int rate_level, bool json) {
+  quavel::host::SongLengthOptions opt;
+  opt.device = device;
+  opt.rate_level = rate_level;
+  int code = 0;
+  std::vector<std::string> described;
+  for (const std::string& file : files) {
+    quavel::host::ModuleInfo info;
+    std::string error;
+    if (!quavel::host::DescribeModule(file, opt, info, error)) {
+      std::fprintf(stderr, "quavel-play: %s\n", error.c_str());
+      code = 1;
+      continue;
+    }
+    described.push_back(json ? quavel::host::ModuleInfoJson(info)
+                             : quavel::host::ModuleInfoText(info));
+  }
+  if (json && files.size() > 1) {
+    std::printf("[\n");
+    for (size_t i = 0; i < described.size(); ++i) {
+      std::string d = described[i];
+      d.pop_back();  // the newline after the object
+      std::printf("%s%s\n", d.c_str(), i + 1 < described.size() ? "," : "");
+    }
+    std::printf("]\n");
+  } else {
+    for (size_t i = 0; i < described.size(); ++i)
+      std::printf("%s%s", i ? "\n" : "", described[i].c_str());
+  }
+  return code;
+}
+
+// "1,3": voices 1 and 3 as mask bits; nothing for anything else.
+std::optional<uint8_t> ParseVoices(const std::string& s) {
+  uint8_t mask = 0;
+  size_t at = 0;
+  while (at <= s.size()) {
+    size_t comma = s.find(',', at);
+    std::string v = s.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    if (v.size() != 1 || v[0] < '1' || v[0] > '4') return std::nullopt;
+    mask = static_cast<uint8_t>(mask | 1 << (v[0] - '1'));
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  return mask;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"Plays a MOD module through the quavel player"};
-  std::string file;
-  bool length = false;
+  std::vector<std::string> files;
+  bool length = false, info = false, json = false;
   int rate_level = 7, device = 0;
-  app.add_option("FILE", file, "The MOD module")->required();
+  app.add_option("FILE", files, "MOD modules, played in turn")->required();
   app.add_flag("--length", length, "Print the song's length as the player plays it");
+  auto* info_flag =
+      app.add_flag("--info", info, "Describe the module: title, length, orders, samples");
+  app.add_flag("--json", json, "With --info: as JSON")->needs(info_flag);
   app.add_option("--rate-level", rate_level, "Rate level 0..7")
       ->check(CLI::Range(0, quavel::sound::kRateLevels - 1));
   app.add_option("--device", device,
@@ -72,11 +135,45 @@ int main(int argc, char** argv) {
   app.add_option("--seconds", play.options.seconds, "Play this many seconds");
   app.add_flag("--until-end", play.options.until_end, "Play to the song's end (the default)");
   app.add_flag("--bench", play.bench, "Render without output; print the speed");
+  quavel::host::PlayListCommand list;
+  app.add_flag("--shuffle", list.shuffle, "Play the files in a random order");
+  app.add_flag("--pattern", list.pattern, "On a terminal: show the pattern's rows as they play");
+  app.add_option("--start", play.options.start_order, "Start at this order position")
+      ->check(CLI::Range(0, 127));
+  std::string mute, solo;
+  auto* mute_opt = app.add_option("--mute", mute, "Voices not to hear, e.g. 1,3");
+  app.add_option("--solo", solo, "The only voices to hear, e.g. 2")->excludes(mute_opt);
+  app.add_option("--separation", play.options.separation,
+                 "Stereo width in percent on the speakers and in the WAV (default 100)")
+      ->check(CLI::Range(0, 100));
+  app.add_option("--gain", play.options.gain_db,
+                 "Gain in dB on the speakers and in the WAV (-60..24)")
+      ->check(CLI::Range(-60.0, 24.0));
   CLI11_PARSE(app, argc, argv);
 
-  if (length) return PrintLength(file, device, rate_level);
-  play.options.file = file;
+  if (info) return PrintInfo(files, device, rate_level, json);
+  if (length) {
+    int code = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+      if (i) std::printf("\n");
+      code = std::max(code, PrintLength(files[i], device, rate_level));
+    }
+    return code;
+  }
+  for (const auto& [option, voices, solo_voices] :
+       {std::tuple{"--mute", &mute, false}, std::tuple{"--solo", &solo, true}}) {
+    if (voices->empty()) continue;
+    auto mask = ParseVoices(*voices);
+    if (!mask) {
+      std::fprintf(stderr, "quavel-play: %s %s: voices 1 to 4, separated by commas\n", option,
+                   voices->c_str());
+      return 2;
+    }
+    play.options.voice_mask = solo_voices ? static_cast<uint8_t>(~*mask & 0x0F) : *mask;
+  }
   play.options.device = device;
   play.options.rate_level = rate_level;
-  return quavel::host::RunPlayCommand(play);
+  list.files = files;
+  list.play = play;
+  return quavel::host::RunPlayList(list);
 }

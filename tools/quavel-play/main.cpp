@@ -129,9 +129,12 @@ int main(int argc, char** argv) {
       });
   quavel::host::PlayCommand play;
   app.add_option("--card", play.card, "Card in the machine: none, sb8, sbpro, sb16 (default)");
-  app.add_option("--wav", play.options.wav, "Write the device's output to a WAV file");
+  app.add_option("--wav", play.options.wav,
+                 "Write the device's output to a WAV file (- for standard output; with several "
+                 "files %n in the name is each file's name)");
   app.add_option("--wav-rate", play.options.wav_rate, "WAV rate in Hz (default: the device's own)");
-  app.add_option("--frames", play.options.frames, "Write every frame the output step delivered");
+  app.add_option("--frames", play.options.frames,
+                 "Write every frame the output step delivered (%n as for --wav)");
   app.add_option("--seconds", play.options.seconds, "Play this many seconds");
   app.add_flag("--until-end", play.options.until_end, "Play to the song's end (the default)");
   app.add_flag("--bench", play.bench, "Render without output; print the speed");

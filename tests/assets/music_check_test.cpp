@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "musicgen/song.h"
 #include "tool/assets.h"
@@ -299,6 +300,63 @@ TEST_F(MusicCheck, ALoopOffCentreAloneFailsJustPastTheBoundOnEitherSide) {
     bool found = false;
     for (const auto& f : rep.failures) found = found || f.find(off_centre) != std::string::npos;
     EXPECT_EQ(found, std::abs(mean) > 0.02) << "a failure with '" << off_centre << "'";
+    fs::remove_all(dir);
+  }
+}
+
+// The stations' loudness spread at its bound: the softest station turned down until the
+// spread is about 1.2 dB and about 1.8 dB (the turn-down's rounding of volumes makes it about);
+// the check fails on the spread exactly when the spread it measured is past 1.5 dB.
+TEST_F(MusicCheck, StationsSpreadFailsJustPastTheBound) {
+  ASSERT_TRUE(built_);
+  // "quavel.004 "Neon Arrival": ...; -17.3 dB(A), loudest ..."
+  auto loudness = [](const CheckReport& rep) {
+    std::map<std::string, double> out;
+    for (const auto& l : rep.lines) {
+      const size_t at = l.find(" dB(A), loudest");
+      if (l.rfind("quavel.0", 0) != 0 || at == std::string::npos) continue;
+      out[l.substr(0, 10)] = std::stod(l.substr(l.rfind("; ", at) + 2));
+    }
+    return out;
+  };
+  auto spread = [](const CheckReport& rep) {
+    for (const auto& l : rep.lines)
+      if (l.rfind("stations' loudness ", 0) == 0) {
+        const double low = std::stod(l.substr(19));
+        return std::stod(l.substr(l.find(" to ") + 4)) - low;
+      }
+    return -1.0;
+  };
+  const auto good = CheckModules(good_);
+  const auto levels = loudness(good);
+  std::string softest;
+  double low = 1e9, high = -1e9;
+  for (int n = 4; n <= 12; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "quavel.%03d", n);
+    ASSERT_EQ(levels.count(name), 1u) << name;
+    if (levels.at(name) < low) low = levels.at(name), softest = name;
+    high = std::max(high, levels.at(name));
+  }
+  for (double target : {1.2, 1.8}) {
+    if (high - low >= target) continue;  // the set as built is past it already
+    SCOPED_TRACE(::testing::Message() << softest << " turned down to a spread of " << target);
+    fs::path dir =
+        fs::temp_directory_path() / ("quavel_music_check_spread-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::copy(good_, dir);
+    auto b = Load(dir / softest);
+    ScaleVolumes(b, std::pow(10.0, -(target - (high - low)) / 20));
+    Save(dir / softest, b);
+    const auto rep = CheckModules(dir);
+    const double measured = spread(rep);
+    ASSERT_GT(measured, 0) << "no stations' loudness line";
+    // Near the bound, on the side that was aimed at.
+    EXPECT_NEAR(measured, target, 0.2);
+    bool failed = false;
+    for (const auto& f : rep.failures)
+      failed = failed || f.find("the stations' loudness spreads") != std::string::npos;
+    EXPECT_EQ(failed, measured > 1.5) << "measured " << measured << " dB";
     fs::remove_all(dir);
   }
 }

@@ -294,5 +294,31 @@ TEST(TextCheck, TextsKeepTheirCountsAndGlyphs) {
   }
 }
 
+// The credits window's rule at its rows: a pixel of colour 5 in the middle column on the
+// window's first and last rows breaks it; one row above and one row below do not, since the
+// text never shows there.
+TEST_F(ArtCheck, CreditsWindowRuleHoldsFromItsFirstRowToItsLast) {
+  using place::kCreditsBottom;
+  using place::kCreditsTop;
+  struct Case {
+    int row;
+    bool breaks;
+  } cases[] = {{kCreditsTop - 1, false},
+               {kCreditsTop, true},
+               {kCreditsBottom, true},
+               {kCreditsBottom + 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "a pixel on row " << c.row);
+    fs::path d = Copy("window-row");
+    EditPicture(d, 21, [&](auto& px, auto&) { px[static_cast<size_t>(c.row * 320 + 160)] = 5; });
+    bool found = false;
+    for (const auto& f : CheckArtFiles(d))
+      found =
+          found || (f.file == DataFileName(21) && f.rule.find("window rows") != std::string::npos);
+    EXPECT_EQ(found, c.breaks);
+    fs::remove_all(d);
+  }
+}
+
 }  // namespace
 }  // namespace quavel::art

@@ -6,11 +6,11 @@
 //                                  the writing checks while the songs were rewritten, is kept
 //                                  and does nothing more)
 //   quavel-assets --sheet OUT.png [--dir DIR]   draw a contact sheet of the art
-#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "host/command_line.h"
 #include "tool/assets.h"
 
 int main(int argc, char** argv) {
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   app.add_flag("--levels", levels, "With --check: print each song's level every 3.2 s");
   bool writing = false;  // the writing checks are part of --check: kept for the scripts
   app.add_flag("--writing", writing, "With --check: no more than --check (it holds the writing)");
-  CLI11_PARSE(app, argc, argv);
+  if (auto code = quavel::host::ParseCommandLine(app, "quavel-assets", argc, argv)) return *code;
 
   bool ok = true;
   if (!out_dir.empty()) {

@@ -25,6 +25,7 @@ struct SamplerateApi {
   decltype(&src_new) New = nullptr;
   decltype(&src_delete) Delete = nullptr;
   decltype(&src_process) Process = nullptr;
+  decltype(&src_strerror) StrError = nullptr;
   std::string error;  // empty when loaded
 
   SamplerateApi() {
@@ -34,7 +35,7 @@ struct SamplerateApi {
       return;
     }
     if (!lib.Find(New, "src_new") || !lib.Find(Delete, "src_delete") ||
-        !lib.Find(Process, "src_process")) {
+        !lib.Find(Process, "src_process") || !lib.Find(StrError, "src_strerror")) {
       error = std::string(Resampler::kLibrary) + " lacks the src_ functions";
     }
   }
@@ -55,18 +56,20 @@ bool Resampler::Available(std::string* error) {
 
 Resampler::Resampler(int channels, double out_rate, int quality)
     : channels_(channels), out_rate_(out_rate) {
-  if (!Available()) return;
+  if (!Available(&error_)) return;
   int err = 0;
   st_ = Api().New(quality, channels, &err);
+  if (!st_) error_ = std::string("libsamplerate: ") + Api().StrError(err);
 }
 
 Resampler::~Resampler() {
   if (st_) Api().Delete(st_);
 }
 
-void Resampler::Process(const float* in, size_t frames, double in_rate, std::vector<float>& out,
+bool Resampler::Process(const float* in, size_t frames, double in_rate, std::vector<float>& out,
                         bool end) {
-  if (!st_ || in_rate <= 0) return;
+  if (!st_) return false;
+  if (in_rate <= 0) return true;
   double ratio = out_rate_ / in_rate;
   SRC_DATA d{};
   d.src_ratio = ratio;
@@ -79,13 +82,17 @@ void Resampler::Process(const float* in, size_t frames, double in_rate, std::vec
     d.input_frames = static_cast<long>(left);
     d.data_out = buf.data();
     d.output_frames = static_cast<long>(buf.size() / channels_);
-    if (Api().Process(st_, &d) != 0) return;
+    if (int err = Api().Process(st_, &d); err != 0) {
+      error_ = std::string("libsamplerate: ") + Api().StrError(err);
+      return false;
+    }
     out.insert(out.end(), buf.begin(), buf.begin() + d.output_frames_gen * channels_);
     p += d.input_frames_used * channels_;
     left -= static_cast<size_t>(d.input_frames_used);
     if (left == 0 && (!end || d.output_frames_gen == 0)) break;
     if (d.input_frames_used == 0 && d.output_frames_gen == 0) break;
   }
+  return true;
 }
 
 }  // namespace quavel::host

@@ -27,11 +27,15 @@ class Resampler {
   ~Resampler();
   Resampler(const Resampler&) = delete;
   Resampler& operator=(const Resampler&) = delete;
-  // Frames of `channels` interleaved floats at in_rate; appends the output to `out`.
-  void Process(const float* in, size_t frames, double in_rate, std::vector<float>& out,
+  // Frames of `channels` interleaved floats at in_rate; appends the output to `out`. False
+  // when the library refused (error() says why): the ratio out of its range, for instance.
+  bool Process(const float* in, size_t frames, double in_rate, std::vector<float>& out,
                bool end = false);
+  // Why the resampler cannot work or last failed; empty when it works.
+  const std::string& error() const { return error_; }
 
  private:
+  std::string error_;
   SRC_STATE* st_ = nullptr;
   int channels_;
   double out_rate_;

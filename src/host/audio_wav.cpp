@@ -168,6 +168,9 @@ bool WavOut::Open(const platform::PcmFormat& f) {
   format_ = f;
   bool exact = asked_ <= 0;
   std::string why;
+  if (!exact && (asked_ < kMinWavRate || asked_ > kMaxWavRate))
+    return Fail("a WAV rate of " + std::to_string(asked_) + " Hz is outside " +
+                std::to_string(kMinWavRate) + ".." + std::to_string(kMaxWavRate));
   if (!exact && !Resampler::Available(&why)) return Fail(why);
   SF_INFO info{};
   info.samplerate = exact ? static_cast<int>(std::lround(f.RateHz())) : asked_;
@@ -180,6 +183,7 @@ bool WavOut::Open(const platform::PcmFormat& f) {
     // it would wrap to the other side as a loud click.
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     resampler_ = std::make_unique<Resampler>(f.channels, asked_);
+    if (!resampler_->error().empty()) return Fail(resampler_->error());
   }
   return true;
 }
@@ -221,7 +225,8 @@ bool WavOut::WriteNow(const std::vector<platform::PcmChunk>& chunks) {
       if (!Put(c.data.data(), c.data.size())) return false;
     } else {
       std::vector<float> in = ToFloat(c), out;
-      resampler_->Process(in.data(), c.frames(), c.format.RateHz(), out);
+      if (!resampler_->Process(in.data(), c.frames(), c.format.RateHz(), out))
+        return Fail(resampler_->error());
       if (!PutFloats(out)) return false;
     }
   }
@@ -248,8 +253,8 @@ bool WavOut::Close() {
   bool ok = Flush();
   if (ok && resampler_) {
     std::vector<float> out;
-    resampler_->Process(nullptr, 0, format_.RateHz(), out, true);
-    ok = PutFloats(out);
+    ok = resampler_->Process(nullptr, 0, format_.RateHz(), out, true) || Fail(resampler_->error());
+    ok = ok && PutFloats(out);
   }
   // sf_close writes the header's sizes and the pad byte of an odd data chunk (a stream's
   // are written here).

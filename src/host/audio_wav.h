@@ -16,9 +16,15 @@ namespace quavel::host {
 // streaming writers leave them; put right at the end when standard output is a file).
 inline constexpr const char* kStandardOutput = "-";
 
+// The rates a WAV may be resampled to: from the telephone's 4 kHz to eight times 48 kHz.
+// Anything outside is a typing error, and a rate of 1 Hz or of billions gives the resampler
+// nothing to do or gigabytes to fill.
+inline constexpr int kMinWavRate = 4000, kMaxWavRate = 384000;
+
 class WavOut {
  public:
-  // rate 0: the device's own rate (rounded to whole hertz for the header). `background`:
+  // rate 0: the device's own rate (rounded to whole hertz for the header); another rate is
+  // refused at the first write unless it is within kMinWavRate..kMaxWavRate. `background`:
   // the chunks handed over by value are written by a thread of the file's own while the
   // caller makes the next ones (a write error then shows at a later Write or at Close).
   WavOut(std::string path, int rate = 0, bool background = false);

@@ -1,7 +1,11 @@
 #include "host/play_module.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -9,7 +13,9 @@
 #include "host/audio_sdl.h"
 #include "host/audio_wav.h"
 #include "host/listening.h"
+#include "host/song_length.h"
 #include "host_core/headless.h"
+#include "host_core/input_file.h"
 #include "host_core/module_file.h"
 #include "host_core/module_play.h"
 #include "sound/output.h"
@@ -30,6 +36,13 @@ class PlayOutputs : public ModuleSink {
   // Opens every output the options name; the error for the first that cannot be opened.
   std::string Open(const PlayOptions& o) {
     o_ = &o;
+    // A render never writes over the module it plays (a link or another spelling of its
+    // path included).
+    for (const std::string* f : {&o.frames, &o.wav})
+      if (!f->empty() && SameFile(*f, o.file))
+        return *f + ": is the module being played (" + o.file.string() + "), not overwritten";
+    if (!o.frames.empty() && !o.wav.empty() && (o.frames == o.wav || SameFile(o.frames, o.wav)))
+      return o.wav + ": named for both --wav and --frames";
     if (!o.frames.empty()) {
       raw_.reset(std::fopen(o.frames.c_str(), "wb"));
       if (!raw_) return o.frames + ": cannot write";
@@ -41,7 +54,8 @@ class PlayOutputs : public ModuleSink {
     return {};
   }
   void Frames(const uint8_t* bytes, size_t size) override {
-    if (raw_) std::fwrite(bytes, 1, size, raw_.get());
+    if (raw_ && std::fwrite(bytes, 1, size, raw_.get()) != size && !raw_error_)
+      raw_error_ = errno ? errno : EIO;
   }
   void Stream(const std::vector<platform::PcmChunk>& chunks) override {
     if (!wav_ && !o_->speakers) return;
@@ -72,6 +86,13 @@ class PlayOutputs : public ModuleSink {
   // Closes the files and plays out what the speakers hold; the first error of any output.
   std::string Close() {
     if (wav_ && !wav_->Close() && error_.empty()) error_ = wav_->error();
+    if (raw_) {
+      // Buffered writes fail at the flush or the close at the latest (a full disk).
+      int e = raw_error_;
+      if (std::fflush(raw_.get()) != 0 && !e) e = errno;
+      if (std::fclose(raw_.release()) != 0 && !e) e = errno;
+      if (e && error_.empty()) error_ = o_->frames + ": cannot write (" + std::strerror(e) + ")";
+    }
     if (o_->speakers) audio_.Drain(Stopped() ? 0.0 : 1.0);
     return error_;
   }
@@ -87,12 +108,21 @@ class PlayOutputs : public ModuleSink {
   platform::Time start_ = 0;  // when playback started, for the live view's clock
   bool started_ = false;
   bool quit_ = false;
+  int raw_error_ = 0;  // the errno of the first write of the frames file that failed
 };
 
 }  // namespace
 
 const char* DeviceName(int device) {
   return device >= 0 && device < sound::kDeviceCount ? sound::kDeviceNames[device] : "?";
+}
+
+std::string WhyNotSeconds(double seconds) {
+  // NaN fails both comparisons.
+  if (!(seconds > 0 && seconds <= kMaxSeconds))
+    return "a number of seconds above 0 and at most " +
+           std::to_string(static_cast<int>(kMaxSeconds));
+  return "";
 }
 
 std::optional<int> ParseDevice(const std::string& s) {
@@ -107,6 +137,21 @@ PlayResult PlayModule(const PlayOptions& o) {
   auto wall0 = std::chrono::steady_clock::now();
   if (!IsPlayableChoice(o.device, o.rate_level)) {
     res.error = "no such device or rate level";
+    return res;
+  }
+  if (o.seconds != 0) {
+    if (std::string why = WhyNotSeconds(o.seconds); !why.empty()) {
+      res.error = "--seconds: " + why;
+      return res;
+    }
+  }
+  if (o.passes < 0) {
+    res.error = "--loop: a number of passes of 1 or more, or inf";
+    return res;
+  }
+  if (o.wav_rate != 0 && (o.wav_rate < kMinWavRate || o.wav_rate > kMaxWavRate)) {
+    res.error = "--wav-rate: " + std::to_string(o.wav_rate) + " Hz is outside " +
+                std::to_string(kMinWavRate) + ".." + std::to_string(kMaxWavRate);
     return res;
   }
   // Any path the user names: the host reads it and DOS serves it to the program from memory.
@@ -127,6 +172,21 @@ PlayResult PlayModule(const PlayOptions& o) {
   mo.seconds = o.seconds;
   mo.until_end = o.until_end;
   mo.max_seconds = o.max_seconds;
+  if (o.seconds <= 0 && o.passes == 0) mo.max_seconds = std::numeric_limits<double>::infinity();
+  if (o.seconds <= 0 && o.passes > 0) {
+    // A song that jumps back stops where --length says its passes end; one that ends stops
+    // at its end as before.
+    SongLengthOptions measure;
+    measure.device = o.device;
+    measure.rate_level = o.rate_level;
+    measure.stop_after_jumps = o.passes;
+    measure.start_order = o.start_order;
+    measure.cap_seconds = std::min(kMaxSeconds, o.max_seconds * o.passes);
+    SongLength len = MeasureSongLength(o.file, measure);
+    mo.max_seconds = measure.cap_seconds;
+    if (len.loaded && !len.ends && len.jump_backs.size() == static_cast<size_t>(o.passes))
+      mo.max_seconds = static_cast<double>(len.jump_backs.back()) / len.timing.mix_rate;
+  }
   mo.fine = o.speakers;
   mo.progress = o.progress;
   mo.stride_done = o.stride_done;

@@ -29,13 +29,16 @@ struct PlayOptions {
   int rate_level = 7;
   platform::CardModel card = platform::CardModel::kSb16;
   uint16_t card_base = 0x220;
-  std::string wav;            // WAV file of the device's output ("" for none)
-  int wav_rate = 0;           // 0: the device's own rate
-  std::string frames;         // raw file of every frame the output step delivered ("" for none)
-  double seconds = 0;         // stop after this much played time (0: at the song's end)
-  bool until_end = false;     // also stop at the song's end when seconds is given
+  std::string wav;         // WAV file of the device's output ("" for none)
+  int wav_rate = 0;        // 0: the device's own rate
+  std::string frames;      // raw file of every frame the output step delivered ("" for none)
+  double seconds = 0;      // stop after this much played time (0: at the song's end)
+  bool until_end = false;  // also stop at the song's end when seconds is given
+  // Without `seconds`, a song that jumps back to an earlier position stops where it has done
+  // so this many times (one pass: the length --length measures); 0 plays it for ever.
+  int passes = 1;
   bool speakers = false;      // play in real time through the audio device
-  double max_seconds = 3600;  // a song that never ends stops here
+  double max_seconds = 3600;  // a song that never ends stops here (unless passes is 0)
   std::function<void(const PlayProgress&)> progress;  // every step of virtual time
   // After every stride of a render to files, with the virtual seconds played (it does not
   // make the strides shorter, as `progress` does).
@@ -54,6 +57,13 @@ struct PlayOptions {
   // main flow would; kPause holds virtual time (and the speakers) until it says kPlay again.
   std::function<LiveAction(platform::Machine&, player::Player&, double seconds)> live;
 };
+
+// The longest play the tools take: about eleven and a half days of virtual time, far inside
+// what the machine's picosecond clock holds.
+inline constexpr double kMaxSeconds = 1e6;
+// Why a --seconds value is refused ("" when it is taken): a number above 0 and at most
+// kMaxSeconds.
+std::string WhyNotSeconds(double seconds);
 
 // Names of the seven devices (for the command line), and the number of a name or digit.
 const char* DeviceName(int device);

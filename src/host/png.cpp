@@ -58,6 +58,11 @@ bool WritePng(const std::filesystem::path& path, const uint32_t* pixels, int wid
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
+  // What libpng wrote sits in the stream's buffer until the close (a full disk fails there).
+  if (std::fclose(f.release()) != 0) {
+    Fail(error, path.string() + ": write error");
+    return false;
+  }
   return true;
 }
 

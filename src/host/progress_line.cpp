@@ -1,5 +1,6 @@
 #include "host/progress_line.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -22,7 +23,8 @@ std::string Size(uintmax_t bytes) {
 ProgressLine::ProgressLine(FILE* out) : out_(out), active_(out && isatty(fileno(out))) {}
 
 std::string ProgressLine::Format(double virtual_seconds, double wall_seconds,
-                                 const std::string& count, const std::vector<std::string>& files) {
+                                 const std::string& count, const std::vector<std::string>& files,
+                                 int width) {
   char head[96];
   int s = static_cast<int>(virtual_seconds);
   std::snprintf(head, sizeof head, "\r%d:%02d.%01d  %s  %.0fx", s / 60, s % 60,
@@ -35,6 +37,8 @@ std::string ProgressLine::Format(double virtual_seconds, double wall_seconds,
     if (ec) continue;
     line += "  " + fs::path(f).filename().string() + " " + Size(n);
   }
+  // The carriage return takes no column.
+  if (width > 1 && line.size() > static_cast<size_t>(width)) line.resize(width);
   return line + "\x1b[K";
 }
 
@@ -46,7 +50,9 @@ void ProgressLine::Show(double virtual_seconds, const std::string& count,
   last_ = now;
   shown_ = true;
   double wall = std::chrono::duration<double>(now - start_).count();
-  std::fputs(Format(virtual_seconds, wall, count, files).c_str(), out_);
+  struct winsize ws {};
+  int width = ::ioctl(fileno(out_), TIOCGWINSZ, &ws) == 0 ? ws.ws_col : 0;
+  std::fputs(Format(virtual_seconds, wall, count, files, width).c_str(), out_);
   std::fflush(out_);
 }
 

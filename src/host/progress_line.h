@@ -22,9 +22,11 @@ class ProgressLine {
   void End();
 
   // The line's text: a carriage return, the fields, and an erase to the end of the line.
-  // Files that do not exist (yet) are left out.
+  // Files that do not exist (yet) are left out. With a terminal `width` (0: unknown) the
+  // fields are cut to one column less, so that the line never wraps onto a second one and
+  // the carriage return still reaches its start.
   static std::string Format(double virtual_seconds, double wall_seconds, const std::string& count,
-                            const std::vector<std::string>& files);
+                            const std::vector<std::string>& files, int width = 0);
 
  private:
   using Clock = std::chrono::steady_clock;

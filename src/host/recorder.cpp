@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -63,6 +64,11 @@ struct Child {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
 };
+
+// "PATH: cannot write (why)", with errno's reason.
+std::string CannotWrite(const std::string& path) {
+  return path + ": cannot write (" + std::strerror(errno ? errno : EIO) + ")";
+}
 
 bool RunProgram(const std::vector<std::string>& args, std::string* error) {
   Child c;
@@ -147,7 +153,7 @@ struct Recorder::State {
       std::string line = trace_lines.Line(f, *m);
       line.push_back('\n');
       if (std::fwrite(line.data(), 1, line.size(), trace) != line.size())
-        error = "cannot write " + o.frame_trace;
+        error = CannotWrite(o.frame_trace);
     }
     if (video.in && f.width > 0 && f.height > 0) {
       // An unchanged frame gives the same picture again without scaling it again.
@@ -187,7 +193,7 @@ bool Recorder::Attach(platform::Machine& m, std::string* error) {
   if (!s.o.frame_trace.empty()) {
     s.trace = std::fopen(s.o.frame_trace.c_str(), "w");
     if (!s.trace) {
-      *error = "cannot write " + s.o.frame_trace;
+      *error = CannotWrite(s.o.frame_trace);
       return false;
     }
   }
@@ -222,11 +228,27 @@ bool Recorder::Finish(std::string* error) {
   s.ShowProgress(s.m->vga().latest_frame(), true);
   s.progress.End();
   s.m->vga().SetFrameListener(nullptr);
+  const platform::Time end = s.m->Now();
   s.m = nullptr;
   bool ok = s.error.empty();
-  if (s.trace) std::fclose(s.trace);
+  if (s.trace) {
+    // Buffered lines reach the file at the flush and the close: a full disk fails there.
+    bool closed = std::fflush(s.trace) == 0;
+    if (!closed && ok) s.error = CannotWrite(s.o.frame_trace);
+    if (std::fclose(s.trace) != 0 && closed && ok) s.error = CannotWrite(s.o.frame_trace);
+    ok = s.error.empty();
+  }
   s.trace = nullptr;
   bool had_sound = s.wav && s.wav->frames() > 0;
+  // A run without sound (no card) still has a sound track as long as the show: silence.
+  // Written ten seconds at a time, so that an hour of it is never in memory at once.
+  for (platform::Time t = s.timeline.until(); s.wav && !had_sound && ok && t < end;) {
+    t = std::min(end, t + 10 * platform::kPicosPerSecond);
+    if (!s.wav->Write(s.timeline.SilenceUntil(t, 0))) {
+      s.error = s.wav->error();
+      ok = false;
+    }
+  }
   if (s.wav && !s.wav->Close() && ok) {
     s.error = s.wav->error();
     ok = false;

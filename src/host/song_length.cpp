@@ -67,6 +67,7 @@ class PositionLog {
     ++out.positions_played;
     if (last_order_ >= 0 && order <= last_order_) {
       out.loop_order = order;
+      out.jump_backs.push_back(out.samples);
       if (!jumped_back_) out.samples_to_jump_back = out.samples;
       jumped_back_ = true;
     }
@@ -87,7 +88,8 @@ void PlayThrough(player::Player& player, const MixTiming& timing, const SongLeng
   const uint64_t cap = static_cast<uint64_t>(options.cap_seconds * timing.mix_rate);
   BlockMixer mixer(player, timing, options);
   PositionLog log;
-  while (seq().song_running && out.samples < cap) {
+  const auto jumps = static_cast<size_t>(options.stop_after_jumps);
+  while (seq().song_running && out.samples < cap && (jumps == 0 || out.jump_backs.size() < jumps)) {
     // The tick loads a new pattern when the row's ticks run out and the pattern is done.
     bool advances = seq().ticks_left == 1 && seq().delay_count == 0 && seq().next_row >= 64;
     out.samples += mixer.MixToNextTick();

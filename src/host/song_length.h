@@ -27,6 +27,9 @@ struct SongLengthOptions {
   bool cut_at_loop_end = true;
   // The order position the song starts at (Player::SetOrderPosition before its first row).
   int start_order = 0;
+  // Stop measuring once the song has jumped back this many times (0: go on to the end or
+  // the cap, the --length measure).
+  int stop_after_jumps = 0;
   // Called after every tick with the player (tests check the voices here).
   std::function<void(player::Player&)> on_tick;
   // Called with every block of mixed samples on a stereo device (the two pair sums, before
@@ -48,6 +51,9 @@ struct SongLength {
   // Output samples mixed until the song first jumped back to an earlier order position (the
   // length of one pass of a song that loops); 0 when it never did.
   uint64_t samples_to_jump_back = 0;
+  // The output samples mixed up to each jump back, in order (the passes of a song that
+  // loops: the first ends at samples_to_jump_back).
+  std::vector<uint64_t> jump_backs;
 };
 
 SongLength MeasureSongLength(const std::filesystem::path& file,

@@ -20,6 +20,10 @@
 
 namespace quavel::host {
 
+// The longest key script the front ends take (a file, a command line or the page's address):
+// a megabyte is some tens of thousands of lines, more than any show has time for.
+inline constexpr size_t kMaxKeyScriptBytes = 1 << 20;
+
 struct KeyPress {
   platform::KeyCode key;
   bool at_retrace = false;

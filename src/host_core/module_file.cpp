@@ -1,9 +1,9 @@
 #include "host_core/module_file.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
+
+#include "host_core/input_file.h"
 
 namespace quavel::host {
 
@@ -14,12 +14,21 @@ unsigned Be16(const std::vector<uint8_t>& b, size_t at) {
   return static_cast<unsigned>(b[at] << 8 | b[at + 1]);
 }
 
+// The tags of the 31-sample, 4-voice layout the player plays: "M.K." and its 64-pattern-and-
+// more twin "M!K!" (the same layout; only a module that names a pattern past 63 needs more
+// than the player reads), "FLT4" and "4CHN".
+bool FourVoiceTag(const uint8_t* t) {
+  for (const char* tag : {"M.K.", "M!K!", "FLT4", "4CHN"})
+    if (std::memcmp(t, tag, 4) == 0) return true;
+  return false;
+}
+
 bool IsDigit(uint8_t c) {
   return c >= '0' && c <= '9';
 }
 
-// Tags of the layouts this player does not play: more voices than four, or more patterns
-// than 64. Any other bytes at the tag's place are a 15-sample module's pattern data.
+// Tags of the layouts this player does not play: more voices than four. Any other bytes at
+// the tag's place are a 15-sample module's pattern data.
 std::string OtherLayout(const uint8_t* t) {
   std::string tag(reinterpret_cast<const char*>(t), 4);
   auto voices = [&](const std::string& n) {
@@ -31,8 +40,6 @@ std::string OtherLayout(const uint8_t* t) {
   if ((tag.compare(0, 3, "TDZ") == 0 || tag.compare(0, 3, "FA0") == 0) && IsDigit(t[3]))
     return voices(tag.substr(3, 1));
   if (tag == "FLT8" || tag == "CD81" || tag == "OKTA" || tag == "OCTA") return voices("8");
-  if (tag == "M!K!")
-    return "a module of more than 64 patterns (tag \"M!K!\"); the player reads up to 64";
   return "";
 }
 
@@ -46,8 +53,7 @@ std::string WhyNotPlayable(const std::vector<uint8_t>& b) {
   if (size < kHeader15 + kPatternBytes)
     return "too short for a module (" + Bytes(size) + "; a 15-sample module of one pattern has " +
            std::to_string(kHeader15 + kPatternBytes) + ")";
-  bool tagged = size >= kHeader31 && (std::memcmp(&b[kTagOffset], "M.K.", 4) == 0 ||
-                                      std::memcmp(&b[kTagOffset], "FLT4", 4) == 0);
+  bool tagged = size >= kHeader31 && FourVoiceTag(&b[kTagOffset]);
   if (!tagged && size >= kHeader31) {
     std::string other = OtherLayout(&b[kTagOffset]);
     if (!other.empty()) return "not a layout the player plays: " + other;
@@ -70,10 +76,17 @@ std::string WhyNotPlayable(const std::vector<uint8_t>& b) {
         why = "sample " + std::to_string(i + 1) + " has volume " +
               std::to_string(b[20 + 30 * i + 25]);
     if (!why.empty())
-      return "not a layout the player plays: no \"M.K.\" or \"FLT4\" tag at byte 1080, and not "
-             "a 15-sample module either (" +
+      return "not a layout the player plays: no 4-voice tag (\"M.K.\", \"M!K!\", \"FLT4\", "
+             "\"4CHN\") at byte 1080, and not a 15-sample module either (" +
              why + ")";
   }
+  if (tagged && std::memcmp(&b[kTagOffset], "M!K!", 4) == 0)
+    for (int i = 0; i < 128; ++i)
+      if (b[song_length_at + 2 + i] >= 64 && b[song_length_at + 2 + i] <= 127)
+        return "not a layout the player plays: a module of more than 64 patterns (tag \"M!K!\", "
+               "order entry " +
+               std::to_string(i) + " names pattern " + std::to_string(b[song_length_at + 2 + i]) +
+               "); the player reads up to 64";
   int highest = -1;
   for (int i = 0; i < 128; ++i)
     if (b[song_length_at + 2 + i] <= 63)
@@ -95,26 +108,12 @@ std::string WhyNotPlayable(const std::vector<uint8_t>& b) {
 
 ModuleFile ReadModuleFile(const std::filesystem::path& path) {
   ModuleFile out;
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    out.error = path.string() + ": a folder, not a module file";
+  InputFile in = ReadInputFile(path, kMaxModuleBytes, "a module file");
+  if (!in.error.empty()) {
+    out.error = in.error;
     return out;
   }
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    out.error = path.string() + ": cannot be read (" + std::strerror(errno) + ")";
-    return out;
-  }
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-    out.bytes.insert(out.bytes.end(), buf, buf + n);
-  bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) {
-    out.error = path.string() + ": cannot be read (a read error)";
-    return out;
-  }
+  out.bytes = std::move(in.bytes);
   std::string why = WhyNotPlayable(out.bytes);
   if (!why.empty()) out.error = path.string() + ": " + why;
   return out;

@@ -1,6 +1,8 @@
 #include "host_core/module_play.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "host_core/module_file.h"
 #include "host_core/sound_program.h"
@@ -53,12 +55,15 @@ struct Playing {
 
   bool StopRequested() const { return o.stop && o.stop(); }
 
-  void ReportProgress(const player::Sequencer& seq, double seconds, bool running) {
+  // `started`: the row reader has read the song's first row (before it, the sequencer stands
+  // at the end of a pattern, ready to load the first).
+  void ReportProgress(const player::Sequencer& seq, double seconds, bool running, bool started) {
     PlayProgress p;
     p.seconds = seconds;
     p.order = seq.current_order;
     p.pattern = seq.pattern;
-    p.row = seq.next_row;
+    // The row reader has read the row that is playing and counts on to the next.
+    p.row = !started || seq.next_row == 0 ? 0 : std::min(seq.next_row - 1, 63);
     p.song_running = running;
     o.progress(p);
   }
@@ -69,7 +74,9 @@ struct Playing {
     // Playing stops at the first 10 ms step of virtual time after the song's end.
     const platform::Time step = platform::kPicosPerSecond / 100;
     const double limit = o.seconds > 0 ? o.seconds : o.max_seconds;
-    const platform::Time end = start + static_cast<platform::Time>(limit * 1e12);
+    const platform::Time end = std::isinf(limit)
+                                   ? std::numeric_limits<platform::Time>::max()
+                                   : start + static_cast<platform::Time>(limit * 1e12);
     const bool stop_at_end = o.seconds <= 0 || o.until_end;
     auto seq = [&player] { return player.sequencer(); };
     // A listener and a progress report go in those steps. Files go in strides of a second:
@@ -79,6 +86,7 @@ struct Playing {
     const platform::Time stride = fine ? step : 100 * step;
     if (!fine && stop_at_end)
       m.SetStopRule(m.Now(), step, [&seq] { return seq().song_running == 0; });
+    bool started = false;
     while (m.Now() < end) {
       if (StopRequested()) break;
       sink.BeforeStep(m, player);
@@ -88,7 +96,8 @@ struct Playing {
       const double played = static_cast<double>(m.Now() - start) / 1e12;
       if (o.stride_done) o.stride_done(played);
       const bool running = player.IsSongRunning();
-      if (o.progress) ReportProgress(seq(), played, running);
+      started = started || seq().next_row < 64;
+      if (o.progress) ReportProgress(seq(), played, running, started);
       if (!running) {
         res.song_ended = true;
         if (stop_at_end) break;

@@ -21,7 +21,7 @@ struct PlayProgress {
   double seconds = 0;  // virtual time since the start of playback
   int order = 0;       // order position playing
   int pattern = 0;
-  int row = 0;
+  int row = 0;  // the row being played (0..63)
   bool song_running = true;
 };
 
@@ -46,7 +46,7 @@ struct ModulePlayOptions {
   uint16_t card_base = 0x220;
   double seconds = 0;         // stop after this much played time (0: at the song's end)
   bool until_end = false;     // also stop at the song's end when seconds is given
-  double max_seconds = 3600;  // a song that never ends stops here
+  double max_seconds = 3600;  // a song that never ends stops here (infinity: never)
   // Steps of 10 ms of virtual time (a listener, a progress line) rather than strides of a
   // second; the output is the same.
   bool fine = false;

@@ -83,8 +83,10 @@ std::optional<uint16_t> Player::LoadModule(uint16_t name, bool cut_at_loop_end) 
   std::array<uint8_t, kFirstRead> first;
   mem.CopyOut(*temp, 0, first.data(), first.size());
   const uint8_t* t = first.data();
-  bool tagged =
-      std::memcmp(t + kTagOffset, "M.K.", 4) == 0 || std::memcmp(t + kTagOffset, "FLT4", 4) == 0;
+  // The 31-sample, 4-voice layout goes by any of its tags.
+  bool tagged = false;
+  for (const char* tag : {"M.K.", "M!K!", "FLT4", "4CHN"})
+    tagged = tagged || std::memcmp(t + kTagOffset, tag, 4) == 0;
   const Layout& layout = tagged ? kLayout31 : kLayout15;
   if (!tagged) files_.SeekFile(handle, 0, 600);  // the older layout's patterns begin here
 

@@ -1,9 +1,12 @@
 // quavel-play's own reading of a module: any path the user names, and one line saying why
 // when it refuses the file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,9 @@ TEST(WhyNotPlayable, SaysWhyInAFewWords) {
     return b;
   };
   std::vector<uint8_t> garbage(5000, 0xC3);
+  // "M!K!" marks a module of more than 64 patterns only when its order list names one.
+  auto many = with_tag("M!K!");
+  many[952 + 5] = 70;
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -52,8 +58,11 @@ TEST(WhyNotPlayable, SaysWhyInAFewWords) {
       {"six voices", with_tag("6CHN"), "not a layout the player plays: a 6-voice module"},
       {"twelve voices", with_tag("12CH"), "not a layout the player plays: a 12-voice module"},
       {"eight voices", with_tag("FLT8"), "not a layout the player plays: a 8-voice module"},
-      {"more patterns", with_tag("M!K!"), "not a layout the player plays: a module of more than"},
-      {"no module at all", garbage, "not a layout the player plays: no \"M.K.\" or \"FLT4\" tag"},
+      {"four voices, \"M!K!\", fewer than 64 patterns", with_tag("M!K!"), ""},
+      {"four voices, \"FLT4\"", with_tag("FLT4"), ""},
+      {"four voices, \"4CHN\"", with_tag("4CHN"), ""},
+      {"more patterns", many, "not a layout the player plays: a module of more than 64 patterns"},
+      {"no module at all", garbage, "not a layout the player plays: no 4-voice tag"},
       {"patterns past the end", cut(good, 2500), "too short: its 2 patterns end at byte 3132"},
       {"a sample wholly past the end", cut(good, 1084 + 2048), "sample 1's data (200 bytes"},
   };
@@ -93,11 +102,41 @@ TEST(PlayModule, OpensAnyPathTheUserNames) {
   }
 }
 
+TEST(PlayModule, PlaysEveryFourVoiceTag) {
+  // The program's loader reads the 31-sample layout under each of its tags: the same song
+  // gives the same frames under every one.
+  std::vector<uint8_t> first;
+  for (const char* tag : {"M.K.", "M!K!", "FLT4", "4CHN"}) {
+    SCOPED_TRACE(tag);
+    quavel::testing::TempDir dir;
+    dir.Write("song.mod", Song(tag));
+    PlayOptions o;
+    o.file = dir.path() / "song.mod";
+    o.device = 2;
+    o.seconds = 0.5;
+    o.frames = (dir.path() / "frames.raw").string();
+    PlayResult r = PlayModule(o);
+    ASSERT_TRUE(r.ok) << r.error;
+    std::ifstream in(dir.path() / "frames.raw", std::ios::binary);
+    std::vector<uint8_t> frames{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_FALSE(frames.empty());
+    EXPECT_NE(std::count(frames.begin(), frames.end(), frames[0]), std::ssize(frames))
+        << "the note plays";
+    if (first.empty()) first = frames;
+    EXPECT_EQ(frames, first);
+  }
+}
+
 TEST(PlayModule, RefusesInOneLineNamingThePath) {
   quavel::testing::TempDir dir;
   auto six = Song();
   std::copy_n("6CHN", 4, six.begin() + 1080);
   dir.Write("six.mod", six);
+  ASSERT_EQ(mkfifo((dir.path() / "fifo.mod").c_str(), 0600), 0);
+  std::filesystem::create_symlink(dir.path() / "fifo.mod", dir.path() / "link.mod");
+  // Larger than any module can be: a sparse file, no disk used.
+  { std::ofstream(dir.path() / "huge.mod"); }
+  std::filesystem::resize_file(dir.path() / "huge.mod", kMaxModuleBytes + 1);
   struct Case {
     std::filesystem::path path;
     std::string error;
@@ -107,8 +146,16 @@ TEST(PlayModule, RefusesInOneLineNamingThePath) {
       {dir.path() / "none.mod",
        (dir.path() / "none.mod").string() + ": cannot be read (No such file or directory)"},
       {dir.path(), dir.path().string() + ": a folder, not a module file"},
+      // A FIFO with no writer would block the read for ever; /dev/zero never ends.
+      {dir.path() / "fifo.mod", (dir.path() / "fifo.mod").string() + ": a FIFO, not a module file"},
+      {dir.path() / "link.mod", (dir.path() / "link.mod").string() + ": a FIFO, not a module file"},
+      {"/dev/zero", "/dev/zero: a character device, not a module file"},
+      {dir.path() / "huge.mod", (dir.path() / "huge.mod").string() +
+                                    ": too large for a module file (4195327 bytes; at most "
+                                    "4195326)"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.string());
     PlayOptions o;
     o.file = c.path;
     PlayResult r = PlayModule(o);

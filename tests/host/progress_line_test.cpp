@@ -22,6 +22,26 @@ TEST(ProgressLine, ShowsTimeCountSpeedAndTheFilesThatExist) {
             "\r1:15.2  5274 frames  150x  show.wav 1.5 MB\x1b[K");
 }
 
+TEST(ProgressLine, FitsTheTerminalsWidth) {
+  quavel::testing::TempDir dir;
+  dir.Write("a-recording-with-a-long-name.wav", std::string(2048, 'x'));
+  std::string wav = (dir.path() / "a-recording-with-a-long-name.wav").string();
+  const std::string whole = "\r0:01.0  70 frames  2x  a-recording-with-a-long-name.wav 2.0 kB";
+  struct Case {
+    int width;
+    std::string line;  // before the erase to the end of the line
+  } cases[] = {
+      {0, whole},                 // not known: all of it
+      {80, whole},                // room for all of it
+      {30, whole.substr(0, 30)},  // 29 columns and the carriage return
+      {static_cast<int>(whole.size()), whole},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    EXPECT_EQ(ProgressLine::Format(1, 0.5, "70 frames", {wav}, c.width), c.line + "\x1b[K");
+  }
+}
+
 TEST(ProgressLine, OnlyOnATerminal) {
   // A file: nothing is written, not even the final newline.
   FILE* file = std::tmpfile();

@@ -27,7 +27,11 @@ TEST(Loader, TagChoosesLayoutAndWherePatternsBegin) {
     const char* tag;
     bool fifteen;
     int samples;
-  } cases[] = {{"M.K.", false, 31}, {"FLT4", false, 31}, {"", true, 15}};
+  } cases[] = {{"M.K.", false, 31},
+               {"M!K!", false, 31},
+               {"FLT4", false, 31},
+               {"4CHN", false, 31},
+               {"", true, 15}};
   for (const auto& c : cases) {
     PlayerRig rig;
     ModWriter w(c.tag, c.fifteen);

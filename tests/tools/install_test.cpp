@@ -72,7 +72,7 @@ TEST(Install, InstalledRecorderFindsTheInstalledDataAndAGivenFolderWins) {
   {
     SCOPED_TRACE("from the installed tree, in a folder of its own, without --data");
     auto run = RunTool(show, plain);
-    EXPECT_EQ(run.exit_code, 3) << run.err;
+    EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_NE(run.err.find("stopped after 4.0 s of virtual time"), std::string::npos) << run.err;
     std::string trace = Slurp(work.path() / "frames.txt");
     EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 280) << "70 retraces a second";
@@ -87,9 +87,9 @@ TEST(Install, InstalledRecorderFindsTheInstalledDataAndAGivenFolderWins) {
     int exit_code;
   } cases[] = {
       {"the installed data, one file missing", {}, "", 1},
-      {"--data", {"--data", kBuiltData.string()}, "", 3},
-      {"QUAVEL_DATA", {}, kBuiltData.string(), 3},
-      {"--data over QUAVEL_DATA", {"--data", kBuiltData.string()}, "/nonexistent", 3},
+      {"--data", {"--data", kBuiltData.string()}, "", 0},
+      {"QUAVEL_DATA", {}, kBuiltData.string(), 0},
+      {"--data over QUAVEL_DATA", {"--data", kBuiltData.string()}, "/nonexistent", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

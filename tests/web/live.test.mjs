@@ -40,7 +40,7 @@ test('live: start on a click, setup keys, the device sound, the song menu', { ti
   // device's own rate) and the song menu's picture.
   const keys = '1s Down;+0.3s Right;+0.3s Right;+0.5s Enter;+1s Escape;+2s 5';
   const native = nativeRecord(keys, { seconds: 70, extra: ['--wav', 'x.wav', '--png', 'png', '--png-at', '4550'] });
-  assert.equal(native.status, 3, native.stderr);  // stopped by --seconds
+  assert.equal(native.status, 0, native.stderr);  // stopped by --seconds, as asked
   const deviceRate = fs.readFileSync(path.join(native.dir, 'x.wav')).readUInt32LE(24);
   const menuPng = path.join(native.dir, 'png/frame-004550.png');
 

@@ -28,7 +28,7 @@ const hexBytes = (h) => Array.from({ length: h.length / 2 }, (_, i) => parseInt(
 // The native lines: the frame trace and the voice records, by retrace.
 function native(keys, seconds) {
   const r = nativeRecord(keys, { seconds, extra: ['--voices', 'voices.txt'] });
-  assert.equal(r.status, 3, r.stderr);
+  assert.equal(r.status, 0, r.stderr);  // stopped by --seconds, as asked
   const byRetrace = (text) => new Map(text.trim().split('\n').map((l) => [Number(l.split(' ')[1]), l]));
   return { trace: byRetrace(r.trace),
            voices: byRetrace(fs.readFileSync(path.join(r.dir, 'voices.txt'), 'utf8')) };

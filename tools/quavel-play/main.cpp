@@ -2,16 +2,17 @@
 //   quavel-play FILE... [--device D] [--rate-level L] [--card MODEL] [--wav OUT.wav|-]
 //               [--frames OUT.raw] [--seconds S | --until-end] [--start POS]
 //               [--mute 1,3 | --solo 2] [--separation PERCENT] [--gain DB] [--shuffle]
-//               [--pattern] [--bench]
+//               [--pattern] [--loop N|inf] [--bench]
 //   quavel-play FILE... --length | --info [--json] [--rate-level L] [--device D]
-// Several files play in turn; a file the player refuses is named with its reason and
+// Without --seconds a song plays to its end or, when it jumps back to an earlier position,
+// to that jump (one pass, as --length measures it); --loop N gives N passes, --loop inf
+// for ever. Several files play in turn; a file the player refuses is named with its reason and
 // skipped (the exit code is then 1), and the outputs are patterns: %n is each file's name.
 // On a terminal the speakers get a live view of the voices (Space pause, left and right
 // the order position, 1 to 4 mute a voice, q quit).
 // --length plays the song on the player's tick clock at the mixing rate of the device and
 // rate level and prints how long it lasts; the last line is for scripts. --info describes the
 // module (--json: as one JSON object, an array of them for several files).
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -19,6 +20,8 @@
 #include <tuple>
 #include <vector>
 
+#include "host/audio_wav.h"
+#include "host/command_line.h"
 #include "host/module_info.h"
 #include "host/play_list.h"
 #include "host/play_module.h"
@@ -132,10 +135,22 @@ int main(int argc, char** argv) {
   app.add_option("--wav", play.options.wav,
                  "Write the device's output to a WAV file (- for standard output; with several "
                  "files %n in the name is each file's name)");
-  app.add_option("--wav-rate", play.options.wav_rate, "WAV rate in Hz (default: the device's own)");
+  app.add_option("--wav-rate", play.options.wav_rate, "WAV rate in Hz (default: the device's own)")
+      ->check(CLI::Range(quavel::host::kMinWavRate, quavel::host::kMaxWavRate));
   app.add_option("--frames", play.options.frames,
                  "Write every frame the output step delivered (%n as for --wav)");
-  app.add_option("--seconds", play.options.seconds, "Play this many seconds");
+  app.add_option("--seconds", play.options.seconds, "Play this many seconds")
+      ->check(quavel::host::SecondsCheck());
+  app.add_option("--loop", play.options.passes,
+                 "Passes of a song that jumps back (default 1: to its first jump back), or inf "
+                 "for ever")
+      ->transform([](const std::string& s) {
+        if (s == "inf") return std::string("0");
+        int n = 0;
+        if (!CLI::detail::lexical_cast(s, n) || n < 1)
+          throw CLI::ValidationError("--loop", "a number of passes of 1 or more, or inf");
+        return s;
+      });
   app.add_flag("--until-end", play.options.until_end, "Play to the song's end (the default)");
   app.add_flag("--bench", play.bench, "Render without output; print the speed");
   quavel::host::PlayListCommand list;
@@ -152,7 +167,7 @@ int main(int argc, char** argv) {
   app.add_option("--gain", play.options.gain_db,
                  "Gain in dB on the speakers and in the WAV (-60..24)")
       ->check(CLI::Range(-60.0, 24.0));
-  CLI11_PARSE(app, argc, argv);
+  if (auto code = quavel::host::ParseCommandLine(app, "quavel-play", argc, argv)) return *code;
 
   if (info) return PrintInfo(files, device, rate_level, json);
   if (length) {

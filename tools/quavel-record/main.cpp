@@ -1,13 +1,13 @@
 // quavel-record: runs the show headless in virtual time, driven by a key script, and records
 // what a user would have seen and heard: PNG frames, a WAV file, a video file, a trace of
 // one line per frame, the text screen at the end.
-#include <CLI/CLI.hpp>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
+#include <filesystem>
 #include <memory>
-#include <sstream>
 
+#include "host/audio_wav.h"
+#include "host/command_line.h"
+#include "host_core/input_file.h"
 #include "host/paths.h"
 #include "host/play_module.h"
 #include "host/recorder.h"
@@ -54,12 +54,16 @@ void AddOptions(CLI::App& app, CommandLine& c) {
   app.add_option("--exe-dir", c.exe_dir,
                  "The folder the program seems to run from (its DOS path, which the intro's "
                  "prompt shows); this program's own folder unless given");
-  app.add_option("--seconds", c.seconds, "Stop after this much virtual time");
-  app.add_option("--png", rec.png_dir, "Write PNG frames into this folder");
-  app.add_option("--png-every", rec.png_every, "A PNG every n-th retrace");
-  app.add_option("--png-at", c.png_at, "PNGs at these retraces")->delimiter(',');
-  app.add_option("--wav", rec.wav, "Write the sound to this WAV file");
-  app.add_option("--wav-rate", rec.wav_rate, "Resample the WAV to this rate (Hz)");
+  app.add_option("--seconds", c.seconds, "Stop after this much virtual time")
+      ->check(quavel::host::SecondsCheck());
+  auto* png = app.add_option("--png", rec.png_dir, "Write PNG frames into this folder");
+  app.add_option("--png-every", rec.png_every, "A PNG every n-th retrace")->needs(png);
+  app.add_option("--png-at", c.png_at, "PNGs at these retraces")->delimiter(',')->needs(png);
+  app.add_option("--wav", rec.wav,
+                 "Write the sound to this WAV file (silence for the show's length without a "
+                 "sound card)");
+  app.add_option("--wav-rate", rec.wav_rate, "Resample the WAV to this rate (Hz)")
+      ->check(CLI::Range(quavel::host::kMinWavRate, quavel::host::kMaxWavRate));
   app.add_option("--video", rec.video, "Write a video file with sound (needs ffmpeg)");
   app.add_option("--frame-trace", rec.frame_trace,
                  "Write one line per frame to this file (its fields are below)");
@@ -78,24 +82,47 @@ void AddOptions(CLI::App& app, CommandLine& c) {
 }
 
 // The key script from the file and the inline lines, in that order; nullopt with the error
-// printed when the file cannot be read or a line does not parse.
-std::optional<std::vector<quavel::host::KeyPress>> LoadKeys(const CommandLine& c) {
+// printed and the exit code set when the file cannot be read (1) or a line does not parse (2).
+std::optional<std::vector<quavel::host::KeyPress>> LoadKeys(const CommandLine& c, int* code) {
   std::string script;
   if (!c.keys_file.empty()) {
-    std::ifstream in(c.keys_file);
-    if (!in) {
-      std::fprintf(stderr, "quavel-record: cannot read %s\n", c.keys_file.c_str());
+    auto in =
+        quavel::host::ReadInputFile(c.keys_file, quavel::host::kMaxKeyScriptBytes, "a key script");
+    if (!in.error.empty()) {
+      std::fprintf(stderr, "quavel-record: %s\n", in.error.c_str());
+      *code = 1;
       return std::nullopt;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    script = ss.str();
+    script.assign(in.bytes.begin(), in.bytes.end());
   }
   script += quavel::host::InlineKeyScript(c.keys_inline);
   std::string error;
   auto keys = quavel::host::ParseKeyScript(script, &error);
-  if (!keys) std::fprintf(stderr, "quavel-record: %s\n", error.c_str());
+  if (!keys) {
+    std::fprintf(stderr, "quavel-record: %s\n", error.c_str());
+    *code = quavel::host::kUsageError;
+  }
   return keys;
+}
+
+// Why an output would write over an input, or "": the key script, or a file of the data
+// folder (also one not there yet: the show would read the recording in its place).
+std::string OverwritesAnInput(const CommandLine& c) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path data = fs::weakly_canonical(c.data_dir, ec);
+  for (const std::string* out : {&c.rec.wav, &c.rec.frame_trace, &c.rec.video}) {
+    if (out->empty()) continue;
+    if (!c.keys_file.empty() && quavel::host::SameFile(*out, c.keys_file))
+      return *out + ": is the key script, not overwritten";
+    const fs::path p = fs::weakly_canonical(*out, ec);
+    if (!ec && p.parent_path() == data && p.filename().string().rfind("quavel.", 0) == 0)
+      return *out + ": a file of the data folder " + c.data_dir + ", not overwritten";
+    for (const auto& e : fs::directory_iterator(c.data_dir, ec))
+      if (quavel::host::SameFile(*out, e.path()))
+        return *out + ": is " + e.path().string() + " of the data folder, not overwritten";
+  }
+  return "";
 }
 
 // What the run leaves on the standard output: the trace, the text screen, the sound's digest.
@@ -120,13 +147,13 @@ int main(int argc, char** argv) {
   CLI::App app{"Runs the quavel show headless, driven by a key script, and records it"};
   CommandLine c;
   AddOptions(app, c);
-  CLI11_PARSE(app, argc, argv);
+  if (auto code = quavel::host::ParseCommandLine(app, "quavel-record", argc, argv)) return *code;
   quavel::host::TraceFilter filter;
   {
     std::string why;
     if (!filter.Parse(c.trace_filter, &why)) {
       std::fprintf(stderr, "quavel-record: --trace-filter: %s\n", why.c_str());
-      return 2;
+      return quavel::host::kUsageError;
     }
   }
   if (!c.trace_filter.empty()) c.trace = true;
@@ -135,12 +162,17 @@ int main(int argc, char** argv) {
   rec.progress = true;  // shown only when standard error is a terminal
   if (!rec.png_dir.empty() && rec.png_every == 0 && rec.png_at.empty()) rec.png_every = 70;
 
-  auto keys = LoadKeys(c);
-  if (!keys) return 2;
+  int code = 0;
+  auto keys = LoadKeys(c, &code);
+  if (!keys) return code;
   auto model = quavel::host::ParseCard(c.card);
   if (!model) {
     std::fprintf(stderr, "quavel-record: unknown card '%s'\n", c.card.c_str());
-    return 2;
+    return quavel::host::kUsageError;
+  }
+  if (std::string why = OverwritesAnInput(c); !why.empty()) {
+    std::fprintf(stderr, "quavel-record: %s\n", why.c_str());
+    return 1;
   }
   quavel::host::RunOptions opt;
   opt.machine.data_dir = c.data_dir;
@@ -182,16 +214,17 @@ int main(int argc, char** argv) {
   auto result = quavel::host::RunHeadless(opt);
   if (!attached) {
     std::fprintf(stderr, "quavel-record: %s\n", error.c_str());
-    return 2;
+    return 1;
   }
   PrintRecords(c, filter, result, recorder);
   if (!written) {
     std::fprintf(stderr, "quavel-record: %s\n", error.c_str());
-    return 2;
+    return 1;
   }
   if (result.timed_out) {
+    // The run did what was asked: it recorded the time it was given.
     std::fprintf(stderr, "quavel-record: stopped after %.1f s of virtual time\n", c.seconds);
-    return 3;
+    return 0;
   }
   if (result.exit_code != 0) std::fputs(result.printed.c_str(), stderr);
   std::fprintf(stderr, "quavel-record: the program ended with exit code %d after %.3f s\n",

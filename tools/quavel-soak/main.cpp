@@ -9,12 +9,12 @@
 // differ, or the resident memory grew by more than a small slack (--resident-slack).
 #include <unistd.h>
 
-#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "host/command_line.h"
 #include "host/paths.h"
 #include "host_core/headless.h"
 #include "host_core/key_script.h"
@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
   app.add_option("--minutes", minutes, "Virtual minutes in the song menu and in the credits");
   app.add_option("--resident-slack", resident_slack_kb,
                  "Kilobytes the host's resident memory may grow by (default 256)");
-  CLI11_PARSE(app, argc, argv);
+  if (auto code = quavel::host::ParseCommandLine(app, "quavel-soak", argc, argv)) return *code;
 
   const SoakPlan plan(minutes);
   std::string error;

@@ -1,8 +1,8 @@
 // quavel: the show in a window with sound. Its options belong to the host, like a PC
 // emulator's; the program itself takes no arguments.
-#include <CLI/CLI.hpp>
 #include <cstdio>
 
+#include "host/command_line.h"
 #include "host/live.h"
 #include "host/paths.h"
 
@@ -19,14 +19,14 @@ int main(int argc, char** argv) {
                  "Key presses to play into the show as well, as quavel-record takes them "
                  "(';' between lines)");
   app.add_option("--seconds", opt.seconds, "End the show after this many seconds of it")
-      ->check(CLI::NonNegativeNumber);
+      ->check(quavel::host::SecondsCheck());
   double lead_ms = opt.lead_seconds * 1000;
   app.add_option("--sound-lead", lead_ms,
                  "Milliseconds of sound kept queued ahead of the speakers (more if it stutters)")
       ->check(CLI::Range(10.0, 1000.0));
   app.add_flag("--verbose", opt.window.verbose,
                "Let SDL's, the sound system's and the display's own messages through");
-  CLI11_PARSE(app, argc, argv);
+  if (auto code = quavel::host::ParseCommandLine(app, "quavel", argc, argv)) return *code;
   opt.machine.data_dir = data_dir;
   opt.lead_seconds = lead_ms / 1000;
   opt.machine.exe_dir = quavel::host::ExecutableDir();

@@ -27,6 +27,14 @@ std::optional<Time> ParseDuration(std::string_view text) {
   return static_cast<Time>(std::llround(v * scale * static_cast<double>(kPicosPerSecond)));
 }
 
+namespace {
+// The latest a press may come: the longest run the front ends take (--seconds 1000000), and
+// its retraces at the 400-line modes' 70 Hz with room to spare. Later times could never be
+// reached, and sums of them would overflow the picosecond clock.
+constexpr Time kLatest = 1'000'000 * kPicosPerSecond;
+constexpr uint64_t kLatestRetrace = 71'000'000;
+}  // namespace
+
 std::optional<std::vector<KeyPress>> ParseKeyScript(std::string_view text, std::string* error) {
   std::vector<KeyPress> out;
   std::istringstream in{std::string(text)};
@@ -46,16 +54,25 @@ std::optional<std::vector<KeyPress>> ParseKeyScript(std::string_view text, std::
     if (!(words >> key)) return fail("a time and a key are needed");
     KeyPress p;
     if (when[0] == 'r') {
-      char* end = nullptr;
-      unsigned long long n = std::strtoull(when.c_str() + 1, &end, 10);
-      if (when.size() < 2 || *end != '\0') return fail("bad retrace number '" + when + "'");
+      // Digits only: strtoull alone would take "r-5" as a huge number and " 5" or "+5" too.
+      bool digits = when.size() >= 2 && when.size() <= 20 &&
+                    when.find_first_not_of("0123456789", 1) == std::string::npos;
+      unsigned long long n = digits ? std::strtoull(when.c_str() + 1, nullptr, 10) : 0;
+      if (!digits) return fail("bad retrace number '" + when + "'");
+      if (n > kLatestRetrace)
+        return fail("retrace " + when.substr(1) + " is past the " + std::to_string(kLatestRetrace) +
+                    " a run can reach");
       p.at_retrace = true;
       p.retrace = n;
     } else {
       bool relative = when[0] == '+';
       auto t = ParseDuration(relative ? std::string_view(when).substr(1) : std::string_view(when));
       if (!t) return fail("bad time '" + when + "'");
+      // Both at most kLatest, so the sum cannot overflow.
       p.at = relative ? last + *t : *t;
+      if (p.at > kLatest)
+        return fail("time '" + when + "' comes " + std::to_string(p.at / kPicosPerSecond) +
+                    " s after power-on, past the 1000000 s a run can last");
       last = p.at;
     }
     auto code = platform::KeyByName(key);

@@ -82,8 +82,8 @@ KeyboardController::KeyboardController(Machine& m) : m_(m) {
   m.AddRetraceListener([this](uint64_t n) { OnRetrace(n); });
 }
 
-void KeyboardController::Queue(uint8_t byte, Time at) {
-  Timed t{at, order_++, byte};
+void KeyboardController::Queue(uint8_t byte, Time at, uint64_t order) {
+  Timed t{at, order, byte};
   auto it = std::upper_bound(queue_.begin(), queue_.end(), t, [](const Timed& a, const Timed& b) {
     return a.at < b.at || (a.at == b.at && a.order < b.order);
   });
@@ -97,10 +97,30 @@ void KeyboardController::QueueKey(KeyCode key, bool release, Time at) {
 
 void KeyboardController::Press(KeyCode key, Time at, Time hold, bool repeat) {
   QueueKey(key, false, at);
-  if (repeat) {
-    for (Time t = at + kRepeatDelay; t < at + hold; t += kRepeatPeriod) QueueKey(key, false, t);
-  }
+  // The repeats take the press's place among bytes of the same time, as if they had been
+  // queued with it.
+  if (repeat && hold > kRepeatDelay) held_.push_back({key, at + kRepeatDelay, at + hold, order_++});
   QueueKey(key, true, at + hold);
+}
+
+Time KeyboardController::NextRepeat() const {
+  Time t = kNever;
+  for (const Held& h : held_) t = std::min(t, h.next);
+  return t;
+}
+
+void KeyboardController::QueueRepeats(Time now) {
+  for (auto it = held_.begin(); it != held_.end();) {
+    while (it->next <= now && it->next < it->release) {
+      if (it->key.extended) Queue(0xE0, it->next, it->order);
+      Queue(it->key.make, it->next, it->order);
+      it->next += kRepeatPeriod;
+    }
+    if (it->next >= it->release)
+      it = held_.erase(it);
+    else
+      ++it;
+  }
 }
 
 void KeyboardController::PressAtRetrace(KeyCode key, uint64_t retrace, Time hold, bool repeat) {
@@ -127,12 +147,14 @@ void KeyboardController::OnRetrace(uint64_t n) {
 }
 
 Time KeyboardController::NextEventTime() const {
-  if (queue_.empty()) return kNever;
-  return std::max(queue_.front().at, retry_at_);
+  const Time repeat = NextRepeat();
+  if (queue_.empty()) return repeat;
+  return std::min(repeat, std::max(queue_.front().at, retry_at_));
 }
 
 void KeyboardController::OnEvent(Time now) {
-  if (queue_.empty()) return;
+  QueueRepeats(now);
+  if (queue_.empty() || now < std::max(queue_.front().at, retry_at_)) return;
   if (full_) {
     // The program has not read the last code yet; the keyboard holds the next one.
     retry_at_ = now + kByteTime;

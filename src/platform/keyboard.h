@@ -45,7 +45,8 @@ class KeyboardController : public PortDevice, public EventSource {
   explicit KeyboardController(Machine& m);
 
   // A key pressed at `at` and released `hold` later. With `repeat`, a held key sends a make
-  // code again at the typematic rate until it is released.
+  // code again at the typematic rate until it is released: each repeat is made when time
+  // reaches it (a held key is its next repeat time), so a hold of days costs no memory.
   void Press(KeyCode key, Time at, Time hold = kPicosPerSecond / 10, bool repeat = false);
   // The same press, at the start of the given vertical retrace (counted from 1).
   void PressAtRetrace(KeyCode key, uint64_t retrace, Time hold = kPicosPerSecond / 10,
@@ -55,7 +56,7 @@ class KeyboardController : public PortDevice, public EventSource {
   void Key(KeyCode key, bool pressed, Time at) { QueueKey(key, !pressed, at); }
   // Raw scan-code bytes, for tests.
   void SendByte(uint8_t byte, Time at);
-  bool Pending() const { return !queue_.empty() || !at_retrace_.empty(); }
+  bool Pending() const { return !queue_.empty() || !at_retrace_.empty() || !held_.empty(); }
 
   uint8_t In(uint16_t port) override;
   void Out(uint16_t port, uint8_t value) override;
@@ -64,6 +65,8 @@ class KeyboardController : public PortDevice, public EventSource {
 
   // Number of acknowledge pulses seen on port 0x61 bit 7 (for tests).
   uint64_t acknowledges() const { return acks_; }
+  // Bytes waiting in the queue (for tests: a held key's repeats are not among them).
+  size_t queued() const { return queue_.size(); }
 
  private:
   struct Timed {
@@ -77,13 +80,25 @@ class KeyboardController : public PortDevice, public EventSource {
     Time hold;
     bool repeat;
   };
-  void Queue(uint8_t byte, Time at);
+  // A key held with typematic repeat: its next repeat, and the release it repeats up to.
+  struct Held {
+    KeyCode key;
+    Time next;
+    Time release;
+    uint64_t order;  // the press's place among bytes of the same time
+  };
+  void Queue(uint8_t byte, Time at, uint64_t order);
+  void Queue(uint8_t byte, Time at) { Queue(byte, at, order_++); }
   void QueueKey(KeyCode key, bool release, Time at);
   void OnRetrace(uint64_t n);
+  // Queues the repeats of the held keys that are due by `now`.
+  void QueueRepeats(Time now);
+  Time NextRepeat() const;
 
   Machine& m_;
   std::deque<Timed> queue_;  // kept sorted by (at, order)
   std::vector<AtRetrace> at_retrace_;
+  std::vector<Held> held_;
   uint64_t order_ = 0;
   uint8_t data_ = 0;
   bool full_ = false;

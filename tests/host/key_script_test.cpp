@@ -87,6 +87,18 @@ TEST(KeyScript, AWrongLineIsNamedWithItsNumber) {
       {"1s Enter hold long", "key script line 1: bad duration 'long'"},
       {"1s Enter twice", "key script line 1: unknown word 'twice'"},
       {"-1s Enter", "key script line 1: bad time '-1s'"},
+      // Past what a run can reach, and the sums that would overflow the clock.
+      {"1000001s Enter", "key script line 1: bad time '1000001s'"},
+      {"999999s A\n+999999s B\n+999999s C",
+       "key script line 2: time '+999999s' comes 1999998 s after power-on, past the 1000000 s a "
+       "run can last"},
+      {"r-5 F1", "key script line 1: bad retrace number 'r-5'"},
+      {"r+5 F1", "key script line 1: bad retrace number 'r+5'"},
+      {"r F1", "key script line 1: bad retrace number 'r'"},
+      {"r71000001 F1", "key script line 1: retrace 71000001 is past the 71000000 a run can reach"},
+      {"r99999999999999999999999 F1",
+       "key script line 1: bad retrace number "
+       "'r99999999999999999999999'"},
   };
   for (const auto& c : cases) {
     std::string error;

@@ -56,6 +56,41 @@ TEST(KeyboardController, HeldKeyRepeatsAtTheTypematicRate) {
   EXPECT_EQ(got, want);
 }
 
+TEST(KeyboardController, OverlappingHeldKeysRepeatInTimeOrder) {
+  // A held from 0 to 1 s, Down (two bytes a code) from 0.25 s to 1.25 s; each repeats 500 ms
+  // after its press and every 1/10.9 s after that, until its release.
+  auto got = Deliver(
+      [](KeyboardController& k) {
+        k.Press(*KeyByName("A"), 0, kPicosPerSecond, true);
+        k.Press(*KeyByName("Down"), kPicosPerSecond / 4, kPicosPerSecond, true);
+      },
+      2 * kPicosPerSecond);
+  const std::vector<uint8_t> a = {0x1E}, down = {0xE0, 0x50}, a_up = {0x9E}, down_up = {0xE0, 0xD0};
+  // By time: A 0, Down .25, A .5 .59 .68, Down .75, A .78, Down .84, A .87, Down .93, A .96,
+  // A up 1.0, Down 1.03 1.12 1.21, Down up 1.25.
+  std::vector<uint8_t> want;
+  for (const auto* b : {&a, &down, &a, &a, &a, &down, &a, &down, &a, &down, &a, &a_up, &down, &down,
+                        &down, &down_up})
+    want.insert(want.end(), b->begin(), b->end());
+  EXPECT_EQ(got, want);
+}
+
+TEST(KeyboardController, AKeyHeldForDaysQueuesOneRepeatAtATime) {
+  Machine m;
+  uint64_t codes = 0;
+  m.SetVector(0x09, m.RegisterHandler(0x5000, "count", [&](Regs&) {
+    codes += m.In(0x60) == 0x1E;
+    m.Out(0x20, 0x20);
+  }));
+  m.keyboard().Press(*KeyByName("A"), 0, 999999 * kPicosPerSecond, true);
+  EXPECT_LE(m.keyboard().queued(), 2u) << "the press and its release, no repeats made ahead";
+  m.AdvanceTo(10 * kPicosPerSecond);
+  // The press and the repeats from 0.5 s on, 10.9 a second.
+  EXPECT_EQ(codes, 1u + 104u);
+  EXPECT_LE(m.keyboard().queued(), 2u);
+  EXPECT_TRUE(m.keyboard().Pending());
+}
+
 TEST(KeyboardController, NextByteWaitsUntilTheLastIsRead) {
   Machine m;
   std::vector<std::pair<Time, uint8_t>> got;

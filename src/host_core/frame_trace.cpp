@@ -50,12 +50,16 @@ std::string FrameTraceWriter::Line(const platform::Frame& f, platform::Machine& 
                 f.width, f.height, crc_, vga.mode(), vga.latched_start(), vga.attribute(0x13),
                 platform::Crc32(dac.data(), dac.size()), pix);
   std::string line = buf;
+  // DOS keeps the last names only; the first it holds is name number `first` since power-on.
   const auto& opened = m.dos().opened();
-  for (size_t i = opened_seen_; i < opened.size(); ++i) {
-    line += i == opened_seen_ ? " open " : ",";
-    line += opened[i];
+  const uint64_t total = m.dos().opened_count(), first = total - opened.size();
+  bool any = false;
+  for (uint64_t n = std::max(opened_seen_, first); n < total; ++n) {
+    line += any ? "," : " open ";
+    line += opened[static_cast<size_t>(n - first)];
+    any = true;
   }
-  opened_seen_ = opened.size();
+  opened_seen_ = total;
   return line;
 }
 

@@ -37,7 +37,7 @@ class FrameTraceWriter {
   std::string Line(const platform::Frame& f, platform::Machine& m);
 
  private:
-  size_t opened_seen_ = 0;  // DOS's opened names already named on a line
+  uint64_t opened_seen_ = 0;  // DOS's opened names already named on a line, since power-on
   // The hashes of the newest frame's pixels and indices, kept while the card says they are
   // unchanged (Frame's version numbers; 0 is a frame scanned outside the retraces).
   uint64_t crc_version_ = 0, pix_version_ = 0;

@@ -121,6 +121,12 @@ Dos::Dos(Machine& m) : m_(m), files_(kMaxHandles) {
   data_fd_ = ::open(data_dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   path_ = DosPathFor(m.config().exe_dir);
   m.SetVector(0x21, m.RegisterHandler(kSegment, "dos", [this](Regs& r) { Service(r); }));
+  // The names opened before the last retrace have been seen by that retrace's listeners.
+  m.AddRetraceListener([this](uint64_t) {
+    opened_.erase(opened_.begin(),
+                  opened_.begin() + static_cast<std::ptrdiff_t>(opened_at_retrace_));
+    opened_at_retrace_ = opened_.size();
+  });
   // DOS owns everything up to its first MCB; all above is one free block to 640 KB.
   WriteMcb(kFirstMcb, 'Z', 0, static_cast<uint16_t>(kMemoryTop - kFirstMcb - 1));
 }
@@ -437,7 +443,7 @@ void Dos::Open(Regs& r) {
       f->bytes = mf.bytes;
       f->size = static_cast<uint32_t>(std::min<uint64_t>(mf.size, 0xFFFFFFFFu));
       files_[slot] = std::move(f);
-      opened_.push_back(name);
+      NoteOpened(name);
       r.ax = static_cast<uint16_t>(slot);
       return;
     }
@@ -474,7 +480,7 @@ void Dos::Open(Regs& r) {
   f->size =
       static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), 0xFFFFFFFFu));
   files_[slot] = std::move(f);
-  opened_.push_back(name);
+  NoteOpened(name);
   r.ax = static_cast<uint16_t>(slot);
 }
 

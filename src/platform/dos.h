@@ -3,6 +3,7 @@
 // control blocks, read-only files from the show's data folder, interrupt vectors, printing a
 // '$'-terminated string, and termination with a code. Also the loader's part: the program's
 // environment block and PSP, laid out as DOS's EXEC leaves them.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -76,12 +77,25 @@ class Dos {
   // of the same name (in any case). ServeFromMemory with no bytes stops serving the name.
   void ServeFromMemory(const std::string& name, const uint8_t* bytes, size_t size);
   void StopServingFromMemory() { memory_files_.clear(); }
-  // The names the program opened through service 3Dh since power-on, as it gave them, in
-  // order (only the opens that succeeded).
+  // The names the program opened through service 3Dh (only the opens that succeeded), as it
+  // gave them, in order: those since the retrace before the last one, so that a frame
+  // listener, which runs after the retrace listeners, still finds every name opened during
+  // the frame it is told of. Older names are dropped at each retrace: a show of hours opens
+  // a song's files at every change, and the list would only grow.
   const std::vector<std::string>& opened() const { return opened_; }
+  // How many names were opened since power-on (the last of them are opened()).
+  uint64_t opened_count() const { return opened_count_; }
+  // Every name opened since power-on once, in the order first opened (for a viewer's list of
+  // the files the program has had): the program's own few names, at most kMaxOpenedNames.
+  static constexpr size_t kMaxOpenedNames = 256;
+  const std::vector<std::string>& opened_names() const { return opened_names_; }
   // Forgets them (a front end that runs the program's steps again and again, as the fuzz
-  // targets' reset after each input does, would otherwise keep every name).
-  void ClearOpened() { opened_.clear(); }
+  // targets' reset after each input does).
+  void ClearOpened() {
+    opened_.clear();
+    opened_names_.clear();
+    opened_at_retrace_ = 0;
+  }
 
   // The most memory the program's blocks from service 48h (with their control blocks) held at
   // once since it was loaded, in paragraphs, and how much of the chain was free then: what a
@@ -143,6 +157,16 @@ class Dos {
   std::string path_;
   std::string printed_;
   std::vector<std::string> opened_;
+  uint64_t opened_count_ = 0;
+  size_t opened_at_retrace_ = 0;  // names opened() held at the last retrace
+  std::vector<std::string> opened_names_;
+  void NoteOpened(const std::string& name) {
+    opened_.push_back(name);
+    ++opened_count_;
+    if (opened_names_.size() < kMaxOpenedNames &&
+        std::find(opened_names_.begin(), opened_names_.end(), name) == opened_names_.end())
+      opened_names_.push_back(name);
+  }
   std::filesystem::path data_dir_;
   int data_fd_ = -1;                              // the data folder, open for the machine's life
   std::vector<std::unique_ptr<OpenFile>> files_;  // by handle; empty slots are null

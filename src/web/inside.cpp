@@ -65,7 +65,7 @@ std::string InsideJson(platform::Machine& m, const std::string& trace_line,
   }
   j += "],\"opened\":[";
   first = true;
-  for (const auto& name : m.dos().opened()) {
+  for (const auto& name : m.dos().opened_names()) {
     if (!first) j += ',';
     Quoted(j, name);
     first = false;

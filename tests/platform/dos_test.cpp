@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/dos.h"
 #include "platform/machine.h"
+#include "platform/video.h"
 #include "support/machine_fixture.h"
 
 namespace quavel::platform {
@@ -337,6 +339,38 @@ TEST_F(DosFiles, ServesFilesFromMemory) {
   s.bx = disk.ax;
   s.dx = 0;
   EXPECT_EQ(Dos(f.m(), s).ax, 10);
+}
+
+TEST_F(DosFiles, KeepsOnlyTheNamesOpenedSinceTheRetraceBeforeTheLast) {
+  // A name a frame for 2000 frames: a frame listener (which runs after the retrace's
+  // listeners) still finds each frame's name, and the list never holds more than two frames'.
+  Machine& m = f.m();
+  uint64_t seen = 0, listened = 0;
+  size_t most = 0;
+  m.vga().SetFrameListener([&](const Frame&) {
+    ++listened;
+    const auto& names = m.dos().opened();
+    most = std::max(most, names.size());
+    const uint64_t first = m.dos().opened_count() - names.size();
+    EXPECT_LE(first, seen) << "a name opened during the frame was dropped";
+    seen = m.dos().opened_count();
+  });
+  for (int i = 0; i < 2000; ++i) {
+    Regs o = Open(i % 2 ? "quavel.001" : "QUAVEL.001");
+    ASSERT_FALSE(o.cf);
+    Regs c;
+    c.ax = 0x3E00;
+    c.bx = o.ax;
+    ASSERT_FALSE(Dos(m, c).cf);
+    const uint64_t frame = listened;
+    while (listened == frame) m.AdvanceTo(m.Now() + kPicosPerSecond / 1000);
+  }
+  EXPECT_EQ(m.dos().opened_count(), 2000u);
+  EXPECT_EQ(seen, 2000u);
+  EXPECT_LE(most, 2u);
+  EXPECT_LE(m.dos().opened().size(), 2u);
+  // A viewer's list has each name once.
+  EXPECT_EQ(m.dos().opened_names(), (std::vector<std::string>{"QUAVEL.001", "quavel.001"}));
 }
 
 TEST_F(DosFiles, RunsOutOfHandles) {

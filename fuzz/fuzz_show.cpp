@@ -20,10 +20,12 @@ namespace {
 using quavel::fuzz::Require;
 
 // No Escape during the animation: the song menu would take its waiting code at once. The
-// show with these keys takes about 177 s: the menu plays two songs and stops one.
+// show with these keys takes about 177 s: the menu plays every song (F1 .. F9, so that each
+// song's file is read and played) and stops the last.
 constexpr uint64_t kRetraceLimit = 70 * 200;
 constexpr const char* kKeys =
-    "1.5s Enter\n4s 5\n80s F2\n85s Space\n88s F9\n90s Escape\n175s Escape\n";
+    "1.5s Enter\n4s 5\n80s F1\n81s F2\n82s F3\n83s F4\n84s F5\n85s F6\n86s F7\n87s F8\n88s F9\n"
+    "89s Space\n90s Escape\n175s Escape\n";
 
 std::vector<std::vector<uint8_t>>* g_files;
 std::vector<quavel::host::KeyPress>* g_keys;

@@ -45,7 +45,8 @@ Player::Player(sys::Program& p, sys::Files& files, MixerForm form)
       seq_offset_(p.Reserve(SequencerRecord::kBytes, 2)),
       voice_records_(VoiceRecords(p, voices_offset_)),
       seq_record_(p.mem(), p.ds(), seq_offset_, SequencerRecord::kBytes),
-      vector_mixer_(form == MixerForm::kFastest && VectorMixerAvailable()) {
+      vector_mixer_(form == MixerForm::kFastest && VectorMixerAvailable()),
+      samples_played(p) {
   for (int row = 0; row < 16; ++row)
     for (int i = 0; i < 36; ++i)
       platform::StoreLittle<uint16_t>(period_table_ + 2 * (row * 36 + i), kPeriodTable[row][i]);
@@ -85,6 +86,7 @@ void Player::StartSong(uint16_t module) {
                                 static_cast<uint16_t>(seq_offset_ + SequencerRecord::SampleAt(i)),
                                 SampleEntryRecord::kBytes),
         ModuleSample(module, i));
+  samples_played = 0;
   s.next_row = 64;
   s.next_order = 0;
   s.current_order = 0;

@@ -209,6 +209,13 @@ class Player {
   // emulated memory stays the truth).
   std::vector<uint8_t> mix_buffers_;
   const bool vector_mixer_;  // the block forms use the vector unit
+
+ public:
+  // Output samples of the ticks played since StartSong (it stops counting at its top): the
+  // song's own clock, which a scene that waits for the end of its song reads to bound the
+  // wait. Declared last, so that it takes its place in the data segment after everything
+  // else the player holds there.
+  sys::Var<uint32_t> samples_played;
 };
 
 }  // namespace quavel::player

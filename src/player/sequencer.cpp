@@ -42,6 +42,9 @@ void Player::StoreTickState() {
 
 void Player::Tick() {
   Sequencer& s = seq_;
+  // The tick that ends here lasted the countdown it was given: the samples per tick then.
+  if (const uint32_t played = samples_played.get(); played < 0xFFFF0000u)
+    samples_played = played + samples_per_tick.get();
   tick_countdown = samples_per_tick.get();
   if (--s.ticks_left != 0) {
     for (int i = 0; i < 4; ++i) ApplyTickEffect(voices_[i]);

@@ -26,9 +26,11 @@ void Finale::Run() {
     g.RotatePalette(st.palette, 16, 224);
   }
   q_.files.FreeBlock(st.palette);
-  // No key is read: the finale lasts as long as its module.
+  // No key is read: the finale lasts as long as its module, up to the longest it may take
+  // by the song's own clock.
   auto& m = q_.program.pc();
-  while (q_.player.IsSongRunning()) m.Idle();
+  const uint32_t longest = kLongestSeconds * q_.player.mix_rate.get();
+  while (q_.player.IsSongRunning() && q_.player.samples_played.get() < longest) m.Idle();
   q_.sound.StopPlayback();
   q_.player.FreeModule(st.module);
   g.ClearScreen();

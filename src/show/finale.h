@@ -1,6 +1,8 @@
 #pragma once
 // The finale: a sunrise picture cut in straight from the song menu's white screen, its
-// colours turning for 80 frames, shown until its module has played to the end.
+// colours turning for 80 frames, shown until its module has played to the end, or for
+// kLongestSeconds of it at most (a module that jumps back would otherwise never end, and
+// the finale reads no key).
 #include <cstdint>
 
 #include "sys/program.h"
@@ -12,6 +14,7 @@ class Quavel;
 class Finale {
  public:
   static constexpr int kRotations = 80;
+  static constexpr uint32_t kLongestSeconds = 180;
   explicit Finale(Quavel& q);
   void Run();
 

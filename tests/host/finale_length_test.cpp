@@ -8,6 +8,7 @@
 #include "host/song_length.h"
 #include "platform/video.h"
 #include "show/scene_rig.h"
+#include "support/mod_writer.h"
 
 namespace quavel::show {
 namespace {
@@ -45,6 +46,31 @@ TEST(Finale, LastsAsLongAsItsModule) {
   // divisor runs the mixer a little faster than the nominal rate (10027 Hz for 10000).
   EXPECT_NEAR(seconds, song.seconds, song.seconds * 0.005);
   EXPECT_GT(seconds, 40.0);
+}
+
+TEST(Finale, AModuleThatJumpsBackEndsAtTheLongestTheFinaleLasts) {
+  // quavel.015 with a B00 in its first pattern: the song never ends; the finale ends by the
+  // song's own clock after kLongestSeconds, and the credits' Escape waits for it.
+  quavel::testing::ModSample tone;
+  tone.length_words = 500;
+  tone.loop_length = 500;
+  quavel::testing::ModWriter w;
+  w.Sample(1, tone).Orders({0});
+  w.Cell(0, 0, 1, {428, 1}).Cell(0, 63, 1, quavel::testing::ModCell{0, 0, 0xB, 0});
+  testing::DataFolder data;
+  data.Replace("quavel.015", w.Bytes());
+  ShowRig rig("3s Escape\n", 600, data.path());
+  double seconds = 0;
+  int code = rig.Run([&](Quavel& q) {
+    testing::SelectDefaultOutput(q);
+    q.gfx.SetUnchainedWideMode();
+    platform::Time start = rig.m().Now();
+    q.script.finale.Run();
+    seconds = static_cast<double>(rig.m().Now() - start) / platform::kPicosPerSecond;
+    EXPECT_FALSE(q.sound.playback_active());
+  });
+  EXPECT_EQ(code, 0) << "ended by the program, not by the rig's time limit";
+  EXPECT_NEAR(seconds, Finale::kLongestSeconds, Finale::kLongestSeconds * 0.005);
 }
 
 }  // namespace

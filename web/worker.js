@@ -3,6 +3,7 @@
 // (Asyncify) whenever the machine is far enough ahead of the listener; while it sleeps this
 // worker's event loop takes the page's keys and the worklet's reports of what it has played.
 import createQuavel from './quavel.js';
+import { callLive, callScripted } from './scripted_call.js';
 
 const DATA_FILES = Array.from({ length: 30 }, (_, i) => `quavel.${String(i + 1).padStart(3, '0')}`);
 // What the setup screen and the intro open (the figure, the setup screen, the intro's picture,
@@ -184,14 +185,21 @@ async function playModule(Module, options) {
                 name, path });
 }
 
+// A script too long for the machine ends the run with its message before it starts.
+async function withScript(Module, options, call) {
+  const r = await call();
+  if (r.error === undefined) return r.code;
+  postMessage({ type: 'done', code: r.code, error: r.error });
+  return null;
+}
+
 async function run(options) {
   const Module = await (machine ||= prepare());
   if (options.mode.startsWith('module')) return playModule(Module, options);
   const code = options.mode === 'live'
-    ? await Module.ccall('quavel_live', 'number', ['string', 'string', 'number'],
-                         [options.card, options.keys || '', options.at || 0], { async: true })
-    : await Module.ccall('quavel_scripted', 'number', ['string', 'number', 'string'],
-                         [options.keys, options.seconds || 0, options.card], { async: true });
+    ? await withScript(Module, options, () => callLive(Module, options.card, options.keys || '', options.at || 0))
+    : await withScript(Module, options, () => callScripted(Module, options.keys || '', options.seconds || 0, options.card));
+  if (code === null) return;
   const result = (i) => Module.UTF8ToString(Module._quavel_result(i));
   postResources();
   postMessage({ type: 'done', code, seconds: options.seconds || 0, error: result(0),

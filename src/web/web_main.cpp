@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host_core/frame_trace.h"
@@ -95,8 +96,19 @@ int RunScripted(const char* keys, double seconds, const char* card) {
   results = {};
   host::RunOptions opt;
   if (!Configure(card, &opt)) return -2;
+  const std::string_view script = keys ? keys : "";
+  if (script.size() > host::kMaxKeyScriptBytes) {
+    results.error = "the key script is too long: " + std::to_string(script.size()) +
+                    " bytes, at most " + std::to_string(host::kMaxKeyScriptBytes);
+    return -2;
+  }
+  // As quavel-record takes --seconds: above 0 and at most a million (0: no limit).
+  if (!(seconds >= 0 && seconds <= 1e6)) {
+    results.error = "seconds: a number of seconds above 0 and at most 1000000";
+    return -2;
+  }
   std::string error;
-  auto presses = host::ParseKeyScript(host::InlineKeyScript(keys ? keys : ""), &error);
+  auto presses = host::ParseKeyScript(host::InlineKeyScript(script), &error);
   if (!presses) {
     results.error = error;
     return -2;
@@ -170,6 +182,16 @@ int RunLive(const char* card, const char* keys, double at_seconds) {
   host::RunOptions opt;
   if (!Configure(card, &opt)) return -2;
   given_keys = keys ? keys : "";
+  if (given_keys.size() > host::kMaxKeyScriptBytes) {
+    results.error = "the key script is too long: " + std::to_string(given_keys.size()) +
+                    " bytes, at most " + std::to_string(host::kMaxKeyScriptBytes);
+    return -2;
+  }
+  // A moment to start from, as --seconds is taken: 0 (the start) up to a million seconds.
+  if (!(at_seconds >= 0 && at_seconds <= 1e6)) {
+    results.error = "at: a number of seconds from 0 to 1000000";
+    return -2;
+  }
   if (!given_keys.empty()) {
     std::string error;
     auto presses = host::ParseKeyScript(host::InlineKeyScript(given_keys), &error);

@@ -18,10 +18,19 @@ install(FILES ${_data_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/quavel)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/music/ DESTINATION ${CMAKE_INSTALL_DATADIR}/quavel/songs
         FILES_MATCHING PATTERN "*.song")
 
-install(FILES ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/README.md
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# Debian keeps a package's licence under this name.
+# The licence goes in once, under the name Debian keeps a package's licence by.
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+# A Debian changelog (a native package's changelog.gz), made from cmake/changelog.in at the
+# project's version; gzip -n keeps it the same from build to build.
+configure_file(${CMAKE_SOURCE_DIR}/cmake/changelog.in ${CMAKE_BINARY_DIR}/changelog @ONLY)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
+  COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/changelog > ${CMAKE_BINARY_DIR}/changelog.gz
+  DEPENDS ${CMAKE_BINARY_DIR}/changelog
+  VERBATIM)
+add_custom_target(quavel_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
         FILES_MATCHING PATTERN "*.md" PATTERN "man" EXCLUDE)
 
@@ -62,13 +71,15 @@ install(FILES ${_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 set(CPACK_PACKAGE_NAME quavel)
 set(CPACK_PACKAGE_VENDOR "the quavel developers")
 set(CPACK_PACKAGE_CONTACT "the quavel developers <quavel@example.invalid>")
+# The extended description's lines stay within 80 columns (Debian's policy), the leading
+# space dpkg adds included.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "music disk from the DOS era, rebuilt on a small emulated PC
-quavel plays nine selectable songs and four more in its scenes, mixed in software
-through one of seven emulated output devices, while it runs a fixed show.
-quavel opens a window, quavel-record runs the show headless and records frames,
-sound and video, quavel-play plays any MOD file through the same player, and
-quavel-assets builds and checks the data files.")
+quavel plays nine selectable songs and four more in its scenes, mixed in
+software through one of seven emulated output devices, while it runs a fixed
+show. quavel opens a window, quavel-record runs the show headless and records
+frames, sound and video, quavel-play plays any MOD file through the same
+player, and quavel-assets builds and checks the data files.")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)

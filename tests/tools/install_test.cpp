@@ -44,6 +44,9 @@ TEST(Install, PutsProgramsDataDocsAndManPagesUnderThePrefix) {
     std::string page = Slurp(p / "share/man/man1" / (std::string(program) + ".1.gz"));
     ASSERT_GT(page.size(), 2u);
     EXPECT_EQ(page.substr(0, 2), "\x1f\x8b");
+    // No path into the build tree's data: an installed program reads only what was
+    // installed with it, or the folder it is given.
+    EXPECT_EQ(Slurp(p / "bin" / program).find(kBuiltData.string()), std::string::npos);
   }
   for (int n = 1; n <= 30; ++n) {
     SCOPED_TRACE(DataName(n));
@@ -52,9 +55,13 @@ TEST(Install, PutsProgramsDataDocsAndManPagesUnderThePrefix) {
     EXPECT_EQ(installed, Slurp(kBuiltData / DataName(n))) << "the built file, byte for byte";
   }
   EXPECT_FALSE(fs::exists(p / "share/quavel" / DataName(31)));
-  EXPECT_EQ(Slurp(p / "share/doc/quavel/LICENSE"), Slurp(fs::path(QUAVEL_SOURCE_DIR) / "LICENSE"));
+  EXPECT_EQ(Slurp(p / "share/doc/quavel/copyright"),
+            Slurp(fs::path(QUAVEL_SOURCE_DIR) / "LICENSE"));
   EXPECT_TRUE(fs::exists(p / "share/doc/quavel/licenses.md"));
   EXPECT_TRUE(fs::exists(p / "share/doc/quavel/README.md"));
+  EXPECT_FALSE(fs::exists(p / "share/doc/quavel/LICENSE")) << "once, as copyright";
+  // Debian's changelog of a native package, gzipped.
+  EXPECT_EQ(Slurp(p / "share/doc/quavel/changelog.gz").substr(0, 2), "\x1f\x8b");
   for (const auto& e : fs::recursive_directory_iterator(p))
     EXPECT_FALSE(e.is_directory() && fs::is_empty(e.path())) << "an empty folder " << e.path();
 }
@@ -144,6 +151,14 @@ TEST(Install, DebianPackageHoldsTheTreeAndNamesWhatItLoadsAtRunTime) {
         "./usr/bin/quavel-assets", "./usr/share/quavel/quavel.001", "./usr/share/quavel/quavel.030",
         "./usr/share/doc/quavel/copyright", "./usr/share/man/man1/quavel-record.1.gz"})
     EXPECT_NE(files.out.find(std::string(path) + "\n"), std::string::npos) << path;
+
+  // Debian's own checks: no error and no warning (the informational notes, such as the
+  // compiler's .comment section, are not held against it).
+  auto lint = RunTool({"lintian", "--fail-on", "error,warning", deb.string()});
+  EXPECT_EQ(lint.exit_code, 0) << lint.out << lint.err;
+  const std::string lines = "\n" + lint.out;
+  EXPECT_EQ(lines.find("\nE: "), std::string::npos) << lint.out;
+  EXPECT_EQ(lines.find("\nW: "), std::string::npos) << lint.out;
 }
 
 }  // namespace

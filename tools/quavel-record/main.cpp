@@ -17,20 +17,27 @@
 
 namespace {
 
-// The frame trace's fields, for the help text.
+// The frame trace's fields, for the help text: one field a line, so that the man page made
+// from it (help2man) lays them out as a table.
 constexpr const char* kFrameTraceHelp =
     "Frame trace: one line per vertical retrace, as key-value pairs:\n"
     "  retrace 123 time 1.754385 size 320x200 crc 1a2b3c4d mode 13 start 0 pan 0 dac "
     "5e6f7a8b pix 9c0d1e2f open quavel.017\n"
-    "  retrace  the retrace's number since power-on      time  its virtual time (s)\n"
-    "  size     the frame's pixels                       crc   CRC-32 of its R, G, B bytes\n"
-    "  mode     the BIOS video mode last set (hex)\n"
-    "  start    the display start address latched at this retrace (decimal)\n"
-    "  pan      the attribute controller's horizontal panning register (decimal)\n"
-    "  dac      CRC-32 of the 768 DAC bytes (6-bit values as stored)\n"
-    "  pix      CRC-32 of the frame's colour indices before the DAC ('-' in text mode)\n"
-    "  open     the files the program opened through DOS since the line before,\n"
-    "           comma-separated (left out when none)\n"
+    "\n"
+    "Frame trace fields:\n"
+    "  retrace   the retrace's number since power-on\n"
+    "  time      its virtual time (s)\n"
+    "  size      the frame's pixels\n"
+    "  crc       CRC-32 of its R, G, B bytes\n"
+    "  mode      the BIOS video mode last set (hex)\n"
+    "  start     the display start address latched at this retrace: where the next frame\n"
+    "            begins (decimal)\n"
+    "  pan       the attribute controller's horizontal panning register (decimal)\n"
+    "  dac       CRC-32 of the 768 DAC bytes (6-bit values as stored)\n"
+    "  pix       CRC-32 of the frame's colour indices before the DAC ('-' in text mode)\n"
+    "  open      the files the program opened through DOS since the line before,\n"
+    "            comma-separated (left out when none)\n"
+    "\n"
     "Every CRC-32 is zlib's crc32 of those bytes, in hex.";
 
 struct CommandLine {

@@ -4,6 +4,7 @@
 const CACHE = 'quavel';
 const DATA = Array.from({ length: 30 }, (_, i) => `data/quavel.${String(i + 1).padStart(3, '0')}`);
 const FILES = ['./', 'index.html', 'main.js', 'inside.js', 'module.js', 'keys.js', 'style.css', 'worker.js',
+               'scripted_call.js',
                'worklet.js', 'quavel.js', 'quavel.wasm', 'text-font.hex', 'manifest.webmanifest',
                'icon.svg', ...DATA];
 

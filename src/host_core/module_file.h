@@ -28,9 +28,8 @@ ModuleFile ReadModuleFile(const std::filesystem::path& path);
 
 // Why the player would not play these bytes, in a few words, or "" when it plays them: too
 // short for a module, a layout it does not play (more voices, an "M!K!" module naming a pattern
-// past 63, or no
-// tag and not a 15-sample module either), patterns or a sample's data past the end of the
-// file. A sample cut short by the file's end plays with zeros in place of what is missing,
+// past 63, or no tag and not a 15-sample module either), patterns or a sample's data past the end
+// of the file. A sample cut short by the file's end plays with zeros in place of what is missing,
 // as the loader fills it.
 std::string WhyNotPlayable(const std::vector<uint8_t>& bytes);
 

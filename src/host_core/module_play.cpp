@@ -154,6 +154,11 @@ PlayResult PlayModuleBytes(const ModulePlayOptions& o, const std::vector<uint8_t
     res.error = "no such device or rate level";
     return res;
   }
+  // Seconds become picoseconds: at most a million of them (NaN fails the test too).
+  if (!(o.seconds >= 0 && o.seconds <= 1e6)) {
+    res.error = "seconds: a number of seconds from 0 to 1000000";
+    return res;
+  }
   platform::MachineConfig config;
   config.scan_out = false;
   config.card = o.card;

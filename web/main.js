@@ -20,6 +20,7 @@
 import { InsidePanel } from './inside.js';
 import { ModuleView } from './module.js';
 import { KEPT_FROM_BROWSER, PAD } from './keys.js';
+import { heardSecondsAt } from './clock.js';
 
 const params = new URLSearchParams(location.search);
 // ?at=T: to the moment T (seconds of virtual time) as fast as the worker can, then live.
@@ -67,13 +68,11 @@ function show(frame) {
   worker?.postMessage({ type: 'buffer', buf: frame.buf }, [frame.buf]);
 }
 
-// Where the listener is in the show's virtual time: the worklet's count of frames played, moved
-// on by the audio clock since it said so, less what is still on its way to the speakers.
+// Where the listener is in the show's virtual time (clock.js).
 function heardSeconds() {
   if (!audio) return (performance.now() - startedAt) / 1000;
   if (!heard) return Infinity;  // nothing heard yet to keep the picture with: show it at once
-  const since = audio.context.currentTime - heard.time;
-  return heard.consumed / heard.rate + Math.max(0, since) - (audio.context.outputLatency || 0);
+  return heardSecondsAt(heard, audio.context.currentTime, audio.context.outputLatency);
 }
 let startedAt = 0;
 

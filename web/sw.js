@@ -3,8 +3,8 @@
 // once, as scripts/web-serve wants), the cache when the network does not answer.
 const CACHE = 'quavel';
 const DATA = Array.from({ length: 30 }, (_, i) => `data/quavel.${String(i + 1).padStart(3, '0')}`);
-const FILES = ['./', 'index.html', 'main.js', 'inside.js', 'module.js', 'keys.js', 'style.css', 'worker.js',
-               'scripted_call.js',
+const FILES = ['./', 'index.html', 'main.js', 'inside.js', 'module.js', 'keys.js', 'clock.js',
+               'style.css', 'worker.js', 'scripted_call.js',
                'worklet.js', 'quavel.js', 'quavel.wasm', 'text-font.hex', 'manifest.webmanifest',
                'icon.svg', ...DATA];
 

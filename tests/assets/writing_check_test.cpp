@@ -261,6 +261,8 @@ TEST(WritingCheck, ClashesOnAStrongBeat) {
   const Mark marks[] = {
       {"C#4 resolving to C4", ClashSong("C#2", 0, 4, app, "", "C-2"), true},
       {"C#4 leaping to G4", ClashSong("C#2", 0, 4, app), false},
+      // A minor third is a leap, even to a chord note: the step's bound is a tone.
+      {"C#4 leaping a minor third to E4", ClashSong("C#2", 0, 4, app, "", "E-2"), false},
       {"C#4 stepping to D#4, not a chord note", ClashSong("C#2", 0, 4, app, "", "D#2"), false},
       {"F4 from F#4 to E4", ClashSong("F-2", 32, 4, pass, "", "E-2", "F#2"), true},
       {"F4 from F#4 back to F#4", ClashSong("F-2", 32, 4, pass, "", "F#2", "F#2"), false},

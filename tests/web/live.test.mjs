@@ -1,5 +1,5 @@
 // The page live, as a person uses it: a click starts it, the setup screen answers the cursor
-// keys, the worklet plays the chosen device's sound at that device's rate, the keys take the
+// keys (as they go down, not when they are let go), the worklet plays the chosen device's sound at that device's rate, the keys take the
 // show to the song menu, and nothing goes to the console as an error. The song menu's canvas
 // is kept as an artefact.
 import assert from 'node:assert/strict';
@@ -59,9 +59,11 @@ test('live: start on a click, setup keys, the device sound, the song menu', { ti
   }
   await sleep(250);
   assert.equal(await list(), before, 'the device list holds still before a key');
-  await page.keyboard.press('ArrowDown');
+  // Held, not tapped: the key acts when it goes down (its make code), before it is let go.
+  await page.keyboard.down('ArrowDown');
   await sleep(400);
-  assert.notEqual(await list(), before, 'the setup screen answers Down');
+  assert.notEqual(await list(), before, 'the setup screen answers Down while it is held');
+  await page.keyboard.up('ArrowDown');
   for (const k of ['ArrowRight', 'ArrowRight', 'Enter']) {
     await page.keyboard.press(k);
     await sleep(300);

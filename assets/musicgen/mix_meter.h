@@ -37,6 +37,11 @@ struct MixReading {
   std::vector<std::array<double, 2>> curve;
 };
 
+// The two sides of a song's stereo image within 3 dB of each other, A-weighted and plain: one
+// failure line (starting with f, the file's name) for each measure that leans further, either
+// way.
+void CheckSides(const std::string& f, const MixReading& mix, std::vector<std::string>& fails);
+
 class MixMeter {
  public:
   // The module as ReadMod gave it and the mixing rate of the device measured on.

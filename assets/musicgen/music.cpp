@@ -357,24 +357,6 @@ void PlotLevels(const std::string& f, const MixReading& mix, std::vector<std::st
   }
 }
 
-// The two sides of the stereo image within kMaxSideDb, weighted and unweighted.
-void CheckSides(const std::string& f, const MixReading& mix, std::vector<std::string>& fails) {
-  double side = mix.side_db[0] - mix.side_db[1];
-  double plain_side = mix.plain_side_db[0] - mix.plain_side_db[1];
-  if (std::abs(side) > kMaxSideDb) {
-    fails.push_back(f +
-                    Fmt(": voices 1 + 4 at %.1f dB(A) and 2 + 3 at %.1f, %.1f dB apart",
-                        mix.side_db[0], mix.side_db[1], std::abs(side)) +
-                    Fmt(" (more than %.0f)", kMaxSideDb));
-  }
-  if (std::abs(plain_side) > kMaxSideDb) {
-    fails.push_back(f +
-                    Fmt(": voices 1 + 4 at %.1f dB and 2 + 3 at %.1f unweighted, %.1f dB apart",
-                        mix.plain_side_db[0], mix.plain_side_db[1], std::abs(plain_side)) +
-                    Fmt(" (more than %.0f)", kMaxSideDb));
-  }
-}
-
 // How long one pass of the song takes, by its sample count and by the timer.
 struct PassTime {
   double pass, real, shortest, longest;
@@ -572,6 +554,23 @@ void ReportShowMemory(const std::filesystem::path& dir, const SetTally& tally, C
 }
 
 }  // namespace
+
+void CheckSides(const std::string& f, const MixReading& mix, std::vector<std::string>& fails) {
+  double side = mix.side_db[0] - mix.side_db[1];
+  double plain_side = mix.plain_side_db[0] - mix.plain_side_db[1];
+  if (std::abs(side) > kMaxSideDb) {
+    fails.push_back(f +
+                    Fmt(": voices 1 + 4 at %.1f dB(A) and 2 + 3 at %.1f, %.1f dB apart",
+                        mix.side_db[0], mix.side_db[1], std::abs(side)) +
+                    Fmt(" (more than %.0f)", kMaxSideDb));
+  }
+  if (std::abs(plain_side) > kMaxSideDb) {
+    fails.push_back(f +
+                    Fmt(": voices 1 + 4 at %.1f dB and 2 + 3 at %.1f unweighted, %.1f dB apart",
+                        mix.plain_side_db[0], mix.plain_side_db[1], std::abs(plain_side)) +
+                    Fmt(" (more than %.0f)", kMaxSideDb));
+  }
+}
 
 CheckReport CheckModules(const std::filesystem::path& dir, const CheckOptions& options) {
   CheckReport rep;

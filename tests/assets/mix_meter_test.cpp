@@ -160,5 +160,30 @@ TEST(MixMeter, WeighsTheSidesAndTheEar) {
   EXPECT_NEAR(both.mix.loudest_db, both.mix.loudness_db, 0.5);
 }
 
+TEST(MixMeter, SidesMoreThanThreeDecibelsApartFailEitherWay) {
+  // Voices 1 + 4 at -20 dB, voices 2 + 3 as the case says; weighted and plain measured alike.
+  struct Case {
+    const char* what;
+    double second, plain_second;
+    size_t failures;
+  } cases[] = {
+      {"2 + 3 louder by 2.9 dB", -17.1, -17.1, 0},
+      {"2 + 3 louder by 3.1 dB", -16.9, -20.0, 1},
+      {"1 + 4 louder by 3.1 dB", -23.1, -20.0, 1},
+      {"1 + 4 louder by 2.9 dB", -22.9, -20.0, 0},
+      {"only the plain level leans, by 3.1 dB", -20.0, -16.9, 1},
+      {"both lean", -16.5, -24.0, 2},
+  };
+  for (const auto& c : cases) {
+    MixReading mix;
+    mix.side_db = {-20.0, c.second};
+    mix.plain_side_db = {-20.0, c.plain_second};
+    std::vector<std::string> fails;
+    CheckSides("quavel.004", mix, fails);
+    EXPECT_EQ(fails.size(), c.failures) << c.what;
+    for (const auto& f : fails) EXPECT_EQ(f.rfind("quavel.004: voices 1 + 4", 0), 0u) << f;
+  }
+}
+
 }  // namespace
 }  // namespace quavel::music

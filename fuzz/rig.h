@@ -46,7 +46,7 @@ class Rig : public LoadedMachine {
   Rig(const Rig&) = delete;
   Rig& operator=(const Rig&) = delete;
 
-  sys::Program p{m, entry};
+  sys::Program p{m.pc(), entry};
   sys::Files files{p};
   sys::XmsStore xms{p, files};
   gfx::Graphics g{p, files, xms};

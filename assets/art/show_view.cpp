@@ -27,7 +27,7 @@ std::string Run(const std::filesystem::path& dir, const std::function<void(Show&
   opt.machine.scan_out = false;
   opt.time_limit = 600 * platform::kPicosPerSecond;
   opt.program = [&](platform::Machine& m, const platform::EntryRegs& entry) {
-    sys::Program p(m, entry);
+    sys::Program p(m.pc(), entry);
     sys::Files files(p);
     sys::XmsStore xms(p, files);
     gfx::Graphics g(p, files, xms);

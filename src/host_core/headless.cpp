@@ -25,7 +25,7 @@ ProgramEnd RunProgram(platform::Machine& m, const platform::EntryRegs& entry,
     if (program)
       program(m, entry);
     else
-      show::ProgramMain(m, entry);
+      show::ProgramMain(m.pc(), entry);
   } catch (const platform::ProgramExit& e) {
     end.exit_code = e.code;
   } catch (const platform::HostQuit&) {

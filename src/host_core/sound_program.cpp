@@ -6,7 +6,10 @@ namespace quavel::host {
 
 SoundProgram::SoundProgram(platform::Machine& m, const platform::EntryRegs& entry,
                            player::MixerForm form)
-    : program(m, entry), files(program), player(program, files, form), output(program, player) {
+    : program(m.pc(), entry),
+      files(program),
+      player(program, files, form),
+      output(program, player) {
   program.ShrinkMemory();
 }
 

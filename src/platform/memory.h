@@ -3,6 +3,12 @@
 // segment * 16 + offset, cut to 20 bits (the 8086 has no A20 line). Offsets are 16-bit, so
 // an access that runs past offset 0xFFFF wraps to offset 0 of the same segment.
 // The VGA window (A000h..BFFFh) belongs to the video device, which decodes planar writes.
+//
+// This is the program's view of memory: loads and stores, the string operations and, for its
+// hot loops, host pointers that are checked against the video window and the watch. Plugging
+// a device into the address space (the video window, a memory watch) and the unchecked host
+// view of the RAM belong to the platform (platform/machine_memory.h), which the program's
+// layers cannot include.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +55,8 @@ class MemoryWatcher {
   // what will be written there (nullptr for a fill).
   virtual void BeforeMemoryWrite(uint32_t phys, const uint8_t* bytes, size_t n) = 0;
 };
+
+class RamRecordView;
 
 class Memory {
  public:
@@ -126,21 +134,14 @@ class Memory {
   // program's loops over whole buffers, which then go a host word at a time.
   uint8_t* PlainBytes(uint16_t seg, uint16_t off, size_t n);
 
-  // Direct view of the RAM behind the address space, for the program's hot paths (the mixer
-  // reads sample bytes, the card's DMA reads its frame). Never use it for the video window.
-  uint8_t* Ram() { return ram_.get(); }
+  // Read-only view of the RAM behind the address space, for the program's hot paths (the
+  // mixer reads sample bytes, the credits compare their ring). Reading it bypasses nothing a
+  // device hears; it does not show the video window.
   const uint8_t* Ram() const { return ram_.get(); }
 
-  void SetWindow(MemoryWindow* w) { window_ = w; }
-  // Writes into [phys, phys + bytes) through this object (not through Ram()) tell the
-  // watcher first. One watch at a time; bytes 0 ends it.
-  void Watch(MemoryWatcher* w, uint32_t phys, uint32_t bytes) {
-    watcher_ = w;
-    watch_start_ = phys;
-    watch_bytes_ = w ? bytes : 0;
-  }
-
  private:
+  friend class MachineMemory;  // the platform's part: the window, the watch, the RAM itself
+  friend class RamRecordView;  // the program's own records in plain RAM (platform/record.h)
   // A copy (or a fill: bytes nullptr) of n plain bytes at phys is about to be written.
   void BeforeWrite(uint32_t phys, const uint8_t* bytes, size_t n) {
     if (Watched(phys, n)) watcher_->BeforeMemoryWrite(phys, bytes, n);

@@ -5,7 +5,8 @@
 // stands its interrupt handlers at far addresses of its own. No device is visible here: the
 // VGA, the timer, the sound card and DOS are reached only through their ports and
 // interrupts, as the real program reached them. The front ends see the whole Machine
-// (platform/machine.h), which is this view plus the devices.
+// (platform/machine.h), which holds one of these (Machine::pc()) and is not one: no cast
+// leads from this view to the devices, whose headers the program's layers cannot include.
 #include <cstdint>
 #include <functional>
 #include <string>

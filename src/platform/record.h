@@ -283,7 +283,7 @@ class RamRecordView : public FieldAccess<RamRecordView> {
   // The record's `bytes` from seg:off must not run past the segment's end nor into the video
   // window (std::out_of_range otherwise).
   RamRecordView(Memory& mem, uint16_t seg, uint16_t off, uint16_t bytes)
-      : p_(mem.Ram() + Memory::Phys(seg, off)) {
+      : p_(mem.ram_.get() + Memory::Phys(seg, off)) {
     const uint32_t start = Memory::Phys(seg, off), end = start + bytes;
     if (off + uint32_t{bytes} > 0x10000 || end > Memory::kSize ||
         (start < Memory::kWindowEnd && end > Memory::kWindowStart))

@@ -7,7 +7,10 @@
 namespace quavel::sys {
 
 Program::Program(platform::Pc& pc, const platform::EntryRegs& entry)
-    : pc_(pc), mem_(pc.mem()), entry_(entry) {
+    : pc_(pc),
+      mem_(pc.mem()),
+      entry_(entry),
+      data_(platform::RamRecordView(mem_, entry.ds, 0, 0xFFFF).data()) {
   message_ = Reserve(160);
 }
 

@@ -34,7 +34,7 @@ class Program {
   uint16_t String(std::string_view s);
   uint16_t used() const { return static_cast<uint16_t>(next_); }
   // Host pointer to a data-segment byte; the data segment is plain RAM.
-  uint8_t* Ptr(uint16_t off) { return mem_.Ram() + platform::Memory::Phys(ds(), off); }
+  uint8_t* Ptr(uint16_t off) { return data_ + off; }
 
   // A far address in the program's code segment for one of its interrupt handlers.
   platform::FarPtr RegisterHandler(std::string name, platform::Handler fn,
@@ -81,6 +81,8 @@ class Program {
   platform::Pc& pc_;
   platform::Memory& mem_;
   platform::EntryRegs entry_;
+  // The data segment's bytes: the program's own record, which lies whole in plain RAM.
+  uint8_t* data_;
   uint32_t next_ = 0x0010;  // DS:0000 stays unused, as a C runtime leaves its null area
   uint16_t message_ = 0;
   std::vector<std::pair<std::string, std::function<void()>>> restore_;

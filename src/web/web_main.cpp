@@ -227,7 +227,7 @@ int RunLive(const char* card, const char* keys, double at_seconds) {
   };
 
   opt.program = [&](platform::Machine& m, const platform::EntryRegs& entry) {
-    show::Quavel q(m, entry);
+    show::Quavel q(m.pc(), entry);
     player = &q.player;
     q.Run();
   };

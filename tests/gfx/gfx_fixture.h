@@ -24,7 +24,7 @@ using Bytes = std::vector<uint8_t>;
 struct GfxFixture {
   explicit GfxFixture(platform::MachineConfig cfg = {});
   quavel::testing::MachineFixture f;
-  sys::Program p{f.m(), f.entry()};
+  sys::Program p{f.m().pc(), f.entry()};
   sys::Files files{p};
   sys::XmsStore xms{p, files};
   Graphics g{p, files, xms};

@@ -161,7 +161,7 @@ TEST(Scroller, ComposeAndOverlayGiveTheSameBytesWordByWordAsByteByByte) {
     uint16_t foreground = x.Block(fg);
     uint16_t compose = x.mem().Read16(s, S::ComposeBuffer::kOffset);
     CountingWatcher watcher;
-    if (watched) x.mem().Watch(&watcher, platform::Memory::Phys(compose, 0), kWide * kH);
+    if (watched) x.f.m().mem().Watch(&watcher, platform::Memory::Phys(compose, 0), kWide * kH);
     std::vector<Bytes> frames;
     for (int i = 0; i < 20; ++i) {
       x.g.ScrollStep(s);

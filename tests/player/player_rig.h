@@ -20,7 +20,7 @@ class PlayerRig {
     platform::MachineConfig config;
     config.scan_out = false;
     fx_ = std::make_unique<MachineFixture>(config);
-    program_ = std::make_unique<sys::Program>(fx_->m(), fx_->entry());
+    program_ = std::make_unique<sys::Program>(fx_->m().pc(), fx_->entry());
     program_->ShrinkMemory();
     files_ = std::make_unique<sys::Files>(*program_);
     player_ = std::make_unique<player::Player>(*program_, *files_, form);

@@ -21,7 +21,7 @@ TEST(EndCredits, EscapeFadesOverSixtyFourFramesAndEndsInTextMode) {
   int lines = 0;
   {
     platform::Machine m;
-    sys::Program p(m, m.dos().LoadProgram());
+    sys::Program p(m.pc(), m.dos().LoadProgram());
     lines = gfx::TextBlocks(p).credit_lines();
   }
   double escape = lines * 30 / 70.09 + 3;

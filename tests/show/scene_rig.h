@@ -65,12 +65,12 @@ class ShowRig {
 
   // The whole show from its entry.
   int RunShow() {
-    return Guard([this] { ProgramMain(*m_, entry_); });
+    return Guard([this] { ProgramMain(m_->pc(), entry_); });
   }
   // Start-up, then the test's part of the show with the program's objects, then shutdown.
   int Run(const std::function<void(Quavel&)>& part) {
     return Guard([&] {
-      Quavel q(*m_, entry_);
+      Quavel q(m_->pc(), entry_);
       q.Startup();
       part(q);
       q.Shutdown();

@@ -30,7 +30,7 @@ std::vector<std::string> Calls(const std::vector<platform::TraceEntry>& trace) {
 // Start-up straight into the shutdown, without the show's scenes in between (the scene tests
 // run the whole show on the built data files).
 void StartupThenShutdown(platform::Machine& m, const platform::EntryRegs& entry) {
-  Quavel q(m, entry);
+  Quavel q(m.pc(), entry);
   q.Startup();
   q.Shutdown();
 }
@@ -64,7 +64,7 @@ TEST(Startup, StepsAndShutdownRunInOrder) {
 TEST(Startup, ShrinkGivesBackAllButImageAndStack) {
   testing::MachineFixture f;
   f.Run([&] {
-    Quavel q(f.m(), f.entry());
+    Quavel q(f.m().pc(), f.entry());
     q.ShrinkMemory();
     const auto& img = f.m().dos().image();
     uint16_t paras = f.m().mem().Read16(static_cast<uint16_t>(img.psp - 1), 3);
@@ -94,7 +94,7 @@ TEST(Failure, MissingFileRestoresTheMachineAndNamesTheFile) {
   platform::FarPtr keyboard = f.m().Vector(0x09);
   f.m().trace().Enable();
   int code = f.Run([&] {
-    Quavel q(f.m(), f.entry());
+    Quavel q(f.m().pc(), f.entry());
     q.Startup();
     q.files.LoadFile(q.program.String("quavel.017"));
   });
@@ -114,7 +114,7 @@ TEST(Failure, NoExtendedMemoryDriverEndsAtStartup) {
   platform::MachineConfig config;
   config.xms_present = false;
   testing::MachineFixture f(config);
-  EXPECT_EQ(f.Run([&] { ProgramMain(f.m(), f.entry()); }), 1);
+  EXPECT_EQ(f.Run([&] { ProgramMain(f.m().pc(), f.entry()); }), 1);
   const std::string& printed = f.m().dos().printed();
   EXPECT_NE(printed.find("XMS"), std::string::npos) << printed;
 }

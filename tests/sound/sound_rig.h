@@ -36,7 +36,7 @@ class SoundRig {
     config.card = o.card;
     config.card_base = o.card_base;
     fx_ = std::make_unique<MachineFixture>(config);
-    program_ = std::make_unique<sys::Program>(fx_->m(), fx_->entry());
+    program_ = std::make_unique<sys::Program>(fx_->m().pc(), fx_->entry());
     program_->ShrinkMemory();
     files_ = std::make_unique<sys::Files>(*program_);
     if (o.sound_first) {

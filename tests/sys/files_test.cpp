@@ -15,7 +15,7 @@ namespace {
 // A program with its block shrunk so that DOS has memory to give.
 struct Fixture {
   testing::MachineFixture f;
-  Program p{f.m(), f.entry()};
+  Program p{f.m().pc(), f.entry()};
   Files files{p};
   Fixture() { p.ShrinkMemory(); }
   uint16_t BlockParagraphs(uint16_t seg) {
@@ -101,7 +101,7 @@ TEST(LoadFile, FailurePathNamesTheFile) {
 
 TEST(Program, DataSegmentVariablesLiveInEmulatedMemory) {
   testing::MachineFixture f;
-  Program p(f.m(), f.entry());
+  Program p(f.m().pc(), f.entry());
   Var<uint16_t> word(p, 0x1234);
   Var<uint8_t> byte(p, 7);
   VarArray<uint16_t, 3> arr(p);

@@ -35,7 +35,7 @@ std::string Describe(const std::vector<Key>& keys) {
 
 struct Fixture {
   testing::MachineFixture f;
-  Program p{f.m(), f.entry()};
+  Program p{f.m().pc(), f.entry()};
   Keyboard kbd{p};
   // Installs the handler, presses the keys and lets 20 seconds of virtual time pass.
   void Play(const std::vector<Key>& keys) {

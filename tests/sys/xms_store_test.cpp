@@ -13,7 +13,7 @@ namespace {
 struct Fixture {
   explicit Fixture(platform::MachineConfig cfg = {}) : f(cfg) { p.ShrinkMemory(); }
   testing::MachineFixture f;
-  Program p{f.m(), f.entry()};
+  Program p{f.m().pc(), f.entry()};
   Files files{p};
   XmsStore xms{p, files};
 };

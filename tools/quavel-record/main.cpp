@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     opt.program = [&player](quavel::platform::Machine& m, const quavel::platform::EntryRegs& e) {
-      quavel::show::Quavel q(m, e);
+      quavel::show::Quavel q(m.pc(), e);
       player = &q.player;
       q.Run();
     };

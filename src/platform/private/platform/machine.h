@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/io.h"
-#include "platform/memory.h"
+#include "platform/machine_memory.h"
 #include "platform/pc.h"
 #include "platform/trace.h"
 #include "platform/types.h"
@@ -80,7 +80,9 @@ class BatchSink {
                           const BatchTimes& times) = 0;
 };
 
-class Machine final : public Pc {
+// The machine is not a Pc: it holds one (pc()), the program's view of it, and hands the
+// program only that. No cast leads from the view back to the machine and its devices.
+class Machine final {
  public:
   explicit Machine(MachineConfig config = {});
   ~Machine();
@@ -88,34 +90,35 @@ class Machine final : public Pc {
   Machine& operator=(const Machine&) = delete;
 
   const MachineConfig& config() const { return config_; }
-  Memory& mem() override { return mem_; }
+  // What the program is given: the PC as real-mode code meets it.
+  Pc& pc() { return pc_; }
+  MachineMemory& mem() { return mem_; }
   Trace& trace() { return trace_; }
 
   // --- The CPU's interrupt flag. Saving and restoring the flags (pushf/popf) are calls too.
-  void Cli() override;
-  void Sti() override;
-  bool InterruptsEnabled() const override { return if_; }
-  uint16_t SaveFlags() const override { return if_ ? 0x0202 : 0x0002; }
-  void RestoreFlags(uint16_t flags) override;
+  void Cli();
+  void Sti();
+  bool InterruptsEnabled() const { return if_; }
+  uint16_t SaveFlags() const { return if_ ? 0x0202 : 0x0002; }
+  void RestoreFlags(uint16_t flags);
 
   // --- I/O ports. Every access is a synchronisation point.
-  uint8_t In(uint16_t port) override;
-  void Out(uint16_t port, uint8_t value) override;
-  void OutW(uint16_t port, uint16_t value) override;  // out dx, ax
+  uint8_t In(uint16_t port);
+  void Out(uint16_t port, uint8_t value);
+  void OutW(uint16_t port, uint16_t value);  // out dx, ax
   void MapPorts(uint16_t first, uint16_t last, PortDevice* device);
 
   // --- Vectors and handlers.
   // Registers a handler at a fresh far address in the given segment and gives that address.
-  FarPtr RegisterHandler(uint16_t segment, std::string name, Handler fn,
-                         BatchHandler batch = {}) override;
+  FarPtr RegisterHandler(uint16_t segment, std::string name, Handler fn, BatchHandler batch = {});
   // The vector table lives at 0000:0000 in memory; these read and write it directly, as the
   // BIOS does at power-on. The program goes through DOS 25h/35h.
   FarPtr Vector(uint8_t n);
   void SetVector(uint8_t n, FarPtr p);
   // int n: runs the handler the vector names, with interrupts disabled until it returns.
-  void Int(uint8_t n, Regs& r) override;
+  void Int(uint8_t n, Regs& r);
   // call far: runs the handler registered at that address (the XMS driver's entry point).
-  void CallFar(FarPtr target, Regs& r) override;
+  void CallFar(FarPtr target, Regs& r);
   // A device's interrupt line.
   void RaiseIrq(int irq);
   // Name of the handler at an address, "" if none (for messages and tests).
@@ -125,9 +128,9 @@ class Machine final : public Pc {
   Time Now() const { return now_; }
   // Delivers the interrupts that are due and allowed now. Every port access, Sti and
   // RestoreFlags does this; so must every read of a value that an interrupt handler writes.
-  void Sync() override;
+  void Sync();
   // A poll loop made no progress: let time jump to the next event.
-  void Idle() override;
+  void Idle();
   // Lets time run to t, delivering every event and interrupt on the way.
   void AdvanceTo(Time t);
   void AddEventSource(EventSource* s);
@@ -193,7 +196,7 @@ class Machine final : public Pc {
   Time BoundaryAtOrAfter(Time t) const;
 
   MachineConfig config_;
-  Memory mem_;
+  MachineMemory mem_;
   Trace trace_;
   bool if_ = true;
   int depth_ = 0;
@@ -222,6 +225,32 @@ class Machine final : public Pc {
     }
     Machine& m_;
   };
+  // The program's view: each call goes to the machine's own.
+  class ProgramPc final : public Pc {
+   public:
+    explicit ProgramPc(Machine& m) : m_(m) {}
+    Memory& mem() override { return m_.mem_; }
+    uint8_t In(uint16_t port) override { return m_.In(port); }
+    void Out(uint16_t port, uint8_t value) override { m_.Out(port, value); }
+    void OutW(uint16_t port, uint16_t value) override { m_.OutW(port, value); }
+    void Cli() override { m_.Cli(); }
+    void Sti() override { m_.Sti(); }
+    bool InterruptsEnabled() const override { return m_.InterruptsEnabled(); }
+    uint16_t SaveFlags() const override { return m_.SaveFlags(); }
+    void RestoreFlags(uint16_t flags) override { m_.RestoreFlags(flags); }
+    void Int(uint8_t n, Regs& r) override { m_.Int(n, r); }
+    void CallFar(FarPtr target, Regs& r) override { m_.CallFar(target, r); }
+    FarPtr RegisterHandler(uint16_t segment, std::string name, Handler fn,
+                           BatchHandler batch) override {
+      return m_.RegisterHandler(segment, std::move(name), std::move(fn), std::move(batch));
+    }
+    void Sync() override { m_.Sync(); }
+    void Idle() override { m_.Idle(); }
+
+   private:
+    Machine& m_;
+  };
+  ProgramPc pc_{*this};
   bool batches_allowed_ = true;
   uint64_t batched_ = 0;
   Batch batch_{*this};

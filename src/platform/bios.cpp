@@ -1,6 +1,6 @@
 #include "platform/bios.h"
 
-#include "platform/machine.h"
+#include "platform/bus.h"
 
 namespace quavel::platform {
 
@@ -14,13 +14,13 @@ constexpr char kAscii[] =
     "zxcvbnm,./\0*\0 ";
 }  // namespace
 
-Bios::Bios(Machine& m) : m_(m) {
-  auto& mem = m.mem();
-  for (int n = 0; n < 256; ++n) m.SetVector(static_cast<uint8_t>(n), {0, 0});
-  timer_ = m.RegisterHandler(kSegment, "bios timer tick", [this](Regs&) { OnTimer(); });
-  keyboard_ = m.RegisterHandler(kSegment, "bios keyboard", [this](Regs&) { OnKeyboard(); });
-  m.SetVector(0x08, timer_);
-  m.SetVector(0x09, keyboard_);
+Bios::Bios(Bus& bus) : bus_(bus) {
+  auto& mem = bus.mem();
+  for (int n = 0; n < 256; ++n) bus.SetVector(static_cast<uint8_t>(n), {0, 0});
+  timer_ = bus.RegisterHandler(kSegment, "bios timer tick", [this](Regs&) { OnTimer(); });
+  keyboard_ = bus.RegisterHandler(kSegment, "bios keyboard", [this](Regs&) { OnKeyboard(); });
+  bus.SetVector(0x08, timer_);
+  bus.SetVector(0x09, keyboard_);
   mem.Write16(kDataSegment, kKbdHead, kKbdStart);
   mem.Write16(kDataSegment, kKbdTail, kKbdStart);
   mem.Write16(kDataSegment, 0x0013, 640);     // conventional memory in KB
@@ -28,30 +28,30 @@ Bios::Bios(Machine& m) : m_(m) {
 }
 
 uint32_t Bios::ticks() const {
-  return m_.mem().Read32(kDataSegment, kTickOffset);
+  return bus_.mem().Read32(kDataSegment, kTickOffset);
 }
 
 int Bios::buffered_keys() const {
-  auto& mem = m_.mem();
+  auto& mem = bus_.mem();
   int head = mem.Read16(kDataSegment, kKbdHead), tail = mem.Read16(kDataSegment, kKbdTail);
   int n = (tail - head) / 2;
   return n < 0 ? n + (kKbdEnd - kKbdStart) / 2 : n;
 }
 
 void Bios::OnTimer() {
-  auto& mem = m_.mem();
+  auto& mem = bus_.mem();
   uint32_t t = mem.Read32(kDataSegment, kTickOffset) + 1;
   if (t >= kTicksPerDay) {
     t = 0;
     mem.Write8(kDataSegment, kMidnightOffset, 1);
   }
   mem.Write32(kDataSegment, kTickOffset, t);
-  m_.Out(0x20, 0x20);
+  bus_.cpu().Out(0x20, 0x20);
 }
 
 void Bios::OnKeyboard() {
-  auto& mem = m_.mem();
-  uint8_t code = m_.In(0x60);
+  auto& mem = bus_.mem();
+  uint8_t code = bus_.cpu().In(0x60);
   if (code == 0xE0) {
     extended_ = true;
   } else {
@@ -68,10 +68,10 @@ void Bios::OnKeyboard() {
       }
     }
   }
-  uint8_t ctl = m_.In(0x61);
-  m_.Out(0x61, ctl | 0x80);
-  m_.Out(0x61, ctl);
-  m_.Out(0x20, 0x20);
+  uint8_t ctl = bus_.cpu().In(0x61);
+  bus_.cpu().Out(0x61, ctl | 0x80);
+  bus_.cpu().Out(0x61, ctl);
+  bus_.cpu().Out(0x20, 0x20);
 }
 
 }  // namespace quavel::platform

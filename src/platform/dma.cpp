@@ -1,6 +1,6 @@
 #include "platform/dma.h"
 
-#include "platform/machine.h"
+#include "platform/bus.h"
 
 namespace quavel::platform {
 
@@ -9,10 +9,10 @@ namespace {
 constexpr uint16_t kPagePort[8] = {0x87, 0x83, 0x81, 0x82, 0x8F, 0x8B, 0x89, 0x8A};
 }  // namespace
 
-Dma8237::Dma8237(Machine& m) {
-  m.MapPorts(0x00, 0x0F, this);
-  m.MapPorts(0x80, 0x8F, this);
-  m.MapPorts(0xC0, 0xDF, this);
+Dma8237::Dma8237(Bus& bus) {
+  bus.MapPorts(0x00, 0x0F, this);
+  bus.MapPorts(0x80, 0x8F, this);
+  bus.MapPorts(0xC0, 0xDF, this);
 }
 
 void Dma8237::WriteRegister(int ctl, int reg, uint8_t v) {

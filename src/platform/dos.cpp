@@ -10,7 +10,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/machine.h"
+#include "platform/bus.h"
 
 namespace quavel::platform {
 
@@ -113,16 +113,16 @@ std::string Dos::DosPathFor(const fs::path& exe_dir) {
   return "C:" + dir + "\\QUAVEL.EXE";
 }
 
-Dos::Dos(Machine& m) : m_(m), files_(kMaxHandles) {
+Dos::Dos(Bus& bus) : bus_(bus), files_(kMaxHandles) {
   std::error_code ec;
-  data_dir_ = fs::weakly_canonical(fs::absolute(m.config().data_dir, ec), ec);
+  data_dir_ = fs::weakly_canonical(fs::absolute(bus.config().data_dir, ec), ec);
   // The data folder stays open for the machine's life, and every name opens relative to it
   // in one step (OpenInFolder): a folder that is not there opens no file at all.
   data_fd_ = ::open(data_dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  path_ = DosPathFor(m.config().exe_dir);
-  m.SetVector(0x21, m.RegisterHandler(kSegment, "dos", [this](Regs& r) { Service(r); }));
+  path_ = DosPathFor(bus.config().exe_dir);
+  bus.SetVector(0x21, bus.RegisterHandler(kSegment, "dos", [this](Regs& r) { Service(r); }));
   // The names opened before the last retrace have been seen by that retrace's listeners.
-  m.AddRetraceListener([this](uint64_t) {
+  bus.AddRetraceListener([this](uint64_t) {
     opened_.erase(opened_.begin(),
                   opened_.begin() + static_cast<std::ptrdiff_t>(opened_at_retrace_));
     opened_at_retrace_ = opened_.size();
@@ -147,7 +147,7 @@ int Dos::OpenInFolder(const std::string& name) const {
 }
 
 RecordView Dos::McbAt(uint16_t seg) {
-  return RecordView(m_.mem(), seg, 0);
+  return RecordView(bus_.mem(), seg, 0);
 }
 
 void Dos::WriteMcb(uint16_t seg, char type, uint16_t owner, uint16_t size) {
@@ -214,7 +214,7 @@ uint16_t Dos::LargestFree() {
 }
 
 EntryRegs Dos::LoadProgram() {
-  auto& mem = m_.mem();
+  auto& mem = bus_.mem();
   // The environment: strings, an empty string, the word 1, then the program's path.
   std::string env;
   env += "COMSPEC=C:\\COMMAND.COM";
@@ -283,10 +283,10 @@ void Dos::Service(Regs& r) {
       Print(r);
       break;
     case 0x25:
-      m_.SetVector(r.al(), {r.dx, r.ds});
+      bus_.SetVector(r.al(), {r.dx, r.ds});
       break;
     case 0x35: {
-      FarPtr v = m_.Vector(r.al());
+      FarPtr v = bus_.Vector(r.al());
       r.bx = v.off;
       r.es = v.seg;
       break;
@@ -379,7 +379,7 @@ void Dos::NoteBlockPeak() {
       now.used += b.size + 1u;
     return true;
   });
-  now.at = m_.Now();
+  now.at = bus_.Now();
   if (now.used > peak_.used) peak_ = now;
 }
 
@@ -409,7 +409,7 @@ void Dos::Resize(Regs& r) {
 std::string Dos::ReadName(uint16_t seg, uint16_t off) {
   std::string s;
   for (int i = 0; i < 128; ++i) {
-    uint8_t c = m_.mem().Read8(seg, static_cast<uint16_t>(off + i));
+    uint8_t c = bus_.mem().Read8(seg, static_cast<uint16_t>(off + i));
     if (!c) break;
     s.push_back(static_cast<char>(c));
   }
@@ -495,7 +495,7 @@ void Dos::Read(Regs& r) {
   uint32_t avail = f->pos < f->size ? f->size - f->pos : 0;
   uint32_t n = std::min(want, avail);
   if (f->bytes) {
-    m_.mem().CopyIn(r.ds, r.dx, f->bytes + f->pos, n);
+    bus_.mem().CopyIn(r.ds, r.dx, f->bytes + f->pos, n);
     f->pos += n;
     r.ax = static_cast<uint16_t>(n);
     return;
@@ -503,7 +503,7 @@ void Dos::Read(Regs& r) {
   std::vector<uint8_t> buf(n);
   ssize_t got = n ? ::pread(f->fd, buf.data(), n, static_cast<off_t>(f->pos)) : 0;
   if (got < 0) return Fail(r, kAccessDenied);
-  m_.mem().CopyIn(r.ds, r.dx, buf.data(), static_cast<size_t>(got));
+  bus_.mem().CopyIn(r.ds, r.dx, buf.data(), static_cast<size_t>(got));
   f->pos += static_cast<uint32_t>(got);
   r.ax = static_cast<uint16_t>(got);
 }
@@ -528,13 +528,13 @@ void Dos::Close(Regs& r) {
 
 void Dos::Print(Regs& r) {
   for (uint32_t i = 0; i < 0x10000; ++i) {
-    uint8_t c = m_.mem().Read8(r.ds, static_cast<uint16_t>(r.dx + i));
+    uint8_t c = bus_.mem().Read8(r.ds, static_cast<uint16_t>(r.dx + i));
     if (c == '$') break;
     printed_.push_back(static_cast<char>(c));
     Regs t;
     t.ax = static_cast<uint16_t>(0x0E00 | c);
     t.bx = 0x0007;
-    m_.Int(0x10, t);  // the BIOS teletype writes it at the cursor
+    bus_.cpu().Int(0x10, t);  // the BIOS teletype writes it at the cursor
   }
   r.set_al('$');
 }

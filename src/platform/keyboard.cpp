@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/machine.h"
+#include "platform/bus.h"
 
 namespace quavel::platform {
 
@@ -74,12 +74,12 @@ std::string KeyName(KeyCode key) {
   return buf;
 }
 
-KeyboardController::KeyboardController(Machine& m) : m_(m) {
-  m.MapPorts(0x60, 0x60, this);
-  m.MapPorts(0x61, 0x61, this);
-  m.MapPorts(0x64, 0x64, this);
-  m.AddEventSource(this);
-  m.AddRetraceListener([this](uint64_t n) { OnRetrace(n); });
+KeyboardController::KeyboardController(Bus& bus) : bus_(bus) {
+  bus.MapPorts(0x60, 0x60, this);
+  bus.MapPorts(0x61, 0x61, this);
+  bus.MapPorts(0x64, 0x64, this);
+  bus.AddEventSource(this);
+  bus.AddRetraceListener([this](uint64_t n) { OnRetrace(n); });
 }
 
 void KeyboardController::Queue(uint8_t byte, Time at, uint64_t order) {
@@ -124,8 +124,8 @@ void KeyboardController::QueueRepeats(Time now) {
 }
 
 void KeyboardController::PressAtRetrace(KeyCode key, uint64_t retrace, Time hold, bool repeat) {
-  if (retrace <= m_.retrace_count()) {
-    Press(key, m_.Now(), hold, repeat);
+  if (retrace <= bus_.retrace_count()) {
+    Press(key, bus_.Now(), hold, repeat);
     return;
   }
   at_retrace_.push_back({key, retrace, hold, repeat});
@@ -138,7 +138,7 @@ void KeyboardController::SendByte(uint8_t byte, Time at) {
 void KeyboardController::OnRetrace(uint64_t n) {
   for (auto it = at_retrace_.begin(); it != at_retrace_.end();) {
     if (it->retrace <= n) {
-      Press(it->key, m_.Now(), it->hold, it->repeat);
+      Press(it->key, bus_.Now(), it->hold, it->repeat);
       it = at_retrace_.erase(it);
     } else {
       ++it;
@@ -163,7 +163,7 @@ void KeyboardController::OnEvent(Time now) {
   data_ = queue_.front().byte;
   queue_.pop_front();
   full_ = true;
-  m_.RaiseIrq(1);
+  bus_.RaiseIrq(1);
 }
 
 uint8_t KeyboardController::In(uint16_t port) {

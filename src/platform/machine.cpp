@@ -42,20 +42,69 @@ class HandlerFrame {
 Machine::Machine(MachineConfig config)
     : config_(std::move(config)), ports_(MakeZeroed<PortDevice*>(0x10000)) {
   entries_.reserve(64);
-  pic_ = std::make_unique<Pic>(*this, config_.pic_master_mask, config_.pic_slave_mask);
-  pit_ = std::make_unique<Pit>(*this);
-  keyboard_ = std::make_unique<KeyboardController>(*this);
-  bios_ = std::make_unique<Bios>(*this);
-  dos_ = std::make_unique<Dos>(*this);
-  xms_ = std::make_unique<Xms>(*this);
-  vga_ = std::make_unique<Vga>(*this);
-  dma_ = std::make_unique<Dma8237>(*this);
-  sound_card_ = std::make_unique<SoundCard>(*this);
-  lpt_ = std::make_unique<ParallelPorts>(*this);
+  pic_ = std::make_unique<Pic>(bus_, config_.pic_master_mask, config_.pic_slave_mask);
+  pit_ = std::make_unique<Pit>(bus_);
+  keyboard_ = std::make_unique<KeyboardController>(bus_);
+  bios_ = std::make_unique<Bios>(bus_);
+  dos_ = std::make_unique<Dos>(bus_);
+  xms_ = std::make_unique<Xms>(bus_);
+  vga_ = std::make_unique<Vga>(bus_);
+  dma_ = std::make_unique<Dma8237>(bus_);
+  sound_card_ = std::make_unique<SoundCard>(bus_);
+  lpt_ = std::make_unique<ParallelPorts>(bus_);
   own_retrace_listeners_ = retrace_listeners_.size();
 }
 
 Machine::~Machine() = default;
+
+const MachineConfig& Bus::config() const {
+  return m_.config_;
+}
+MachineMemory& Bus::mem() {
+  return m_.mem_;
+}
+void Bus::MapPorts(uint16_t first, uint16_t last, PortDevice* device) {
+  m_.MapPorts(first, last, device);
+}
+void Bus::AddEventSource(EventSource* s) {
+  m_.AddEventSource(s);
+}
+void Bus::AddBatchSink(BatchSink* s) {
+  m_.AddBatchSink(s);
+}
+void Bus::AddRetraceListener(std::function<void(uint64_t)> fn) {
+  m_.AddRetraceListener(std::move(fn));
+}
+bool Bus::InHandler() const {
+  return m_.InHandler();
+}
+void Bus::RaiseIrq(int irq) {
+  m_.RaiseIrq(irq);
+}
+Pc& Bus::cpu() {
+  return m_.pc_;
+}
+FarPtr Bus::RegisterHandler(uint16_t segment, std::string name, Handler fn) {
+  return m_.RegisterHandler(segment, std::move(name), std::move(fn));
+}
+FarPtr Bus::Vector(uint8_t n) {
+  return m_.Vector(n);
+}
+void Bus::SetVector(uint8_t n, FarPtr p) {
+  m_.SetVector(n, p);
+}
+uint64_t Bus::retrace_count() const {
+  return m_.retraces_;
+}
+void Bus::NotifyRetrace() {
+  m_.NotifyRetrace();
+}
+const Pit& Bus::pit() const {
+  return *m_.pit_;
+}
+Dma8237& Bus::dma() {
+  return *m_.dma_;
+}
 
 void Machine::Cli() {
   if_ = false;
@@ -73,6 +122,10 @@ void Machine::RestoreFlags(uint16_t flags) {
 
 uint8_t Machine::In(uint16_t port) {
   PortDevice* d = ports_[port];
+  if (d) {
+    const Time ready = d->ReadyAt(port, now_);
+    if (ready > now_) AdvanceTo(ready);
+  }
   uint8_t v = d ? d->In(port) : 0xFF;
   if (trace_.enabled()) TraceAdd(TraceEntry::Kind::kIn, port, v);
   Sync();

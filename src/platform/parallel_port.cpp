@@ -2,22 +2,22 @@
 
 #include <algorithm>
 
-#include "platform/machine.h"
+#include "platform/bus.h"
 #include "platform/pit.h"
 
 namespace quavel::platform {
 
-ParallelPorts::ParallelPorts(Machine& m) : m_(m) {
-  m.MapPorts(kLpt1, kLpt1 + 2, this);
-  m.MapPorts(kLpt2, kLpt2 + 2, this);
-  m.AddBatchSink(this);
+ParallelPorts::ParallelPorts(Bus& bus) : bus_(bus) {
+  bus.MapPorts(kLpt1, kLpt1 + 2, this);
+  bus.MapPorts(kLpt2, kLpt2 + 2, this);
+  bus.AddBatchSink(this);
 }
 
 PcmFormat ParallelPorts::Format() const {
   // The latches change once per timer interrupt: the stream runs on the timer's clock.
   PcmFormat f;
   f.rate_num = kPitClockHz;
-  f.rate_den = m_.pit().divisor();
+  f.rate_den = bus_.pit().divisor();
   f.channels = 1;
   f.bits = 8;
   return f;
@@ -53,9 +53,9 @@ void ParallelPorts::Out(uint16_t port, uint8_t value) {
   value_[i] = value;
   ++writes_;
   // A write in the timer's handler falls on the timer's clock: frames of one span share it.
-  const Pit& pit = m_.pit();
-  Time now = m_.Now();
-  if (m_.InHandler() && pit.InterruptTime(0) == now)
+  const Pit& pit = bus_.pit();
+  Time now = bus_.Now();
+  if (bus_.InHandler() && pit.InterruptTime(0) == now)
     Record(i, {pit.origin(), pit.delivered(), 1, kPitClockHz, pit.divisor()});
   else
     Record(i, FrameClock::At(now));

@@ -1,6 +1,6 @@
 #include "platform/pic.h"
 
-#include "platform/machine.h"
+#include "platform/bus.h"
 
 namespace quavel::platform {
 
@@ -63,9 +63,9 @@ void Pic8259::WriteData(uint8_t v) {
   }
 }
 
-Pic::Pic(Machine& m, uint8_t master_mask, uint8_t slave_mask) {
-  m.MapPorts(0x20, 0x21, this);
-  m.MapPorts(0xA0, 0xA1, this);
+Pic::Pic(Bus& bus, uint8_t master_mask, uint8_t slave_mask) {
+  bus.MapPorts(0x20, 0x21, this);
+  bus.MapPorts(0xA0, 0xA1, this);
   master_.base = 0x08;
   slave_.base = 0x70;
   master_.imr = master_mask;

@@ -1,12 +1,12 @@
 #include "platform/pit.h"
 
-#include "platform/machine.h"
+#include "platform/bus.h"
 
 namespace quavel::platform {
 
-Pit::Pit(Machine& m) : m_(m) {
-  m.MapPorts(0x40, 0x43, this);
-  m.AddEventSource(this);
+Pit::Pit(Bus& bus) : bus_(bus) {
+  bus.MapPorts(0x40, 0x43, this);
+  bus.AddEventSource(this);
 }
 
 uint64_t Pit::InterruptsUntil(Time t) const {
@@ -22,7 +22,7 @@ uint64_t Pit::InterruptsUntil(Time t) const {
 
 void Pit::Load(uint32_t divisor) {
   divisor_ = divisor == 0 ? 65536 : divisor;
-  origin_ = m_.Now();
+  origin_ = bus_.Now();
   count_ = 0;
 }
 
@@ -55,7 +55,7 @@ void Pit::Out(uint16_t port, uint8_t value) {
 
 void Pit::OnEvent(Time) {
   ++count_;
-  m_.RaiseIrq(0);
+  bus_.RaiseIrq(0);
 }
 
 }  // namespace quavel::platform

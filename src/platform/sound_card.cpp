@@ -1,6 +1,6 @@
 #include "platform/sound_card.h"
 
-#include "platform/machine.h"
+#include "platform/bus.h"
 
 namespace quavel::platform {
 
@@ -36,17 +36,17 @@ constexpr uint8_t kReady = 0xAA;  // the read-data byte after a reset
 constexpr uint8_t kMixerReset = 0x00, kMixerOutput = 0x0E, kOutputStereo = 0x02;
 }  // namespace
 
-SoundCard::SoundCard(Machine& m)
-    : m_(m), dma_(m.dma()), model_(m.config().card), base_(m.config().card_base) {
+SoundCard::SoundCard(Bus& bus)
+    : bus_(bus), dma_(bus.dma()), model_(bus.config().card), base_(bus.config().card_base) {
   if (!present()) return;
-  m.MapPorts(base_, static_cast<uint16_t>(base_ + 0x0F), this);
-  m.AddEventSource(this);
-  m.AddBatchSink(this);
+  bus.MapPorts(base_, static_cast<uint16_t>(base_ + 0x0F), this);
+  bus.AddEventSource(this);
+  bus.AddBatchSink(this);
   dma_.SetClient(this);
 }
 
 std::vector<PcmChunk> SoundCard::TakeOutput() {
-  CatchUp(m_.Now());
+  CatchUp(bus_.Now());
   return out_.Take();
 }
 
@@ -87,8 +87,8 @@ void SoundCard::StoreBatch(uint32_t phys, uint32_t bytes, const uint8_t* frames,
 }
 
 void SoundCard::BeforeMemoryWrite(uint32_t, const uint8_t* bytes, size_t n) {
-  CatchUp(m_.Now());
-  if (tap_ && bytes) tap_(bytes, static_cast<uint32_t>(n), 1, BatchTimes{m_.Now(), 0, 1});
+  CatchUp(bus_.Now());
+  if (tap_ && bytes) tap_(bytes, static_cast<uint32_t>(n), 1, BatchTimes{bus_.Now(), 0, 1});
 }
 
 void SoundCard::WatchDmaBuffer() {
@@ -113,9 +113,9 @@ void SoundCard::WatchDmaBuffer() {
         hi, std::min<uint32_t>(((page + start) & (Memory::kSize - 1)) + bytes, Memory::kSize));
   }
   if (hi > lo)
-    m_.mem().Watch(this, lo, hi - lo);
+    bus_.mem().Watch(this, lo, hi - lo);
   else
-    m_.mem().Watch(nullptr, 0, 0);
+    bus_.mem().Watch(nullptr, 0, 0);
 }
 
 bool SoundCard::Stereo8() const {
@@ -184,7 +184,7 @@ void SoundCard::Flush() {
 void SoundCard::ConvertOne(uint64_t k, uint32_t ov_phys, uint32_t ov_bytes,
                            const uint8_t* overlay) {
   FrameClock at{conv_origin_, k, 1, conv_num_, conv_den_};
-  const uint8_t* ram = m_.mem().Ram();
+  const uint8_t* ram = bus_.mem().Ram();
   auto read = [&](uint32_t a) -> uint8_t {
     uint32_t d = a - ov_phys;
     return d < ov_bytes ? overlay[d] : ram[a & 0xFFFFF];
@@ -234,7 +234,7 @@ void SoundCard::BlockEnd() {
   if (mode_ == Mode::kAuto16) {
     if (!irq16_) {
       irq16_ = true;
-      m_.RaiseIrq(kIrq);
+      bus_.RaiseIrq(kIrq);
     }
     if (exit_auto_) {
       mode_ = Mode::kIdle;
@@ -248,7 +248,7 @@ void SoundCard::BlockEnd() {
   mode_ = Mode::kIdle;
   if (!irq8_) {
     irq8_ = true;
-    m_.RaiseIrq(kIrq);
+    bus_.RaiseIrq(kIrq);
   }
 }
 
@@ -270,7 +270,7 @@ void SoundCard::Reclock() {
     conv_num_ = 1000000;
     conv_den_ = 256u - tc_;
   }
-  conv_origin_ = m_.Now();
+  conv_origin_ = bus_.Now();
   next_k_ = 1;
   if (conv_num_ != 0) clock_ = ClockSeq(conv_origin_, 1, conv_num_, conv_den_);
   end_dirty_ = true;
@@ -419,7 +419,7 @@ void SoundCard::Execute() {
 }
 
 uint8_t SoundCard::In(uint16_t port) {
-  CatchUp(m_.Now());
+  CatchUp(bus_.Now());
   switch (port - base_) {
     case kMixerData:
       return model_ == CardModel::kSb8 ? 0xFF : mixer_[mixer_index_];
@@ -445,7 +445,7 @@ uint8_t SoundCard::In(uint16_t port) {
 }
 
 void SoundCard::Out(uint16_t port, uint8_t value) {
-  CatchUp(m_.Now());
+  CatchUp(bus_.Now());
   switch (port - base_) {
     case kMixerAddress:
       mixer_index_ = value;

@@ -5,19 +5,19 @@
 #include <algorithm>
 
 #include "platform/bios.h"
-#include "platform/machine.h"
+#include "platform/bus.h"
 
 namespace quavel::platform {
 
-Vga::Vga(Machine& m) : m_(m), scan_out_(m.config().scan_out) {
+Vga::Vga(Bus& bus) : bus_(bus), scan_out_(bus.config().scan_out) {
   for (auto& p : planes_) p.assign(kPlaneSize, 0);
-  m.MapPorts(0x3C0, 0x3CF, this);
-  m.MapPorts(0x3D4, 0x3D5, this);
-  m.MapPorts(0x3DA, 0x3DA, this);
-  m.mem().SetWindow(this);
-  m.AddEventSource(this);
-  m.SetVector(
-      0x10, m.RegisterHandler(Bios::kSegment, "bios video", [this](Regs& r) { VideoService(r); }));
+  bus.MapPorts(0x3C0, 0x3CF, this);
+  bus.MapPorts(0x3D4, 0x3D5, this);
+  bus.MapPorts(0x3DA, 0x3DA, this);
+  bus.mem().SetWindow(this);
+  bus.AddEventSource(this);
+  bus.SetVector(0x10, bus.RegisterHandler(Bios::kSegment, "bios video",
+                                          [this](Regs& r) { VideoService(r); }));
   // The PC comes up in the colour text mode.
   SetMode(0x03);
 }
@@ -94,7 +94,7 @@ Time Vga::NextStatusChange(Time t) const {
 }
 
 void Vga::Retime() {
-  Time now = m_.Now();
+  Time now = bus_.Now();
   // The current frame goes on from its first line with the new timing.
   int64_t frame = LineAt(now) / timing_.total_lines;
   origin_ = LineTime(frame * timing_.total_lines);
@@ -111,7 +111,7 @@ void Vga::OnEvent(Time now) {
   // The frame just displayed ends here; it began at the start address latched at the
   // retrace before, which is what ScanOut reads.
   if (scan_out_) {
-    frame_.retrace = m_.retrace_count() + 1;
+    frame_.retrace = bus_.retrace_count() + 1;
     TakeFrame(frame_, frame_.retrace);
     frame_.time = now;
   }
@@ -119,7 +119,7 @@ void Vga::OnEvent(Time now) {
   // The next frame's retrace: its start line lies past LineAt(now), so its time past now.
   int64_t frame = LineAt(now) / timing_.total_lines;
   next_retrace_ = LineTime((frame + 1) * timing_.total_lines + timing_.retrace_start);
-  m_.NotifyRetrace();
+  bus_.NotifyRetrace();
   if (scan_out_ && listener_) listener_(frame_);
 }
 
@@ -136,11 +136,18 @@ void Vga::PassRetraces(Time t) {
   int64_t last = (LineAt(t) - timing_.retrace_start) / total;
   LatchStart();
   next_retrace_ = LineTime((last + 1) * total + timing_.retrace_start);
-  for (int64_t f = first; f <= last; ++f) m_.NotifyRetrace();
+  for (int64_t f = first; f <= last; ++f) bus_.NotifyRetrace();
 }
 
 // ---------------------------------------------------------------------------------------
 // Ports
+
+Time Vga::ReadyAt(uint16_t port, Time now) {
+  // A status read that repeats the last one without anything in between is a poll loop: the
+  // status cannot change before its next edge, so time may go there at once.
+  if (port == 0x3DA && poll_armed_ && now == last_status_read_) return NextStatusChange(now);
+  return now;
+}
 
 uint8_t Vga::In(uint16_t port) {
   if (port != 0x3DA) poll_armed_ = false;
@@ -182,13 +189,8 @@ uint8_t Vga::In(uint16_t port) {
     case 0x3D5:
       return crtc_index_ < 0x19 ? crtc_[crtc_index_] : 0xFF;
     case 0x3DA: {
-      Time now = m_.Now();
-      // A read that repeats the last one without anything in between is a poll loop: the
-      // status cannot change before its next edge, so time may go there at once.
-      if (poll_armed_ && now == last_status_read_) {
-        m_.AdvanceTo(NextStatusChange(now));
-        now = m_.Now();
-      }
+      // The machine has let time run to ReadyAt's answer first.
+      const Time now = bus_.Now();
       last_status_read_ = now;
       poll_armed_ = true;
       attr_data_ = false;  // the read resets the attribute controller's flip-flop

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/bios.h"
-#include "platform/machine.h"
+#include "platform/bus.h"
 #include "platform/video.h"
 
 namespace quavel::platform {
@@ -165,7 +165,7 @@ void Vga::SetMode(uint8_t mode, bool clear) {
     }
   }
   latched_start_ = 0;
-  auto& mem = m_.mem();
+  auto& mem = bus_.mem();
   mem.Write8(kBda, 0x49, mode);
   mem.Write16(kBda, 0x4A, t->columns);
   mem.Write16(kBda, 0x4C, t->page_size);
@@ -180,17 +180,17 @@ void Vga::SetMode(uint8_t mode, bool clear) {
 }
 
 int Vga::Columns() const {
-  return m_.mem().Read16(kBda, 0x4A);
+  return bus_.mem().Read16(kBda, 0x4A);
 }
 
 void Vga::GetCursor(int* col, int* row) const {
-  *col = m_.mem().Read8(kBda, 0x50);
-  *row = m_.mem().Read8(kBda, 0x51);
+  *col = bus_.mem().Read8(kBda, 0x50);
+  *row = bus_.mem().Read8(kBda, 0x51);
 }
 
 void Vga::SetCursor(int col, int row) {
-  m_.mem().Write8(kBda, 0x50, static_cast<uint8_t>(col));
-  m_.mem().Write8(kBda, 0x51, static_cast<uint8_t>(row));
+  bus_.mem().Write8(kBda, 0x50, static_cast<uint8_t>(col));
+  bus_.mem().Write8(kBda, 0x51, static_cast<uint8_t>(row));
   if (mode_ == 0x03) {
     uint16_t pos = static_cast<uint16_t>(row * Columns() + col);
     crtc_[0x0E] = static_cast<uint8_t>(pos >> 8);
@@ -219,7 +219,7 @@ void Vga::WriteGlyph(uint8_t c, uint8_t attr_or_colour, bool set_attr, int col, 
 
 void Vga::ScrollUp() {
   int cols = Columns();
-  int rows = m_.mem().Read8(kBda, 0x84) + 1;
+  int rows = bus_.mem().Read8(kBda, 0x84) + 1;
   if (mode_ == 0x03) {
     for (int i = 0; i < (rows - 1) * cols * 2; ++i)
       WriteMem(0xB8000u + i, ReadMem(0xB8000u + i + cols * 2));
@@ -234,7 +234,7 @@ void Vga::Teletype(uint8_t c, uint8_t colour) {
   int col, row;
   GetCursor(&col, &row);
   int cols = Columns();
-  int rows = m_.mem().Read8(kBda, 0x84) + 1;
+  int rows = bus_.mem().Read8(kBda, 0x84) + 1;
   switch (c) {
     case 0x07:  // bell: the speaker, nothing on the screen
       return;
@@ -267,8 +267,8 @@ void Vga::Teletype(uint8_t c, uint8_t colour) {
 void Vga::SetCursorShape(const Regs& r) {
   crtc_[0x0A] = r.ch();
   crtc_[0x0B] = r.cl();
-  m_.mem().Write8(kBda, 0x60, r.cl());
-  m_.mem().Write8(kBda, 0x61, r.ch());
+  bus_.mem().Write8(kBda, 0x60, r.cl());
+  bus_.mem().Write8(kBda, 0x61, r.ch());
 }
 
 // AH=03h: DH, DL the cursor's row and column, CX its shape.
@@ -276,7 +276,7 @@ void Vga::ReadCursor(Regs& r) {
   int col, row;
   GetCursor(&col, &row);
   r.dx = static_cast<uint16_t>((row << 8) | col);
-  r.cx = static_cast<uint16_t>((m_.mem().Read8(kBda, 0x61) << 8) | m_.mem().Read8(kBda, 0x60));
+  r.cx = static_cast<uint16_t>((bus_.mem().Read8(kBda, 0x61) << 8) | bus_.mem().Read8(kBda, 0x60));
 }
 
 // AH=08h: AL the character under the cursor, AH its attribute (text mode only).
@@ -308,7 +308,7 @@ void Vga::SetDacRegisters(const Regs& r) {
     dac_[n * 3 + 2] = r.cl() & 0x3F;
   } else if (r.al() == 0x12) {
     for (uint32_t i = 0; i < static_cast<uint32_t>(r.cx) * 3 && r.bx * 3u + i < 768; ++i)
-      dac_[r.bx * 3 + i] = m_.mem().Read8(r.es, static_cast<uint16_t>(r.dx + i)) & 0x3F;
+      dac_[r.bx * 3 + i] = bus_.mem().Read8(r.es, static_cast<uint16_t>(r.dx + i)) & 0x3F;
   }
 }
 

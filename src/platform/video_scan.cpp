@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/machine.h"
+#include "platform/bus.h"
 #include "platform/video.h"
 
 namespace quavel::platform {
@@ -47,7 +47,7 @@ void Vga::Recolour(Frame& f) const {
 
 Frame Vga::ScanOut() const {
   Frame f;
-  ScanInto(f, m_.retrace_count());
+  ScanInto(f, bus_.retrace_count());
   return f;
 }
 

@@ -1,6 +1,6 @@
 #include "platform/xms.h"
 
-#include "platform/machine.h"
+#include "platform/bus.h"
 #include "platform/record.h"
 
 namespace quavel::platform {
@@ -23,10 +23,10 @@ uint16_t Xms::NextHandle() {
   }
 }
 
-Xms::Xms(Machine& m) : m_(m), free_kb_(m.config().xms_free_kb) {
-  entry_ = m.RegisterHandler(kSegment, "xms driver", [this](Regs& r) { Call(r); });
-  auto mux = m.RegisterHandler(kSegment, "multiplex", [this](Regs& r) { Multiplex(r); });
-  m.SetVector(0x2F, mux);
+Xms::Xms(Bus& bus) : bus_(bus), free_kb_(bus.config().xms_free_kb) {
+  entry_ = bus.RegisterHandler(kSegment, "xms driver", [this](Regs& r) { Call(r); });
+  auto mux = bus.RegisterHandler(kSegment, "multiplex", [this](Regs& r) { Multiplex(r); });
+  bus.SetVector(0x2F, mux);
 }
 
 const std::vector<uint8_t>* Xms::Block(uint16_t handle) const {
@@ -35,7 +35,7 @@ const std::vector<uint8_t>* Xms::Block(uint16_t handle) const {
 }
 
 void Xms::Multiplex(Regs& r) {
-  if (!m_.config().xms_present) return;  // nobody answers: AL stays as it was
+  if (!bus_.config().xms_present) return;  // nobody answers: AL stays as it was
   if (r.ax == 0x4300) {
     r.set_al(0x80);
   } else if (r.ax == 0x4310) {
@@ -86,7 +86,7 @@ void Xms::Call(Regs& r) {
 // The extended memory move structure at DS:SI (XmsMoveRecord). Handle 0 is conventional
 // memory and its offset a real-mode segment:offset.
 void Xms::Move(Regs& r) {
-  auto& mem = m_.mem();
+  auto& mem = bus_.mem();
   const RecordView move(mem, r.ds, r.si);
   uint32_t len = move.Get<XmsMoveRecord::Length>();
   uint16_t sh = move.Get<XmsMoveRecord::SourceHandle>();

@@ -5,11 +5,10 @@
 // their vectors, and come back when it puts the saved vectors back.
 #include <cstdint>
 
+#include "platform/bus.h"
 #include "platform/types.h"
 
 namespace quavel::platform {
-
-class Machine;
 
 class Bios {
  public:
@@ -21,7 +20,7 @@ class Bios {
   static constexpr uint16_t kKbdStart = 0x001E, kKbdEnd = 0x003E;
   static constexpr uint32_t kTicksPerDay = 0x1800B0;
 
-  explicit Bios(Machine& m);
+  explicit Bios(Bus& bus);
 
   FarPtr timer_handler() const { return timer_; }
   FarPtr keyboard_handler() const { return keyboard_; }
@@ -32,7 +31,7 @@ class Bios {
  private:
   void OnTimer();
   void OnKeyboard();
-  Machine& m_;
+  Bus& bus_;
   FarPtr timer_, keyboard_;
   bool extended_ = false;
 };

@@ -3,11 +3,10 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/bus.h"
 #include "platform/io.h"
 
 namespace quavel::platform {
-
-class Machine;
 
 // Two 8237A controllers: channels 0..3 move bytes (ports 0x00..0x0F), channels 4..7 move
 // 16-bit words (ports 0xC0..0xDE, every register at an even port); each channel has a page
@@ -33,7 +32,7 @@ class Dma8237 : public PortDevice {
     virtual void AfterDmaChange() = 0;
   };
 
-  explicit Dma8237(Machine& m);
+  explicit Dma8237(Bus& bus);
   void SetClient(Client* c) { client_ = c; }
 
   const Channel& channel(int n) const { return ch_[n]; }

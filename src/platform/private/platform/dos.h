@@ -10,13 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/bus.h"
 #include "platform/pc.h"
 #include "platform/record.h"
 #include "platform/types.h"
 
 namespace quavel::platform {
-
-class Machine;
 
 // Where the loaded program stands in memory. The program's memory block begins at its PSP;
 // its code, data segment and 256-byte stack follow in that order, as an EXE's image does.
@@ -42,7 +41,7 @@ class Dos {
                             kAccessDenied = 5, kInvalidHandle = 6, kMcbDestroyed = 7, kNoMemory = 8,
                             kInvalidBlock = 9;
 
-  explicit Dos(Machine& m);
+  explicit Dos(Bus& bus);
   ~Dos();
 
   // EXEC's work: an environment block holding the program's DOS path, then a PSP and a
@@ -150,7 +149,7 @@ class Dos {
   void WriteMcb(uint16_t seg, char type, uint16_t owner, uint16_t size);
   std::string ReadName(uint16_t seg, uint16_t off);
 
-  Machine& m_;
+  Bus& bus_;
   BlockPeak peak_;
   uint32_t block_top_ = 0;
   ProgramImage image_;

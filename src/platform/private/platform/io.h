@@ -16,6 +16,13 @@ class PortDevice {
   virtual ~PortDevice() = default;
   virtual uint8_t In(uint16_t port) = 0;
   virtual void Out(uint16_t port, uint8_t value) = 0;
+  // A read of `port` at `now` that must wait first gives the time to wait until (a status
+  // register polled in a loop cannot change before its next edge); the machine lets time run
+  // there before it calls In. `now` when there is nothing to wait for.
+  virtual Time ReadyAt(uint16_t port, Time now) {
+    (void)port;
+    return now;
+  }
   virtual void OutW(uint16_t port, uint16_t value) {
     Out(port, value & 0xFF);
     Out(static_cast<uint16_t>(port + 1), value >> 8);

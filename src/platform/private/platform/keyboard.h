@@ -11,12 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/bus.h"
 #include "platform/io.h"
 #include "platform/types.h"
 
 namespace quavel::platform {
-
-class Machine;
 
 struct KeyCode {
   uint8_t make = 0;       // set-1 make code, 0x01..0x7F
@@ -42,7 +41,7 @@ class KeyboardController : public PortDevice, public EventSource {
   // (about one byte time on the keyboard's serial line).
   static constexpr Time kByteTime = kPicosPerSecond / 1000;
 
-  explicit KeyboardController(Machine& m);
+  explicit KeyboardController(Bus& bus);
 
   // A key pressed at `at` and released `hold` later. With `repeat`, a held key sends a make
   // code again at the typematic rate until it is released: each repeat is made when time
@@ -95,7 +94,7 @@ class KeyboardController : public PortDevice, public EventSource {
   void QueueRepeats(Time now);
   Time NextRepeat() const;
 
-  Machine& m_;
+  Bus& bus_;
   std::deque<Timed> queue_;  // kept sorted by (at, order)
   std::vector<AtRetrace> at_retrace_;
   std::vector<Held> held_;

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/bus.h"
 #include "platform/io.h"
 #include "platform/machine_memory.h"
 #include "platform/pc.h"
@@ -35,51 +36,6 @@ class SoundCard;
 class Dma8237;
 class ParallelPorts;
 
-// DOS service 4Ch unwinds the program to the host with this.
-struct ProgramExit {
-  int code;
-};
-// The host asked to stop (window closed): thrown at the program's next synchronisation point.
-struct HostQuit {};
-
-enum class CardModel : uint8_t {
-  kNone,   // no sound card in the machine
-  kSb8,    // 8-bit card: normal and high-speed mono DMA only
-  kSbPro,  // 8-bit stereo with the Pro mixer
-  kSb16,   // 16-bit stereo card, also takes every 8-bit command
-};
-
-struct MachineConfig {
-  // The program's current directory: the show's data folder. DOS opens files only here.
-  std::filesystem::path data_dir = ".";
-  // The folder holding the quavel executables; it gives the program's DOS path.
-  std::filesystem::path exe_dir = ".";
-  bool xms_present = true;
-  uint32_t xms_free_kb = 15 * 1024;
-  CardModel card = CardModel::kSb16;
-  uint16_t card_base = 0x220;
-  // Masks of the two interrupt controllers at power-on (a set bit masks the line).
-  uint8_t pic_master_mask = 0xB8;
-  uint8_t pic_slave_mask = 0x9D;
-  // The VGA builds an RGB frame at every retrace. A player without a picture turns it off.
-  bool scan_out = true;
-};
-
-// A device that takes in one call what a timer handler's batch form writes once per
-// interrupt, each write at the time of its own interrupt.
-class BatchSink {
- public:
-  virtual ~BatchSink() = default;
-  // values[i * nports + j] goes to ports[j] at interrupt i of the batch, the ports in order.
-  // False when the ports are not this device's.
-  virtual bool OutBatch(const uint16_t* ports, int nports, const uint8_t* values, size_t n,
-                        const BatchTimes& times) = 0;
-  // Frame i (bytes long) of frames lands at physical address phys at interrupt i of the
-  // batch. Called before memory holds any of them; afterwards it holds the last.
-  virtual void StoreBatch(uint32_t phys, uint32_t bytes, const uint8_t* frames, size_t n,
-                          const BatchTimes& times) = 0;
-};
-
 // The machine is not a Pc: it holds one (pc()), the program's view of it, and hands the
 // program only that. No cast leads from the view back to the machine and its devices.
 class Machine final {
@@ -92,6 +48,8 @@ class Machine final {
   const MachineConfig& config() const { return config_; }
   // What the program is given: the PC as real-mode code meets it.
   Pc& pc() { return pc_; }
+  // What the devices are given (platform/bus.h).
+  Bus& bus() { return bus_; }
   MachineMemory& mem() { return mem_; }
   Trace& trace() { return trace_; }
 
@@ -177,6 +135,7 @@ class Machine final {
   ParallelPorts& parallel_ports() { return *lpt_; }
 
  private:
+  friend class Bus;
   struct Entry {
     std::string name;
     Handler fn;
@@ -251,6 +210,7 @@ class Machine final {
     Machine& m_;
   };
   ProgramPc pc_{*this};
+  Bus bus_{*this, now_};
   bool batches_allowed_ = true;
   uint64_t batched_ = 0;
   Batch batch_{*this};

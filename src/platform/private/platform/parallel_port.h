@@ -6,8 +6,8 @@
 // the writes.
 #include <cstdint>
 
+#include "platform/bus.h"
 #include "platform/io.h"
-#include "platform/machine.h"
 #include "platform/pcm_stream.h"
 #include "platform/types.h"
 
@@ -24,7 +24,7 @@ class ParallelPorts : public PortDevice, public BatchSink {
   static constexpr uint16_t kLeftLatch = kLpt2;
   static constexpr uint16_t kRightLatch = kLpt1;
 
-  explicit ParallelPorts(Machine& m);
+  explicit ParallelPorts(Bus& bus);
 
   uint8_t latch(uint16_t port) const { return port == kLpt2 ? value_[1] : value_[0]; }
   // One DAC's frames: 1 channel, unsigned 8-bit.
@@ -43,7 +43,7 @@ class ParallelPorts : public PortDevice, public BatchSink {
  private:
   PcmFormat Format() const;
   void Record(int i, const FrameClock& at);
-  Machine& m_;
+  Bus& bus_;
   PcmStream out_[2];
   uint8_t value_[2] = {0, 0};
   uint8_t control_[2] = {0x0C, 0x0C};

@@ -3,12 +3,11 @@
 // flag and the vector table live in the Machine; the timer is in platform/pit.h.
 #include <cstdint>
 
+#include "platform/bus.h"
 #include "platform/io.h"
 #include "platform/types.h"
 
 namespace quavel::platform {
-
-class Machine;
 
 // One 8259A. IRQ n of the master is vector 08h + n; the slave's IRQs 8..15 are 70h..77h and
 // reach the master through its IRQ 2. Fixed priorities: a lower IRQ number is served first,
@@ -36,7 +35,7 @@ class Pic8259 {
 class Pic : public PortDevice {
  public:
   // Power-on: the BIOS's vector bases (08h, 70h) and the given masks.
-  Pic(Machine& m, uint8_t master_mask, uint8_t slave_mask);
+  Pic(Bus& bus, uint8_t master_mask, uint8_t slave_mask);
 
   // Edge on an IRQ line (0..15): the request waits in the IRR until it is acknowledged.
   void Raise(int irq);

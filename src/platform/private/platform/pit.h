@@ -2,19 +2,18 @@
 // Channel 0 of the 8253/8254 programmable interval timer, the PC's IRQ 0.
 #include <cstdint>
 
+#include "platform/bus.h"
 #include "platform/io.h"
 #include "platform/types.h"
 
 namespace quavel::platform {
-
-class Machine;
 
 // Channel 0 of the interval timer, wired to IRQ 0. Control word 0x36 (channel 0, low byte
 // then high byte, mode 3) at 0x43, then the divisor's two bytes at 0x40; divisor 0 counts
 // as 65536. The new rate starts when the high byte arrives.
 class Pit : public PortDevice, public EventSource {
  public:
-  explicit Pit(Machine& m);
+  explicit Pit(Bus& bus);
 
   uint32_t divisor() const { return divisor_; }  // 1..65536
   // Rate in Hz as a fraction kPitClockHz / divisor.
@@ -38,7 +37,7 @@ class Pit : public PortDevice, public EventSource {
 
  private:
   void Load(uint32_t divisor);
-  Machine& m_;
+  Bus& bus_;
   uint32_t divisor_ = 65536;
   Time origin_ = 0;     // when the current divisor was loaded
   uint64_t count_ = 0;  // interrupts since then

@@ -11,15 +11,13 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/bus.h"
 #include "platform/dma.h"
 #include "platform/io.h"
-#include "platform/machine.h"
 #include "platform/pcm_stream.h"
 #include "platform/types.h"
 
 namespace quavel::platform {
-
-class Machine;
 
 class SoundCard : public PortDevice,
                   public EventSource,
@@ -31,7 +29,7 @@ class SoundCard : public PortDevice,
   static constexpr int kDma8 = 1;
   static constexpr int kDma16 = 5;
 
-  explicit SoundCard(Machine& m);
+  explicit SoundCard(Bus& bus);
 
   CardModel model() const { return model_; }
   uint16_t base() const { return base_; }
@@ -77,7 +75,7 @@ class SoundCard : public PortDevice,
   void SetStoreTap(StoreTap tap) { tap_ = std::move(tap); }
   // Dma8237::Client
   void BeforeDmaChange() override {
-    CatchUp(m_.Now());
+    CatchUp(bus_.Now());
     end_dirty_ = true;  // a mask or a new count moves the block's end
   }
   void AfterDmaChange() override { WatchDmaBuffer(); }
@@ -120,7 +118,7 @@ class SoundCard : public PortDevice,
   // Asks memory to report writes into the blocks the card's DMA channels would read.
   void WatchDmaBuffer();
 
-  Machine& m_;
+  Bus& bus_;
   Dma8237& dma_;
   CardModel model_;
   uint16_t base_;

@@ -22,13 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/bus.h"
 #include "platform/io.h"
 #include "platform/memory.h"
 #include "platform/types.h"
 
 namespace quavel::platform {
-
-class Machine;
 
 // One picture as a monitor shows it: what the card sent during one display period.
 struct Frame {
@@ -54,9 +53,10 @@ class Vga : public PortDevice, public EventSource, public MemoryWindow {
  public:
   static constexpr uint32_t kPlaneSize = 0x10000;
 
-  explicit Vga(Machine& m);
+  explicit Vga(Bus& bus);
 
   // --- Ports 0x3C0..0x3CF and 0x3D4/0x3D5/0x3DA.
+  Time ReadyAt(uint16_t port, Time now) override;
   uint8_t In(uint16_t port) override;
   void Out(uint16_t port, uint8_t value) override;
   // An index and its data register in one (out dx, ax), as two byte writes.
@@ -193,7 +193,7 @@ class Vga : public PortDevice, public EventSource, public MemoryWindow {
   void GetCursor(int* col, int* row) const;
   int Columns() const;
 
-  Machine& m_;
+  Bus& bus_;
   std::array<std::vector<uint8_t>, 4> planes_;
   std::array<uint8_t, 4> latch_{};
   uint8_t misc_ = 0x67;

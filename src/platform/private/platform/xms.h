@@ -8,11 +8,10 @@
 #include <map>
 #include <vector>
 
+#include "platform/bus.h"
 #include "platform/types.h"
 
 namespace quavel::platform {
-
-class Machine;
 
 class Xms {
  public:
@@ -23,7 +22,7 @@ class Xms {
                            kInvalidSourceOffset = 0xA4, kInvalidDestHandle = 0xA5,
                            kInvalidDestOffset = 0xA6, kInvalidLength = 0xA7;
 
-  explicit Xms(Machine& m);
+  explicit Xms(Bus& bus);
 
   FarPtr entry() const { return entry_; }
   uint32_t free_kb() const { return free_kb_; }
@@ -42,7 +41,7 @@ class Xms {
   void Call(Regs& r);
   void Move(Regs& r);
   uint16_t NextHandle();
-  Machine& m_;
+  Bus& bus_;
   FarPtr entry_;
   uint32_t free_kb_;
   uint16_t next_handle_ = 1;

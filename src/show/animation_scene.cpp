@@ -1,10 +1,8 @@
 #include "show/animation_scene.h"
 
-#include "show/quavel.h"
-
 namespace quavel::show {
 
-AnimationScene::AnimationScene(Quavel& q)
+AnimationScene::AnimationScene(SceneContext& q)
     : pass(q.program),
       q_(q),
       animation_(q.program),

@@ -5,24 +5,23 @@
 // and fades to black while the animation keeps running.
 #include <cstdint>
 
+#include "show/scene_context.h"
 #include "sys/program.h"
 
 namespace quavel::show {
-
-class Quavel;
 
 class AnimationScene {
  public:
   static constexpr uint16_t kLastPass = 720;
   static constexpr int kFadeFrames = 32;
 
-  explicit AnimationScene(Quavel& q);
+  explicit AnimationScene(SceneContext& q);
   void Run();
 
   sys::Var<uint16_t> pass;  // the pass counter n
 
  private:
-  Quavel& q_;
+  SceneContext& q_;  // the scene context (show/scene_context.h)
   sys::Var<uint16_t> animation_, list_;
   uint16_t animation_file_, module_file_, list_file_;
 };

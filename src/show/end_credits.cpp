@@ -1,11 +1,10 @@
 #include "show/end_credits.h"
 
-#include "show/quavel.h"
 #include "sys/scan_codes.h"
 
 namespace quavel::show {
 
-EndCredits::EndCredits(Quavel& q)
+EndCredits::EndCredits(SceneContext& q)
     : ring_offset(q.program, 0),
       line_countdown(q.program, 1),
       line_pointer(q.program),
@@ -82,7 +81,7 @@ void EndCredits::Run() {
   q_.files.FreeBlock(st.picture);
   q_.sound.StopPlayback();
   q_.player.FreeModule(st.module);
-  q_.Shutdown();
+  q_.end.Shutdown();
 }
 
 }  // namespace quavel::show

@@ -5,11 +5,10 @@
 // screen to black over 64 frames and ends the program.
 #include <cstdint>
 
+#include "show/scene_context.h"
 #include "sys/program.h"
 
 namespace quavel::show {
-
-class Quavel;
 
 class EndCredits {
  public:
@@ -19,7 +18,7 @@ class EndCredits {
   static constexpr uint16_t kLineSpacing = 30;  // rows between two lines
   static constexpr uint16_t kFadeFrames = 64;
 
-  explicit EndCredits(Quavel& q);
+  explicit EndCredits(SceneContext& q);
   // Never returns: its exit is the program's shutdown.
   [[noreturn]] void Run();
 
@@ -32,7 +31,7 @@ class EndCredits {
 
  private:
   void UpdateWindow();
-  Quavel& q_;
+  SceneContext& q_;  // the scene context (show/scene_context.h)
   sys::Var<uint16_t> font_;
   uint16_t module_file_, picture_file_, font_file_;
 };

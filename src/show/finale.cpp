@@ -1,10 +1,8 @@
 #include "show/finale.h"
 
-#include "show/quavel.h"
-
 namespace quavel::show {
 
-Finale::Finale(Quavel& q)
+Finale::Finale(SceneContext& q)
     : q_(q),
       module_file_(q.program.String("quavel.015")),
       picture_file_(q.program.String("quavel.020")) {}

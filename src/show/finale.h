@@ -5,21 +5,20 @@
 // the finale reads no key).
 #include <cstdint>
 
+#include "show/scene_context.h"
 #include "sys/program.h"
 
 namespace quavel::show {
-
-class Quavel;
 
 class Finale {
  public:
   static constexpr int kRotations = 80;
   static constexpr uint32_t kLongestSeconds = 180;
-  explicit Finale(Quavel& q);
+  explicit Finale(SceneContext& q);
   void Run();
 
  private:
-  Quavel& q_;
+  SceneContext& q_;  // the scene context (show/scene_context.h)
   uint16_t module_file_, picture_file_;
 };
 

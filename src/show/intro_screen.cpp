@@ -1,6 +1,5 @@
 #include "show/intro_screen.h"
 
-#include "show/quavel.h"
 #include "sys/scan_codes.h"
 
 namespace quavel::show {
@@ -13,7 +12,7 @@ constexpr bool IsRowDigit(uint16_t code) {
 constexpr uint8_t kBandFirst = 213, kBandCount = 42;
 }  // namespace
 
-IntroScreen::IntroScreen(Quavel& q)
+IntroScreen::IntroScreen(SceneContext& q)
     : q_(q),
       prompt_(q.program.Reserve(kPromptBytes, 1)),
       name_(q.program.Reserve(kNameBytes, 1)),

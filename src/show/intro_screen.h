@@ -6,11 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "show/scene_context.h"
 #include "sys/program.h"
 
 namespace quavel::show {
-
-class Quavel;
 
 class IntroScreen {
  public:
@@ -18,7 +17,7 @@ class IntroScreen {
   static constexpr uint16_t kNameLetters = 8;    // a DOS base name
   static constexpr uint16_t kNameBytes = kNameLetters * 2 + 1;
 
-  explicit IntroScreen(Quavel& q);
+  explicit IntroScreen(SceneContext& q);
 
   // Fills FakePrompt and TypedName from the program's zero-terminated path.
   void BuildFakePrompt(uint16_t path);
@@ -33,7 +32,7 @@ class IntroScreen {
   std::string NameText();
 
  private:
-  Quavel& q_;
+  SceneContext& q_;  // the scene context (show/scene_context.h)
   uint16_t prompt_, name_;
   uint16_t picture_file_, module_file_, font_file_;
 };

@@ -13,8 +13,8 @@ Quavel::Quavel(platform::Pc& pc, const platform::EntryRegs& entry)
       player(program, files),
       sound(program, player),
       state(program),
-      setup(*this),
-      script(*this),
+      setup(scenes),
+      script(scenes),
       path_(program.Reserve(128)) {}
 
 void Quavel::ShrinkMemory() {

@@ -7,6 +7,7 @@
 #include "gfx/graphics.h"
 #include "platform/pc.h"
 #include "player/player.h"
+#include "show/scene_context.h"
 #include "show/scene_script.h"
 #include "show/setup_screen.h"
 #include "show/show_state.h"
@@ -18,7 +19,7 @@
 
 namespace quavel::show {
 
-class Quavel {
+class Quavel final : public ProgramShutdown {
  public:
   Quavel(platform::Pc& pc, const platform::EntryRegs& entry);
 
@@ -44,10 +45,13 @@ class Quavel {
   sound::SoundOutput sound;
   // The show: its shared blocks and its scenes.
   ShowState state;
+  // What the setup screen and the scenes are given.
+  SceneContext scenes{program, files, keyboard, gfx, player, sound, state, *this};
   SetupScreen setup;
   SceneScript script;
 
  private:
+  void Leave() override { Shutdown(); }
   uint16_t path_;  // 128 bytes
 };
 

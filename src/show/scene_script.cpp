@@ -1,10 +1,8 @@
 #include "show/scene_script.h"
 
-#include "show/quavel.h"
-
 namespace quavel::show {
 
-SceneScript::SceneScript(Quavel& q)
+SceneScript::SceneScript(SceneContext& q)
     : intro(q), captions(q), animation(q), song_menu(q), finale(q), credits(q) {}
 
 void SceneScript::Run() {

@@ -10,11 +10,9 @@
 
 namespace quavel::show {
 
-class Quavel;
-
 class SceneScript {
  public:
-  explicit SceneScript(Quavel& q);
+  explicit SceneScript(SceneContext& q);
   [[noreturn]] void Run();
 
   IntroScreen intro;

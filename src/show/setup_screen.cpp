@@ -1,6 +1,5 @@
 #include "show/setup_screen.h"
 
-#include "show/quavel.h"
 #include "sys/scan_codes.h"
 
 namespace quavel::show {
@@ -9,7 +8,7 @@ namespace {
 constexpr uint16_t kFigureFrames = 9;
 }  // namespace
 
-SetupScreen::SetupScreen(Quavel& q)
+SetupScreen::SetupScreen(SceneContext& q)
     : menu_index(q.program, 0),
       rate_level(q.program, 0),
       figure_position(q.program, kFigureStart),

@@ -4,11 +4,10 @@
 // moves right and runs faster as the rate rises). Enter confirms and selects the output.
 #include <cstdint>
 
+#include "show/scene_context.h"
 #include "sys/program.h"
 
 namespace quavel::show {
-
-class Quavel;
 
 class SetupScreen {
  public:
@@ -18,7 +17,7 @@ class SetupScreen {
   static constexpr uint8_t kFirstEntry = 200;
   static constexpr uint8_t kSelected[3] = {20, 30, 10};
 
-  explicit SetupScreen(Quavel& q);
+  explicit SetupScreen(SceneContext& q);
   // Runs until Enter; selects the output device and rate before it returns.
   void Run();
 
@@ -39,7 +38,7 @@ class SetupScreen {
   void RaiseRate();
   void SelectAndLeave();
   void MoveSelection(int delta);
-  Quavel& q_;
+  SceneContext& q_;  // the scene context (show/scene_context.h)
   sys::Var<uint16_t> bank_;
   uint16_t figure_file_, picture_file_;
 };

@@ -1,10 +1,10 @@
 #include "show/show_state.h"
 
-#include "show/quavel.h"
+#include "show/scene_context.h"
 
 namespace quavel::show {
 
-void SetDacEntry(Quavel& q, uint8_t entry, uint8_t r, uint8_t g, uint8_t b) {
+void SetDacEntry(SceneContext& q, uint8_t entry, uint8_t r, uint8_t g, uint8_t b) {
   auto& m = q.program.pc();
   m.Out(0x3C8, entry);
   m.Out(0x3C9, r);
@@ -12,7 +12,7 @@ void SetDacEntry(Quavel& q, uint8_t entry, uint8_t r, uint8_t g, uint8_t b) {
   m.Out(0x3C9, b);
 }
 
-uint16_t LoadModuleOrFail(Quavel& q, uint16_t name) {
+uint16_t LoadModuleOrFail(SceneContext& q, uint16_t name) {
   // The show passes no defined value for the loop cut; it plays every module as written.
   auto module = q.player.LoadModule(name, false);
   if (!module)

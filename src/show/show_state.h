@@ -7,7 +7,7 @@
 
 namespace quavel::show {
 
-class Quavel;
+struct SceneContext;
 
 // Show-wide variables in the data segment, used by the scenes in turn.
 struct ShowState {
@@ -22,9 +22,9 @@ struct ShowState {
 };
 
 // One DAC entry: its index to 0x3C8, then red, green and blue to 0x3C9.
-void SetDacEntry(Quavel& q, uint8_t entry, uint8_t r, uint8_t g, uint8_t b);
+void SetDacEntry(SceneContext& q, uint8_t entry, uint8_t r, uint8_t g, uint8_t b);
 // A module the scene cannot play without: a file that does not load as one ends the show
 // with a message naming it.
-uint16_t LoadModuleOrFail(Quavel& q, uint16_t name);
+uint16_t LoadModuleOrFail(SceneContext& q, uint16_t name);
 
 }  // namespace quavel::show

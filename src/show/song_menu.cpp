@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "show/quavel.h"
 #include "sys/scan_codes.h"
 
 namespace quavel::show {
@@ -12,7 +11,7 @@ constexpr uint16_t kSyncRowSkip[3] = {0, 318, 296};
 constexpr uint8_t kBandFirst = 32, kBandCount = 32;
 }  // namespace
 
-SongMenu::SongMenu(Quavel& q)
+SongMenu::SongMenu(SceneContext& q)
     : pan(q),
       pending_sync(q.program),
       frames_left(q.program),

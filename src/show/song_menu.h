@@ -6,12 +6,11 @@
 // and runs the wide pan from the left picture to the menu.
 #include <cstdint>
 
+#include "show/scene_context.h"
 #include "show/wide_pan.h"
 #include "sys/program.h"
 
 namespace quavel::show {
-
-class Quavel;
 
 class SongMenu {
  public:
@@ -21,7 +20,7 @@ class SongMenu {
   static constexpr uint16_t kSyncPosition = 120;  // row 0, pixel column 480
   static constexpr uint16_t kSyncFrames = 10;
 
-  explicit SongMenu(Quavel& q);
+  explicit SongMenu(SceneContext& q);
   // Set-up, pan, menu and exit; returns after Escape with the screen faded to white.
   void Run();
 
@@ -43,7 +42,7 @@ class SongMenu {
   void PlaySong(uint16_t n);
   // The scroller's texture or foreground: a raw image that must fill the box.
   uint16_t LoadBoxImage(uint16_t name, uint32_t box);
-  Quavel& q_;
+  SceneContext& q_;                             // the scene context (show/scene_context.h)
   sys::VarArray<uint16_t, kSongs> song_table_;  // the file names' offsets
   // quavel.028, .029, .022, .023, .024, .026, .027
   sys::Var<uint16_t> sync1_, sync2_, font_, texture_, foreground_, walk_a_, walk_b_;

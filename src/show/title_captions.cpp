@@ -1,10 +1,8 @@
 #include "show/title_captions.h"
 
-#include "show/quavel.h"
-
 namespace quavel::show {
 
-TitleCaptions::TitleCaptions(Quavel& q) : q_(q), low_(q.program), high_(q.program) {}
+TitleCaptions::TitleCaptions(SceneContext& q) : q_(q), low_(q.program), high_(q.program) {}
 
 void TitleCaptions::SetGrey(uint8_t entry, uint8_t grey) {
   SetDacEntry(q_, entry, grey, grey, grey);

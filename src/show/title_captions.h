@@ -4,11 +4,10 @@
 // one in the high nibble, so a cross-fade only changes three palette entries.
 #include <cstdint>
 
+#include "show/scene_context.h"
 #include "sys/program.h"
 
 namespace quavel::show {
-
-class Quavel;
 
 class TitleCaptions {
  public:
@@ -18,7 +17,7 @@ class TitleCaptions {
   // Entry 1 shows layer L alone, 16 layer H alone, 17 both.
   static constexpr uint8_t kLowEntry = 1, kHighEntry = 16, kBothEntry = 17;
 
-  explicit TitleCaptions(Quavel& q);
+  explicit TitleCaptions(SceneContext& q);
   void Run();
   // 64 steps of 5 retraces: o from grey 63 to 0, i from 0 to 63.
   void CrossFade(uint8_t outgoing, uint8_t incoming);
@@ -27,7 +26,7 @@ class TitleCaptions {
   void SetGrey(uint8_t entry, uint8_t grey);
   void DrawCaption(int n, uint16_t layer);
   void Clear(uint16_t layer);
-  Quavel& q_;
+  SceneContext& q_;  // the scene context (show/scene_context.h)
   sys::Var<uint16_t> low_, high_;
 };
 

@@ -1,7 +1,5 @@
 #include "show/wide_pan.h"
 
-#include "show/quavel.h"
-
 namespace quavel::show {
 
 namespace {
@@ -12,7 +10,7 @@ constexpr uint8_t kStepsA[WidePan::kFramesA + 1] = {0, 0, 1, 1, 1, 1, 1, 1, 1, 2
 constexpr uint8_t kStepsB[WidePan::kFramesB + 1] = {0, 0, 0, 0};
 }  // namespace
 
-WidePan::WidePan(Quavel& q)
+WidePan::WidePan(SceneContext& q)
     : x(q.program),
       bank(q.program),
       frame(q.program),

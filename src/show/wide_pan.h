@@ -5,11 +5,10 @@
 // bursts and halts while the second part plays.
 #include <cstdint>
 
+#include "show/scene_context.h"
 #include "sys/program.h"
 
 namespace quavel::show {
-
-class Quavel;
 
 class WidePan {
  public:
@@ -18,7 +17,7 @@ class WidePan {
   static constexpr uint16_t kFramesA = 23, kFramesB = 3;
   static constexpr uint16_t kEnd = 400;
 
-  explicit WidePan(Quavel& q);
+  explicit WidePan(SceneContext& q);
   // Runs the pan with the two walking-figure banks; returns with the view at column 399.
   void Run(uint16_t bank_a, uint16_t bank_b);
 
@@ -27,7 +26,7 @@ class WidePan {
   sys::Var<uint16_t> frame;
 
  private:
-  Quavel& q_;
+  SceneContext& q_;  // the scene context (show/scene_context.h)
   sys::VarArray<uint8_t, kFramesA + 1> steps_a_;
   sys::VarArray<uint8_t, kFramesB + 1> steps_b_;
 };

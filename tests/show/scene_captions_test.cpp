@@ -28,7 +28,7 @@ TEST(TitleCaptions, FiveCrossFadesOnThreeGreyEntries) {
   int code = rig.Run([&](Quavel& q) {
     testing::SelectDefaultOutput(q);
     auto& st = q.state;
-    st.module = LoadModuleOrFail(q, q.program.String("quavel.014"));
+    st.module = LoadModuleOrFail(q.scenes, q.program.String("quavel.014"));
     st.caption_font = q.files.LoadFile(q.program.String("quavel.025"));
     q.sound.StartPlayback(st.module);
     q.gfx.BlackPalette();

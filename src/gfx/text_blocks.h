@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "sys/counts.h"
 #include "sys/program.h"
 
 namespace quavel::gfx {
@@ -18,9 +19,9 @@ namespace quavel::gfx {
 // The lengths of the two long texts. The credits rise one line every 30 frames and the
 // scroller one pixel a frame, so these counts set how long each runs before it starts over
 // (304 lines: 9120 frames, about 130 seconds).
-inline constexpr int kCreditLines = 304;  // each of 1 to kCreditLineChars characters
-inline constexpr int kCreditLineChars = 15;
-inline constexpr int kScrollCharacters = 2301;  // one line
+using sys::kCreditLineChars;  // the counts: sys/counts.h
+using sys::kCreditLines;
+using sys::kScrollCharacters;
 
 // One positioned line of a caption block.
 struct CaptionLine {

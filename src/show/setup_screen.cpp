@@ -74,7 +74,7 @@ void SetupScreen::StepFigure() {
 void SetupScreen::TakeKey(uint16_t key) {
   switch (key) {
     case sys::scan::kCursorDown:
-      if (menu_index < 6) MoveSelection(+1);
+      if (menu_index < sound::kDeviceCount - 1) MoveSelection(+1);
       break;
     case sys::scan::kCursorUp:
       if (menu_index > 0) MoveSelection(-1);
@@ -83,7 +83,7 @@ void SetupScreen::TakeKey(uint16_t key) {
       if (rate_level > 0) LowerRate();
       break;
     case sys::scan::kCursorRight:
-      if (rate_level < 7) RaiseRate();
+      if (rate_level < sound::kRateLevels - 1) RaiseRate();
       break;
     default:
       break;

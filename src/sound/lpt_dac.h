@@ -11,20 +11,14 @@
 
 namespace quavel::sound {
 
-constexpr uint16_t kLpt1Data = 0x378;
-constexpr uint16_t kLpt2Data = 0x278;
-
-// The latches a DAC device writes, one frame byte each, in the frame's order: the stereo
-// device's first byte (voices 2 + 3) goes to LPT2, its second to LPT1, which the machine wires
-// to the same sides as the card's halves (platform/parallel_port.h).
+// The latches a DAC device writes, one frame byte each, in the frame's order (its row's
+// latches, sound/rates.h).
 template <uint16_t D>
 constexpr std::array<uint16_t, FrameBytes(D)> DacPorts() {
   static_assert(IsDacDevice(D));
-  if constexpr (D == kDacStereo) {
-    return {kLpt2Data, kLpt1Data};
-  } else {
-    return {D == kDacLpt1 ? kLpt1Data : kLpt2Data};
-  }
+  std::array<uint16_t, FrameBytes(D)> ports{};
+  for (size_t i = 0; i < ports.size(); ++i) ports[i] = kDevices[D].latches[i];
+  return ports;
 }
 
 }  // namespace quavel::sound

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "sound/lpt_dac.h"
 
@@ -13,13 +14,11 @@ using platform::Regs;
 
 namespace {
 
-constexpr uint16_t kRates[8][4] = {
+constexpr uint16_t kRates[kRateLevels][4] = {
     {10000, 10000, 10000, 5000},  {15000, 13000, 15000, 8000},  {20000, 16000, 20000, 12000},
     {25000, 18000, 25000, 15000}, {30000, 20000, 30000, 17000}, {35000, 23000, 35000, 19000},
     {40000, 27000, 40000, 21000}, {44500, 32000, 44500, 23000},
 };
-// Byte offset of each device's column within a RateTable row.
-constexpr uint8_t kColumnOffset[kDeviceCount] = {0, 2, 4, 4, 4, 6, 0};
 
 // The 16-bit card's sample: word B * 128 - 32768, low byte first.
 inline void PutWord(uint8_t* f, uint16_t sum) {
@@ -40,7 +39,7 @@ inline void OutputStep(uint8_t* f, uint16_t mono) {
 template <uint16_t D>
 inline void OutputStep(uint8_t* f, player::StereoSums s) {
   static_assert(IsStereoDevice(D));
-  if constexpr (D == kSb16Stereo) {
+  if constexpr (Is16BitDevice(D)) {
     PutWord(f, s.b);
     PutWord(f + 2, s.a);
   } else {
@@ -61,11 +60,11 @@ SoundOutput::SoundOutput(sys::Program& p, player::Player& player)
       card_settings_(p),
       bound_(p),
       saved_timer_(p),
-      handlers_(RegisterSampleHandlers()),
+      handlers_(RegisterSampleHandlers(std::make_index_sequence<kDeviceCount>())),
       card_(p, card_settings_) {
-  for (int row = 0; row < 8; ++row)
+  for (int row = 0; row < kRateLevels; ++row)
     for (int col = 0; col < 4; ++col) rate_table_.set(row * 4 + col, kRates[row][col]);
-  for (int d = 0; d < kDeviceCount; ++d) column_offset_.set(d, kColumnOffset[d]);
+  for (int d = 0; d < kDeviceCount; ++d) column_offset_.set(d, kDevices[d].rate_column);
 }
 
 template <uint16_t D>
@@ -75,15 +74,14 @@ FarPtr SoundOutput::RegisterVariant() {
       [this](platform::TimerBatch& batch) { return BatchSampleHandler<D>(batch); });
 }
 
-std::array<FarPtr, kDeviceCount> SoundOutput::RegisterSampleHandlers() {
-  return {RegisterVariant<kSbProMono>(), RegisterVariant<kSbProStereo>(),
-          RegisterVariant<kDacLpt1>(),   RegisterVariant<kDacLpt2>(),
-          RegisterVariant<kDacStereo>(), RegisterVariant<kSbLowSpeed>(),
-          RegisterVariant<kSb16Stereo>()};
+// One handler per row of the device table, in the table's order.
+template <size_t... D>
+std::array<FarPtr, kDeviceCount> SoundOutput::RegisterSampleHandlers(std::index_sequence<D...>) {
+  return {RegisterVariant<static_cast<uint16_t>(D)>()...};
 }
 
 uint16_t SoundOutput::RequestedRate(uint16_t device, uint8_t level) {
-  if (device >= kDeviceCount || level > 7) return 0;
+  if (device >= kDeviceCount || level >= kRateLevels) return 0;
   return rate_table_.get(level * 4u + column_offset_.get(device) / 2u);
 }
 
@@ -91,7 +89,7 @@ bool SoundOutput::SelectOutput(uint16_t device, uint16_t rate) {
   // 1. The device.
   device_ = device;
   // 2. The DMA channel: the 16-bit card's stereo mode takes channel 5.
-  card_.SelectChannel(device == kSb16Stereo);
+  card_.SelectChannel(Is16BitDevice(device));
   // 3. The mixing rate that the device's divisor really gives.
   uint16_t mix = ComputeMixRate(device, rate);
   player_.mix_rate = mix;

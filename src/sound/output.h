@@ -16,6 +16,7 @@
 // frame and every device write comes out as the single interrupts would make them.
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "platform/pc.h"
 #include "platform/record.h"
@@ -33,7 +34,7 @@ class SoundOutput {
   SoundOutput& operator=(const SoundOutput&) = delete;
 
   // --- Selection.
-  // The RateTable entry for a device's column at a rate level (0 for a device above 6).
+  // The RateTable entry for a device's column at a rate level (0 for no such device or level).
   uint16_t RequestedRate(uint16_t device, uint8_t level);
   // The seven steps; gives the detection's result.
   bool SelectOutput(uint16_t device, uint16_t rate);
@@ -61,15 +62,16 @@ class SoundOutput {
   uint64_t BatchSampleHandler(platform::TimerBatch& batch);
   template <uint16_t D>
   platform::FarPtr RegisterVariant();
-  std::array<platform::FarPtr, kDeviceCount> RegisterSampleHandlers();
+  template <size_t... D>
+  std::array<platform::FarPtr, kDeviceCount> RegisterSampleHandlers(std::index_sequence<D...>);
 
   sys::Program& p_;
   platform::Pc& m_;
   player::Player& player_;
 
   // Data segment.
-  sys::VarArray<uint16_t, 32> rate_table_;   // RateTable: 8 rows of 4 columns
-  sys::VarArray<uint8_t, 7> column_offset_;  // byte offset of each device's column in a row
+  sys::VarArray<uint16_t, kRateLevels * 4> rate_table_;  // RateTable: a row of 4 columns a level
+  sys::VarArray<uint8_t, kDeviceCount> column_offset_;   // each device's column's byte offset
   sys::Var<uint16_t> device_;
   SoundBlaster::Settings card_settings_;
   sys::Var<uint32_t> bound_;        // the bound SampleHandler's far address

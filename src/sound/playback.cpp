@@ -11,9 +11,9 @@ bool SoundOutput::StartPlayback(uint16_t module) {
   player_.playback_active = 1;
   // With no card found, the timer and the player still run; the frames go nowhere.
   bool card = IsCardDevice(dev) && card_.found();
-  if (card && dev != kSb16Stereo) {
+  if (card && !Is16BitDevice(dev)) {
     card_.SpeakerOn();
-    if (dev != kSbLowSpeed) card_.SetOutputMode(dev);
+    if (kDevices[dev].clock == Clock::kHighSpeed) card_.SetOutputMode(dev);
   }
   player_.StartSong(module);
   // The card's frame area starts at silence whatever the device (the DACs leave it so).

@@ -12,39 +12,38 @@ uint8_t HighSpeedConstant(uint32_t r) {
 
 uint16_t ComputeMixRate(uint16_t device, uint16_t rate) {
   if (rate == 0) return 0;
-  switch (device) {
-    case kSbProMono:
-    case kSbProStereo: {
+  const Clock clock = device < kDeviceCount ? kDevices[device].clock : Clock::kSixteenBit;
+  switch (clock) {
+    case Clock::kHighSpeed: {
       uint32_t tc = HighSpeedConstant(rate);
       return static_cast<uint16_t>(256000000u / (65536u - 256u * tc));
     }
-    case kDacLpt1:
-    case kDacLpt2:
-    case kDacStereo: {
+    case Clock::kTimer: {
       uint32_t d = kTimerClock / rate;
       return static_cast<uint16_t>(d ? kTimerClock / d : 0);
     }
-    case kSbLowSpeed: {
+    case Clock::kLowSpeed: {
       uint32_t t = 1000000u / rate;
       return static_cast<uint16_t>(t ? 1000000u / t : 0);
     }
-    default:  // the 16-bit card keeps the asked rate for the timer; it converts at 44100 Hz
-      return rate;
+    case Clock::kSixteenBit:  // the timer keeps the asked rate; the card converts at 44100 Hz
+      break;
   }
+  return rate;
 }
 
 uint8_t ComputeTimeConstant(uint16_t device, uint16_t mix_rate) {
-  if (mix_rate == 0) return 0;
-  switch (device) {
-    case kSbProMono:
-      return HighSpeedConstant(mix_rate);
-    case kSbProStereo:  // the card interleaves two channels: twice the rate
-      return HighSpeedConstant(2u * mix_rate);
-    case kSbLowSpeed:
+  if (mix_rate == 0 || device >= kDeviceCount) return 0;
+  switch (kDevices[device].clock) {
+    case Clock::kHighSpeed:  // a stereo card interleaves two channels: twice the rate
+      return HighSpeedConstant(IsStereoDevice(device) ? 2u * mix_rate : mix_rate);
+    case Clock::kLowSpeed:
       return static_cast<uint8_t>(256u - 1000000u / mix_rate);
-    default:
-      return 0;
+    case Clock::kTimer:
+    case Clock::kSixteenBit:
+      break;
   }
+  return 0;
 }
 
 uint16_t TimerDivisor(uint16_t rate) {

@@ -69,7 +69,7 @@ void SoundBlaster::ClearArea(uint16_t device) {
   auto& mem = m_.mem();
   uint16_t ds = p_.ds();
   mem.Fill(ds, static_cast<uint16_t>(area_ + kBlockA), 0x80, kBlockBytes);
-  if (device == kSb16Stereo) mem.Fill(ds, static_cast<uint16_t>(area_ + kBlockA), 0x00, 4);
+  if (Is16BitDevice(device)) mem.Fill(ds, static_cast<uint16_t>(area_ + kBlockA), 0x00, 4);
   mem.Fill(ds, static_cast<uint16_t>(area_ + kBlockB), 0x80, kBlockBytes);
   mem.Fill(ds, static_cast<uint16_t>(area_ + kBlockA2), 0x80, kBlockBytes);
   mem.Fill(ds, static_cast<uint16_t>(area_ + kBlockB2), 0x80, kBlockBytes);
@@ -133,7 +133,7 @@ void SoundBlaster::SetOutputMode(uint16_t device) {
   uint16_t base = settings_.base_port;
   m_.Out(static_cast<uint16_t>(base + dsp::kMixerAddress), dsp::kMixerOutput);
   WaitDsp(kDspWaitLimit);
-  uint8_t stereo = device == kSbProStereo ? dsp::kOutputStereo : 0;
+  uint8_t stereo = IsStereoDevice(device) ? dsp::kOutputStereo : 0;
   m_.Out(static_cast<uint16_t>(base + dsp::kMixerData),
          static_cast<uint8_t>(dsp::kOutputFilterOff | stereo));
 }
@@ -152,7 +152,7 @@ void SoundBlaster::PlaceFrameBuffer(uint16_t device) {
   uint16_t off;
   uint8_t page;
   uint16_t address;
-  if (device == kSb16Stereo) {
+  if (Is16BitDevice(device)) {
     off = static_cast<uint16_t>(area_ + kBlockA);
     uint32_t p = (ds_base + off) & 0xFFFFF;
     page = static_cast<uint8_t>((p >> 16) & 0xFE);
@@ -173,7 +173,7 @@ void SoundBlaster::PlaceFrameBuffer(uint16_t device) {
 
 // The card's conversion rate: 44100 Hz on the 16-bit card, the time constant on the others.
 void SoundBlaster::SetCardRate(uint16_t device) {
-  if (device == kSb16Stereo) {
+  if (Is16BitDevice(device)) {
     SendDsp(dsp::kSetRate);
     SendDsp(kRate44100High);
     SendDsp(kRate44100Low);
@@ -188,9 +188,9 @@ void SoundBlaster::SetCardRate(uint16_t device) {
 void SoundBlaster::HookCardInterrupt(uint16_t device) {
   uint16_t dev = device;
   saved_card_ = p_.GetVector(kCardVector).Packed();
-  p_.SetVector(kCardVector, dev == kSb16Stereo   ? irq16_
-                            : dev == kSbLowSpeed ? irq8_low_
-                                                 : irq8_high_);
+  p_.SetVector(kCardVector, Is16BitDevice(dev)                        ? irq16_
+                            : kDevices[dev].clock == Clock::kLowSpeed ? irq8_low_
+                                                                      : irq8_high_);
   m_.Out(kPic1Mask, static_cast<uint8_t>(0xFF & ~(0x01 | 0x02 | (1u << kCardIrq))));
   m_.Out(kPic2Mask, 0xFF);
 }
@@ -208,7 +208,7 @@ void SoundBlaster::ProgramDmaChannel(uint16_t device) {
   m_.Out(d.address_port, static_cast<uint8_t>(address & 0xFF));
   m_.Out(d.address_port, static_cast<uint8_t>(address >> 8));
   m_.Out(d.page_port, dma_page_);
-  m_.Out(d.count_port, (dev == kSbProStereo || dev == kSb16Stereo) ? 1 : 0);
+  m_.Out(d.count_port, IsStereoDevice(dev) ? 1 : 0);
   m_.Out(d.count_port, 0);
   m_.Out(d.mask_port, d.unmask);
 }
@@ -218,12 +218,12 @@ void SoundBlaster::ProgramDmaChannel(uint16_t device) {
 // at the end of each (Sb8IrqHandler).
 void SoundBlaster::StartDspTransfer(uint16_t device) {
   uint16_t dev = device;
-  if (dev == kSb16Stereo) {
+  if (Is16BitDevice(dev)) {
     SendDsp(dsp::kAutoInit16);
     SendDsp(dsp::kMode16SignedStereo);
     SendDsp(kBlockLengthLow);
     SendDsp(kBlockLengthHigh);
-  } else if (dev == kSbLowSpeed) {
+  } else if (kDevices[dev].clock == Clock::kLowSpeed) {
     SendDsp(dsp::kSingleCycle8);
     SendDsp(kBlockLengthLow);
     SendDsp(kBlockLengthHigh);
@@ -237,7 +237,7 @@ void SoundBlaster::StartDspTransfer(uint16_t device) {
 
 void SoundBlaster::HaltCard(uint16_t device) {
   const DmaChannel d = dma_record();
-  if (device == kSb16Stereo) {
+  if (Is16BitDevice(device)) {
     SendDsp(dsp::kExitAutoInit16);
     SendDsp(dsp::kPause16);
     m_.Out(d.mask_port, d.mask);

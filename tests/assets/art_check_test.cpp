@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <functional>
 
+#include <string>
+
 #include "art/animation_file.h"
 #include "art/check.h"
 #include "art/font_file.h"
@@ -13,6 +15,7 @@
 #include "art/loaders.h"
 #include "art/sparkle_list.h"
 #include "art/sprite_bank.h"
+#include "sys/counts.h"
 #include "tool/assets.h"
 
 namespace quavel::art {
@@ -257,7 +260,7 @@ TEST(TextCheck, TextsKeepTheirCountsAndGlyphs) {
   struct Case {
     const char* name;
     const char* file;
-    const char* rule;
+    std::string rule;
     std::function<void(TextView&)> edit;
   } cases[] = {
       {"one line less", "the program's texts", "credits of 304 lines",
@@ -270,7 +273,8 @@ TEST(TextCheck, TextsKeepTheirCountsAndGlyphs) {
        [](TextView& v) { v.credits[1] = ""; }},
       {"comma", "the program's texts", "credit lines use only spaces and the fonts' glyphs",
        [](TextView& v) { v.credits[0] = "QUAVEL, AGAIN"; }},
-      {"short scroll", "the program's texts", "scroll text of 2301 characters",
+      {"short scroll", "the program's texts",
+       "scroll text of " + std::to_string(sys::kScrollCharacters) + " characters",
        [](TextView& v) { v.scroll.pop_back(); }},
       {"hyphen", "the program's texts", "scroll text uses only spaces and the fonts' glyphs",
        [](TextView& v) { v.scroll[10] = '-'; }},

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "gfx/gfx_fixture.h"
+#include "sys/counts.h"
 
 namespace quavel::gfx::testing {
 namespace {
@@ -192,7 +193,7 @@ TEST(TextBlocks, ConvertToGlyphsInTheirFormats) {
     ++chars;
   }
   EXPECT_EQ(chars, tb.scroll_characters());
-  EXPECT_EQ(chars, 2301) << "the scroller's pass is timed by this length";
+  EXPECT_EQ(chars, sys::kScrollCharacters) << "the scroller's pass is timed by this length";
   EXPECT_EQ(at(i + 1), 0xFF);
   EXPECT_EQ(at(i + 2), 0x00);
   // Captions: two or three positioned lines of up to 13 characters on the 320x200 screen.

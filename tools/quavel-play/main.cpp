@@ -122,12 +122,15 @@ int main(int argc, char** argv) {
   app.add_flag("--json", json, "With --info: as JSON")->needs(info_flag);
   app.add_option("--rate-level", rate_level, "Rate level 0..7")
       ->check(CLI::Range(0, quavel::sound::kRateLevels - 1));
-  app.add_option("--device", device,
-                 "Output device 0..6 or its name (SbProMono, SbProStereo, "
-                 "DacLpt1, DacLpt2, DacStereo, SbLowSpeed, Sb16Stereo)")
-      ->transform([](const std::string& s) {
+  // The devices' numbers and names, from the device table (sound/rates.h).
+  const std::string devices = "0.." + std::to_string(quavel::sound::kDeviceCount - 1);
+  std::string names;
+  for (const char* n : quavel::sound::kDeviceNames)
+    names += (names.empty() ? "" : ", ") + std::string(n);
+  app.add_option("--device", device, "Output device " + devices + " or its name (" + names + ")")
+      ->transform([devices](const std::string& s) {
         auto d = quavel::host::ParseDevice(s);
-        if (!d) throw CLI::ValidationError("--device", "0..6 or a device name");
+        if (!d) throw CLI::ValidationError("--device", devices + " or a device name");
         return std::to_string(*d);
       });
   quavel::host::PlayCommand play;

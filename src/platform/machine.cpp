@@ -180,11 +180,6 @@ const Machine::Entry* Machine::Lookup(FarPtr p) const {
   return it == by_address_.end() ? nullptr : &entries_[it->second];
 }
 
-std::string Machine::HandlerName(FarPtr p) const {
-  const Entry* e = Lookup(p);
-  return e ? e->name : std::string();
-}
-
 void Machine::RunHandler(const Entry& e, Regs& r) {
   HandlerFrame frame(depth_, if_);
   e.fn(r);

@@ -79,8 +79,6 @@ class Machine final {
   void CallFar(FarPtr target, Regs& r);
   // A device's interrupt line.
   void RaiseIrq(int irq);
-  // Name of the handler at an address, "" if none (for messages and tests).
-  std::string HandlerName(FarPtr p) const;
 
   // --- Virtual time.
   Time Now() const { return now_; }

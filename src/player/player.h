@@ -127,6 +127,7 @@ class Player {
   void ApplyRowEffect(Voice& v, Effect effect, uint8_t x, uint8_t row);
   void ApplyExtendedEffect(Voice& v, uint8_t param, uint8_t row);
   void RepeatFineSlide(Voice& v);  // the fine slides of a row that EEy holds
+  bool ApplyFineSlide(Voice& v, uint8_t param);
   void SetArpeggio(Voice& v, uint8_t x);
   void SetPortamentoSpeed(Voice& v, uint8_t x);
   void SetVibrato(Voice& v, uint8_t x);

@@ -227,21 +227,32 @@ void Player::ApplyRowEffect(Voice& v, Effect effect, uint8_t x, uint8_t row) {
   }
 }
 
-void Player::ApplyExtendedEffect(Voice& v, uint8_t param, uint8_t row) {
+// The fine slides: the extended effects that act once on their row, and again on every row
+// that EEy holds (RepeatFineSlide). False for the other extended effects.
+bool Player::ApplyFineSlide(Voice& v, uint8_t param) {
   uint8_t y = param & 0x0F;
   switch (static_cast<ExtendedEffect>(param >> 4)) {
     case ExtendedEffect::kFineSlideUp:
       FineSlideUp(v, y);
-      break;
+      return true;
     case ExtendedEffect::kFineSlideDown:
       FineSlideDown(v, y);
-      break;
+      return true;
     case ExtendedEffect::kFineVolumeUp:
       FineVolumeUp(v, y);
-      break;
+      return true;
     case ExtendedEffect::kFineVolumeDown:
       FineVolumeDown(v, y);
-      break;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Player::ApplyExtendedEffect(Voice& v, uint8_t param, uint8_t row) {
+  if (ApplyFineSlide(v, param)) return;
+  uint8_t y = param & 0x0F;
+  switch (static_cast<ExtendedEffect>(param >> 4)) {
     case ExtendedEffect::kSetFinetune:
       SetFinetune(v, y);
       break;
@@ -263,24 +274,7 @@ void Player::ApplyExtendedEffect(Voice& v, uint8_t param, uint8_t row) {
 }
 
 void Player::RepeatFineSlide(Voice& v) {
-  if (static_cast<Effect>(v.tick_effect) != Effect::kExtended) return;
-  uint8_t y = v.tick_param & 0x0F;
-  switch (static_cast<ExtendedEffect>(v.tick_param >> 4)) {
-    case ExtendedEffect::kFineSlideUp:
-      FineSlideUp(v, y);
-      break;
-    case ExtendedEffect::kFineSlideDown:
-      FineSlideDown(v, y);
-      break;
-    case ExtendedEffect::kFineVolumeUp:
-      FineVolumeUp(v, y);
-      break;
-    case ExtendedEffect::kFineVolumeDown:
-      FineVolumeDown(v, y);
-      break;
-    default:
-      break;
-  }
+  if (static_cast<Effect>(v.tick_effect) == Effect::kExtended) ApplyFineSlide(v, v.tick_param);
 }
 
 // --- The row effects, one command each.

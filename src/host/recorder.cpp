@@ -70,7 +70,9 @@ std::string CannotWrite(const std::string& path) {
   return path + ": cannot write (" + std::strerror(errno ? errno : EIO) + ")";
 }
 
-bool RunProgram(const std::vector<std::string>& args, std::string* error) {
+// A host command (the video muxer) run to its end: true when it exited with status 0. Not to
+// be confused with host::RunProgram, which runs the DOS program on the emulated machine.
+bool RunHostCommand(const std::vector<std::string>& args, std::string* error) {
   Child c;
   if (!c.Start(args, error)) return false;
   if (!c.Finish()) {
@@ -262,7 +264,7 @@ bool Recorder::Finish(std::string* error) {
       std::vector<std::string> mux = {"ffmpeg", "-loglevel", "error", "-y", "-i", s.video_temp};
       if (had_sound) mux.insert(mux.end(), {"-i", s.wav_path, "-c:a", "aac", "-b:a", "192k"});
       mux.insert(mux.end(), {"-c:v", "copy", s.o.video});
-      ok = RunProgram(mux, &s.error);
+      ok = RunHostCommand(mux, &s.error);
     }
     std::error_code ec;
     fs::remove(s.video_temp, ec);

@@ -19,7 +19,7 @@
 #include "host_core/speakers.h"
 #include "platform/video.h"
 
-extern char** environ;
+extern char** environ;  // NOLINT(readability-redundant-declaration): POSIX leaves it undeclared
 
 namespace quavel::host {
 
@@ -42,6 +42,7 @@ struct Child {
     posix_spawn_file_actions_adddup2(&fa, fds[0], 0);
     posix_spawn_file_actions_addclose(&fa, fds[1]);
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);

@@ -1,5 +1,7 @@
 #include "host/sound_timeline.h"
 
+#include <cmath>
+
 namespace quavel::host {
 
 using platform::PcmChunk;
@@ -22,7 +24,7 @@ std::vector<PcmChunk> SoundTimeline::Fill(std::vector<PcmChunk> chunks) {
     if (n == 0 || rate <= 0) continue;
     Time first = c.time(0);
     double gap = static_cast<double>(first - until_) / 1e12;
-    size_t missing = gap > 0 ? static_cast<size_t>(gap * rate + 0.5) : 0;
+    size_t missing = gap > 0 ? static_cast<size_t>(std::lround(gap * rate)) : 0;
     if (missing > 1) out.push_back(Silence(c.format, missing));
     until_ = c.time(n - 1) + static_cast<Time>(1e12 / rate);
     last_ = c.format;

@@ -108,7 +108,7 @@ std::string Dos::DosPathFor(const fs::path& exe_dir) {
   std::string dir;
   for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
     if (dir.size() + 1 + it->size() > kMaxDirectory) break;
-    dir = "\\" + *it + dir;
+    dir.insert(0, *it).insert(0, 1, '\\');
   }
   return "C:" + dir + "\\QUAVEL.EXE";
 }

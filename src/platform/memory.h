@@ -28,6 +28,7 @@ template <class T>
 using ZeroedArray = std::unique_ptr<T[], FreeDeleter>;
 template <class T>
 ZeroedArray<T> MakeZeroed(size_t n) {
+  // NOLINTNEXTLINE(bugprone-sizeof-expression): T may be a pointer (the port table)
   ZeroedArray<T> p(static_cast<T*>(std::calloc(n, sizeof(T))));
   if (!p) throw std::bad_alloc();
   return p;

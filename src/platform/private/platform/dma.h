@@ -71,8 +71,8 @@ class Dma8237 : public PortDevice {
   void Changed() {
     if (client_) client_->AfterDmaChange();
   }
-  void WriteRegister(int controller, int reg, uint8_t value);
-  uint8_t ReadRegister(int controller, int reg);
+  void WriteRegister(int ctl, int reg, uint8_t v);
+  uint8_t ReadRegister(int ctl, int reg);
   std::array<Channel, 8> ch_{};
   bool flip_[2] = {false, false};
   uint8_t temp_[2] = {0, 0};

@@ -154,8 +154,8 @@ class Vga : public PortDevice, public EventSource, public MemoryWindow {
   bool PlainPlaneWrites() const {
     return (gc_[5] & 3) == 0 && (gc_[3] & 0x1F) == 0 && gc_[8] == 0xFF && (gc_[1] & 0x0F) == 0;
   }
-  void WritePlanes(uint32_t offset, uint8_t value);
-  uint8_t ReadPlanes(uint32_t offset);
+  void WritePlanes(uint32_t a, uint8_t value);
+  uint8_t ReadPlanes(uint32_t a);
   void WriteCrtc(uint8_t index, uint8_t value);
   // The port writes' steps (Out's switch calls them; inlined there).
   void NoteDisplayChange(uint16_t port);

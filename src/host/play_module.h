@@ -65,7 +65,8 @@ inline constexpr double kMaxSeconds = 1e6;
 // kMaxSeconds.
 std::string WhyNotSeconds(double seconds);
 
-// Names of the seven devices (for the command line), and the number of a name or digit.
+// Names of the devices (sound::kDevices, for the command line), and the number of a name or
+// digit.
 const char* DeviceName(int device);
 std::optional<int> ParseDevice(const std::string& s);
 

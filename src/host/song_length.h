@@ -16,7 +16,8 @@
 
 namespace quavel::host {
 
-// What the device selection gives the player for a device (0..6) and rate level (0..7);
+// What the device selection gives the player for a device (a row of sound::kDevices) and rate
+// level (0..sys::kRateLevels - 1);
 // nothing for a device or level out of range.
 std::optional<MixTiming> TimingFor(int device, int rate_level);
 

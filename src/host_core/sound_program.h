@@ -15,7 +15,8 @@
 
 namespace quavel::host {
 
-// What the device selection gives the player for a device (0..6) and rate level (0..7).
+// What the device selection gives the player for a device (a row of sound::kDevices) and rate
+// level (0..sys::kRateLevels - 1).
 struct MixTiming {
   uint16_t mix_rate = 0;
   uint16_t base_samples_per_tick = 0;

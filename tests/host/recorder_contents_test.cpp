@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "host_core/headless.h"
 #include "host/recorder.h"
+#include "host_core/headless.h"
 #include "platform/machine.h"
 #include "support/machine_fixture.h"
 

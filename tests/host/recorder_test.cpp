@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "host/png.h"
-#include "host_core/frame_trace.h"
 #include "host/recorder.h"
+#include "host_core/frame_trace.h"
 #include "host_core/headless.h"
 #include "platform/machine.h"
 #include "support/machine_fixture.h"

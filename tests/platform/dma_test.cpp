@@ -2,8 +2,8 @@
 // registers, masks, auto-initialisation and the word transfers of the second controller.
 #include <gtest/gtest.h>
 
-#include "platform/machine.h"
 #include "platform/dma.h"
+#include "platform/machine.h"
 
 namespace quavel::platform {
 namespace {

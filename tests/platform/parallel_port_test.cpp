@@ -2,9 +2,9 @@
 // stream has one frame per moment of writing, stamped with that moment, 0x278 left.
 #include <gtest/gtest.h>
 
-#include "platform/pit.h"
 #include "platform/machine.h"
 #include "platform/parallel_port.h"
+#include "platform/pit.h"
 
 namespace quavel::platform {
 namespace {

@@ -3,8 +3,8 @@
 // the card models.
 #include <gtest/gtest.h>
 
-#include "platform/pic.h"
 #include "platform/machine.h"
+#include "platform/pic.h"
 #include "platform/sound_card.h"
 
 namespace quavel::platform {

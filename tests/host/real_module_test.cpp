@@ -54,9 +54,10 @@ TEST(RealModule, AllSevenDevices) {
   struct Expect {
     int channels;
     double rate;
-  } expect[7] = {{1, 1e6 / 23},       {2, 1e6 / 16 / 2}, {1, 1193182.0 / 26}, {1, 1193182.0 / 26},
-                 {2, 1193182.0 / 26}, {1, 1e6 / 43},     {2, 44100}};
-  for (int d = 0; d < 7; ++d) {
+  } expect[sound::kDeviceCount] = {{1, 1e6 / 23},       {2, 1e6 / 16 / 2},   {1, 1193182.0 / 26},
+                                   {1, 1193182.0 / 26}, {2, 1193182.0 / 26}, {1, 1e6 / 43},
+                                   {2, 44100}};
+  for (int d = 0; d < sound::kDeviceCount; ++d) {
     SCOPED_TRACE(d);
     host::PlayOptions o;
     o.file = kModule;

@@ -85,7 +85,7 @@ std::string RealModule() {
 
 TEST(Bulk, SameFramesAndStreamAsSingleInterrupts) {
   std::string mod = RealModule();
-  for (uint16_t d = 0; d < 7; ++d) {
+  for (uint16_t d = 0; d < sound::kDeviceCount; ++d) {
     SCOPED_TRACE(d);
     Render single = Play(d, false, mod);
     Render bulk = Play(d, true, mod);

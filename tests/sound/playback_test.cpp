@@ -93,7 +93,7 @@ Lines_t ExpectedStop(uint16_t d) {
 }
 
 TEST(Playback, PortTracesOfStartAndStopOnEveryDevice) {
-  for (uint16_t d = 0; d < 7; ++d) {
+  for (uint16_t d = 0; d < sound::kDeviceCount; ++d) {
     SCOPED_TRACE(d);
     SoundRig rig;
     uint16_t mod = rig.LoadTones();
@@ -114,7 +114,7 @@ TEST(Playback, PortTracesOfStartAndStopOnEveryDevice) {
 }
 
 TEST(Playback, MasksAndVectorsAfterStop) {
-  for (uint16_t d = 0; d < 7; ++d) {
+  for (uint16_t d = 0; d < sound::kDeviceCount; ++d) {
     SCOPED_TRACE(d);
     SoundRig rig;
     uint16_t mod = rig.LoadTones();

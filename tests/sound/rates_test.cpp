@@ -10,7 +10,7 @@ namespace {
 using sound::ComputeMixRate;
 
 // Mixing rate, time constant and timer divisor per device (row) and rate level (column).
-constexpr uint16_t kMixRate[7][8] = {
+constexpr uint16_t kMixRate[sound::kDeviceCount][sound::kRateLevels] = {
     {10000, 14925, 20000, 25000, 29411, 34482, 40000, 43478},
     {10000, 12987, 15873, 17857, 20000, 22727, 26315, 31250},
     {10023, 15097, 20215, 25377, 30583, 35080, 41128, 45874},
@@ -19,7 +19,7 @@ constexpr uint16_t kMixRate[7][8] = {
     {5000, 8000, 12048, 15151, 17241, 19230, 21276, 23255},
     {10000, 15000, 20000, 25000, 30000, 35000, 40000, 44500},
 };
-constexpr uint8_t kTimeConstant[7][8] = {
+constexpr uint8_t kTimeConstant[sound::kDeviceCount][sound::kRateLevels] = {
     {156, 189, 206, 216, 222, 227, 231, 233},
     {206, 217, 224, 228, 231, 234, 237, 240},
     {0, 0, 0, 0, 0, 0, 0, 0},
@@ -28,7 +28,7 @@ constexpr uint8_t kTimeConstant[7][8] = {
     {56, 131, 173, 190, 198, 204, 209, 213},
     {0, 0, 0, 0, 0, 0, 0, 0},
 };
-constexpr uint16_t kDivisor[7][8] = {
+constexpr uint16_t kDivisor[sound::kDeviceCount][sound::kRateLevels] = {
     {119, 79, 59, 47, 40, 34, 29, 27}, {119, 91, 75, 66, 59, 52, 45, 38},
     {119, 79, 59, 47, 39, 34, 29, 26}, {119, 79, 59, 47, 39, 34, 29, 26},
     {119, 79, 59, 47, 39, 34, 29, 26}, {238, 149, 98, 78, 69, 62, 56, 51},
@@ -37,8 +37,8 @@ constexpr uint16_t kDivisor[7][8] = {
 
 TEST(Rates, EveryDeviceAndLevel) {
   SoundRig rig;
-  for (uint16_t d = 0; d < 7; ++d) {
-    for (uint8_t level = 0; level < 8; ++level) {
+  for (uint16_t d = 0; d < sound::kDeviceCount; ++d) {
+    for (uint8_t level = 0; level < sound::kRateLevels; ++level) {
       SCOPED_TRACE(::testing::Message() << "device " << d << " level " << int(level));
       rig.Select(d, level);
       auto& p = rig.player();
@@ -62,7 +62,7 @@ TEST(Rates, RateTableColumnsAndTheWordsInTheDataSegment) {
   EXPECT_EQ(o.RequestedRate(sound::kDacStereo, 3), 25000);
   EXPECT_EQ(o.RequestedRate(sound::kSbLowSpeed, 0), 5000);
   EXPECT_EQ(o.RequestedRate(sound::kSb16Stereo, 4), 30000);
-  EXPECT_EQ(o.RequestedRate(7, 0), 0);
+  EXPECT_EQ(o.RequestedRate(sound::kDeviceCount, 0), 0);
 }
 
 TEST(Rates, ExamplesAndEdges) {
@@ -93,7 +93,7 @@ TEST(Rates, ExamplesAndEdges) {
 
 TEST(Rates, SelectionBindsTheDeviceAndReportsDetection) {
   SoundRig rig;
-  for (uint16_t d = 0; d < 7; ++d) {
+  for (uint16_t d = 0; d < sound::kDeviceCount; ++d) {
     EXPECT_TRUE(rig.Select(d, 2));
     EXPECT_EQ(rig.out().device(), d);
     EXPECT_EQ(rig.out().bound_entry(), rig.out().handler_address(d));
@@ -102,9 +102,9 @@ TEST(Rates, SelectionBindsTheDeviceAndReportsDetection) {
   }
   // The VolumeTable is built: volume 32, byte 0x80 gives 64.
   EXPECT_EQ(rig.player().volume_table()[32 * 256 + 0x80], 64);
-  // A device above 6 binds nothing; the result is the detection's.
+  // A device past the table binds nothing; the result is the detection's.
   platform::FarPtr before = rig.out().bound_entry();
-  EXPECT_TRUE(rig.out().SelectOutput(7, 20000));
+  EXPECT_TRUE(rig.out().SelectOutput(sound::kDeviceCount, 20000));
   EXPECT_EQ(rig.out().bound_entry(), before);
   EXPECT_FALSE(rig.out().StartPlayback(rig.LoadTones())) << "nothing bound to hook";
   EXPECT_EQ(rig.player().playback_active.get(), 0);

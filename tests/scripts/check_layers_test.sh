@@ -53,6 +53,10 @@ expect 1 "a layer reaching one beside it" $o/quavel_sound.dir/sound/output.cpp.o
   "src/gfx/graphics.h, which is not below sound/"
 expect 1 "a machine header" $o/quavel_player.dir/player/mixer.cpp.o \
   platform/private/platform/sound_card.h "the machine's header src/platform/private/platform/sound_card.h"
+expect 1 "a device reaching the machine" $o/quavel_platform.dir/platform/pit.cpp.o \
+  platform/private/platform/machine.h "only through platform/bus.h"
+expect 1 "a scene reaching the whole program" $o/quavel_show.dir/show/wide_pan.cpp.o show/quavel.h \
+  "not the whole program"
 expect 1 "a test reaching a layer it does not link" \
   tests/CMakeFiles/quavel_test_gfx.dir/gfx/text_test.cpp.o show/quavel.h "which the gfx tests do not link"
 exit $fail

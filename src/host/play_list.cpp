@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 #include <thread>
@@ -131,8 +132,8 @@ std::string OutputName(const std::string& pattern, const std::string& input) {
   return out;
 }
 
-std::string WhyNotOutputs(const PlayOptions& o, size_t inputs) {
-  if (inputs < 2) return "";
+std::string WhyNotOutputs(const PlayOptions& o, const std::vector<std::string>& inputs) {
+  if (inputs.size() < 2) return "";
   for (const auto& [option, name] :
        {std::pair{"--wav", &o.wav}, std::pair{"--frames", &o.frames}}) {
     if (name->empty()) continue;
@@ -141,6 +142,13 @@ std::string WhyNotOutputs(const PlayOptions& o, size_t inputs) {
     if (OutputName(*name, "a") == OutputName(*name, "b"))
       return std::string(option) + " " + *name +
              ": several files need %n (the file's name) in the output's name";
+    std::map<std::string, std::string> taken;  // output name -> the input that gives it
+    for (const std::string& in : inputs) {
+      auto [at, fresh] = taken.emplace(OutputName(*name, in), in);
+      if (!fresh)
+        return std::string(option) + " " + *name + ": " + at->second + " and " + in +
+               " would both write " + at->first;
+    }
   }
   return "";
 }
@@ -190,7 +198,7 @@ int RenderAtOnce(const PlayListCommand& c, const std::vector<std::string>& files
 }  // namespace
 
 int RunPlayList(const PlayListCommand& c) {
-  if (std::string why = WhyNotOutputs(c.play.options, c.files.size()); !why.empty()) {
+  if (std::string why = WhyNotOutputs(c.play.options, c.files); !why.empty()) {
     std::fprintf(stderr, "quavel-play: %s\n", why.c_str());
     return 2;
   }

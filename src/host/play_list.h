@@ -20,9 +20,11 @@ struct PlayListCommand {
 // An output's name for an input: %n is the input's file name without its extension, %% a
 // single %; everything else is kept.
 std::string OutputName(const std::string& pattern, const std::string& input);
-// Why these outputs cannot take this many inputs ("" when they can): with several inputs
-// each output needs %n in its name, and standard output ("-") holds only one WAV.
-std::string WhyNotOutputs(const PlayOptions& o, size_t inputs);
+// Why these outputs cannot take these inputs ("" when they can): with several inputs each
+// output needs %n in its name, no two inputs may give one output the same name (the second
+// would overwrite the first: quavel.013 and quavel.014 share the stem "quavel"), and standard
+// output ("-") holds only one WAV.
+std::string WhyNotOutputs(const PlayOptions& o, const std::vector<std::string>& inputs);
 
 // The process's exit code: 0 when every file played, 1 when one or more were refused (the
 // others still play), 2 for bad options.

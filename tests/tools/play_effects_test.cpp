@@ -230,6 +230,8 @@ TEST(PlayEffects, WavToStandardOutputThroughAPipe) {
 TEST(PlayEffects, RefusedOptions) {
   Files f;
   const std::string a = f.Put("a.mod", FourVoices()), b = f.Put("b.mod", FourVoices({1}));
+  // The same name as a.mod's but for its extension: %n gives both the same output.
+  const std::string a2 = f.Put("a.nst", FourVoices({2}));
   const std::string play = BuiltTool("quavel-play").string();
   // `by_parser`: refused by the command-line parser, whose exit code for a usage error is the
   // tools' common convention (the rest are quavel-play's own checks, which exit 2).
@@ -240,6 +242,8 @@ TEST(PlayEffects, RefusedOptions) {
   } cases[] = {
       {{a, b, "--wav", f.Path("one.wav")}, "several files need %n", false},
       {{a, b, "--wav", "-"}, "standard output holds the output of one file", false},
+      {{a, b, a2, "--wav", f.Path("%n.wav")}, "would both write", false},
+      {{a, b, a, "--frames", f.Path("%n.raw")}, "would both write", false},
       {{a, "--mute", "5"}, "voices 1 to 4", false},
       {{a, "--mute", "1,,2"}, "voices 1 to 4", false},
       {{a, "--mute", "1", "--solo", "2"}, "excludes", true},
@@ -257,6 +261,7 @@ TEST(PlayEffects, RefusedOptions) {
       EXPECT_EQ(run.exit_code, 2) << c.says << ": " << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(f.Path("one.wav")));
+    EXPECT_FALSE(std::filesystem::exists(f.Path("a.wav"))) << "nothing is written when refused";
   }
 }
 

@@ -50,6 +50,24 @@ bool Options(int device, int level, const char* card, host::ModulePlayOptions* o
   return true;
 }
 
+// A run's start for both modes: the last run's result cleared, the choice and the card
+// checked, the module read; false (the reason kept) when any is refused.
+bool Prepare(const char* path, int device, int level, const char* card, host::ModulePlayOptions* o,
+             host::ModuleFile* file) {
+  played = {};
+  if (!Options(device, level, card, o)) return false;
+  if (!host::IsPlayableChoice(device, level)) {
+    played.error = "no such device or rate level";
+    return false;
+  }
+  *file = host::ReadModuleFile(path);
+  if (!file->error.empty()) {
+    played.error = file->error;
+    return false;
+  }
+  return true;
+}
+
 // The module's title and sample names as the file gives them (20 and 22 bytes, padded with
 // zeros), as JSON strings of printable text.
 void AppendText(std::string& out, const std::vector<uint8_t>& b, size_t at, size_t n) {
@@ -74,18 +92,9 @@ std::string Summary(const host::PlayResult& r) {
 
 // Scripted: 0 when it played, -2 when the module or the choice was refused (the reason kept).
 int PlayModuleScripted(const char* path, int device, int level, double seconds, const char* card) {
-  played = {};
   host::ModulePlayOptions o;
-  if (!Options(device, level, card, &o)) return -2;
-  if (!host::IsPlayableChoice(device, level)) {
-    played.error = "no such device or rate level";
-    return -2;
-  }
-  host::ModuleFile file = host::ReadModuleFile(path);
-  if (!file.error.empty()) {
-    played.error = file.error;
-    return -2;
-  }
+  host::ModuleFile file;
+  if (!Prepare(path, device, level, card, &o, &file)) return -2;
   o.seconds = seconds;
   KeepFrames sink;
   host::PlayResult r = host::PlayModuleBytes(o, file.bytes, path, sink);
@@ -218,18 +227,9 @@ class LiveSink : public host::ModuleSink {
 }  // namespace
 
 int PlayModuleLive(const char* path, int device, int level, const char* card) {
-  played = {};
   host::ModulePlayOptions o;
-  if (!Options(device, level, card, &o)) return -2;
-  if (!host::IsPlayableChoice(device, level)) {
-    played.error = "no such device or rate level";
-    return -2;
-  }
-  host::ModuleFile file = host::ReadModuleFile(path);
-  if (!file.error.empty()) {
-    played.error = file.error;
-    return -2;
-  }
+  host::ModuleFile file;
+  if (!Prepare(path, device, level, card, &o, &file)) return -2;
   o.fine = true;
   LiveSink sink(file.bytes);
   host::PlayResult r = host::PlayModuleBytes(o, file.bytes, path, sink);

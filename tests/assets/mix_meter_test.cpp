@@ -11,6 +11,7 @@
 #include "host/song_length.h"
 #include "musicgen/mix_meter.h"
 #include "musicgen/song.h"
+#include "song_fixture.h"
 
 namespace quavel::music {
 namespace {
@@ -25,32 +26,17 @@ struct Played {
 // Compiles a song text, plays it on the 16-bit card at rate level 7 and reads the meter.
 Played Play(const std::string& text, bool through_seam = false) {
   Played out;
-  fs::path dir = fs::temp_directory_path() / ("quavel_mix_meter-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  fs::path src = dir / "t.song", mod_path = dir / "quavel.099";
-  std::ofstream(src) << text;
-  Song song;
-  std::vector<uint8_t> mod;
-  std::string err;
-  EXPECT_TRUE(CompileSongFile(src, song, mod, err)) << err;
-  std::ofstream(mod_path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(mod.data()), static_cast<std::streamsize>(mod.size()));
-  ModInfo info;
-  EXPECT_TRUE(ReadMod(mod, info, err)) << err;
+  testing::CompiledSong compiled(text, "mix_meter");
   auto timing = host::TimingFor(6, 7);
   EXPECT_TRUE(timing);
   if (!timing) return out;
-  MixMeter meter(info, timing->mix_rate, through_seam);
-  host::SongLengthOptions opt;
-  opt.device = 6;
-  opt.rate_level = 7;
-  opt.cap_seconds = 60;
+  MixMeter meter(compiled.info(), timing->mix_rate, through_seam);
+  host::SongLengthOptions opt = testing::CompiledSong::MeasureOptions(60);
   meter.Attach(opt);
-  auto len = host::MeasureSongLength(mod_path, opt);
+  auto len = host::MeasureSongLength(compiled.mod_path(), opt);
   EXPECT_TRUE(len.loaded) << len.error;
   out.mix = meter.Finish(len);
   out.ok = len.loaded;
-  fs::remove_all(dir);
   return out;
 }
 

@@ -13,6 +13,7 @@
 #include "musicgen/mix_meter.h"
 #include "musicgen/song.h"
 #include "musicgen/writing_check.h"
+#include "song_fixture.h"
 
 namespace quavel::music {
 namespace {
@@ -28,35 +29,20 @@ struct Checked {
 // the seam and the score tap, and runs the writing checks.
 Checked Check(const std::string& text) {
   Checked out;
-  fs::path dir = fs::temp_directory_path() / ("quavel_writing-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  fs::path src = dir / "t.song", mod_path = dir / "quavel.099";
-  std::ofstream(src) << text;
-  Song song;
-  std::vector<uint8_t> mod;
-  std::string err;
-  EXPECT_TRUE(CompileSongFile(src, song, mod, err)) << err;
-  std::ofstream(mod_path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(mod.data()), static_cast<std::streamsize>(mod.size()));
-  ModInfo info;
-  EXPECT_TRUE(ReadMod(mod, info, err)) << err;
+  testing::CompiledSong compiled(text, "writing");
+  const ModInfo& info = compiled.info();
   auto timing = host::TimingFor(6, 7);
   if (!timing) return out;
   MixMeter meter(info, timing->mix_rate, true);
   ScoreTap tap(info);
-  host::SongLengthOptions opt;
-  opt.device = 6;
-  opt.rate_level = 7;
-  opt.cap_seconds = 90;
+  host::SongLengthOptions opt = testing::CompiledSong::MeasureOptions(90);
   meter.Attach(opt);
   tap.Attach(opt);
-  auto len = host::MeasureSongLength(mod_path, opt);
+  auto len = host::MeasureSongLength(compiled.mod_path(), opt);
   EXPECT_TRUE(len.loaded) << len.error;
   MixReading mix = meter.Finish(len);
-  WritingInput in{&song, &info, &meter, &mix, &tap, &len};
+  WritingInput in{&compiled.song(), &info, &meter, &mix, &tap, &len};
   out.reading = CheckWriting("quavel.099", in, out.fails);
-
-  fs::remove_all(dir);
   return out;
 }
 

@@ -80,6 +80,11 @@ class Graphics {
   // --- Screen and palette (screen.cpp, palette.cpp).
   void WaitRetrace();
   void SetGraphicsMode();
+  // Mode 13h from any screen with nothing to see on either side of the mode set (the scenes
+  // that go back to the linear screen): palette black and screen cleared before it, so the
+  // old picture never shows in the new mode, and again after it, over the BIOS's default
+  // palette. The next picture appears only through a fade or SetPalette.
+  void SetBlankGraphicsMode();
   void SetTextMode();
   void SetPalette(uint16_t seg, uint16_t off);
   void BlackPalette();
@@ -90,6 +95,9 @@ class Graphics {
   void FadeStepToBlack(uint16_t seg, uint16_t off, uint16_t n);
   void RotatePalette(uint16_t palette, uint8_t first, uint16_t count);
   void SetUnchainedWideMode();
+  // Its register part alone: the mode 13h screen as it is becomes the unchained wide one,
+  // nothing cleared.
+  void UnchainScreen();
   // x is a pixel column of the wide screen, 0..960.
   void SetDisplayStart(uint16_t x);
 

@@ -53,6 +53,14 @@ void Graphics::SetGraphicsMode() {
   VideoMode(0x13);
 }
 
+void Graphics::SetBlankGraphicsMode() {
+  BlackPalette();
+  ClearScreen();
+  SetGraphicsMode();
+  BlackPalette();
+  ClearScreen();
+}
+
 void Graphics::SetTextMode() {
   VideoMode(0x03);
 }
@@ -72,11 +80,15 @@ void Graphics::SelectPlane(int plane) {
 }
 
 void Graphics::SetUnchainedWideMode() {
-  auto& m = p_.pc();
   // Mode 12h first: its planar clear reaches all of every plane, which the chained clear of
   // mode 13h does not.
   VideoMode(0x12);
   VideoMode(0x13);
+  UnchainScreen();
+}
+
+void Graphics::UnchainScreen() {
+  auto& m = p_.pc();
   m.OutW(0x3D4, 0x0011);  // vertical retrace end: lifts the protection of registers 0..7
   m.OutW(0x3D4, static_cast<uint16_t>((320 / 4 - 1) << 8 | 0x01));  // horizontal display end
   m.OutW(0x3D4, static_cast<uint16_t>((1280 / 8) << 8 | 0x13));     // offset: 1280 pixels

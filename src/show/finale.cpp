@@ -31,11 +31,7 @@ void Finale::Run() {
   while (q_.player.IsSongRunning() && q_.player.samples_played.get() < longest) m.Idle();
   q_.sound.StopPlayback();
   q_.player.FreeModule(st.module);
-  g.ClearScreen();
-  g.BlackPalette();
-  g.SetGraphicsMode();  // also ends the unchained wide screen
-  g.ClearScreen();
-  g.BlackPalette();
+  g.SetBlankGraphicsMode();  // also ends the unchained wide screen
 }
 
 }  // namespace quavel::show

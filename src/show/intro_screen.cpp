@@ -115,11 +115,7 @@ void IntroScreen::FakeExit() {
     if (q_.program.mem().Read8(q_.program.ds(), static_cast<uint16_t>(name_ + 2 * k)) == 0) break;
     q_.program.Print(static_cast<uint16_t>(name_ + 2 * k));
   }
-  g.BlackPalette();
-  g.ClearScreen();
-  g.SetGraphicsMode();
-  g.BlackPalette();
-  g.ClearScreen();
+  g.SetBlankGraphicsMode();
   q_.sound.StartPlayback(st.module);
   g.ShowPicture(st.picture);
   g.FadeInFromBlack(st.palette, 768);

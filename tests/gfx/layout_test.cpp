@@ -127,13 +127,7 @@ TEST(ScanOut, UnchainingWithoutRedrawShowsTheChainedBytesSpreadOut) {
   x.g.SetGraphicsMode();
   for (uint16_t i = 0; i < 320; ++i)
     x.mem().Write8(kScreenSegment, i, static_cast<uint8_t>(i & 0xFF));
-  x.m().OutW(0x3D4, 0x0011);
-  x.m().OutW(0x3D4, 0xA013);
-  x.m().Out(0x3C4, 0x04);
-  x.m().Out(0x3C5, x.m().In(0x3C5) & 0xF6);
-  x.m().Out(0x3D4, 0x14);
-  x.m().Out(0x3D5, x.m().In(0x3D5) & 0xBF);
-  x.m().OutW(0x3D4, 0xE317);
+  x.g.UnchainScreen();
   x.g.WaitRetrace();
   x.g.WaitRetrace();
   const auto& f = x.vga().latest_frame();

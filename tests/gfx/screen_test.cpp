@@ -32,6 +32,37 @@ TEST(Screen, UnchainedWideModeProgramsTheRegistersInOrder) {
   EXPECT_EQ(x.vga().crtc(0x13), 160);
 }
 
+TEST(Screen, BlankGraphicsModeBlanksBeforeAndAfterTheModeSet) {
+  // From the wide screen with a lit picture panned away from 0, as the finale leaves it.
+  GfxFixture x;
+  x.g.SetUnchainedWideMode();
+  x.m().OutW(0x3C4, 0x0F02);  // all four planes
+  for (uint16_t i = 0; i < 64000; ++i) x.mem().Write8(kScreenSegment, i, 0x5A);
+  x.m().Out(0x3C8, 0);
+  for (int i = 0; i < 768; ++i) x.m().Out(0x3C9, 40);
+  x.g.SetDisplayStart(401);
+  x.m().trace().Enable();
+  x.g.SetBlankGraphicsMode();
+  // Each 768-byte blanking burst comes whole, one before the mode set and one after it.
+  std::vector<std::pair<std::string, int>> runs;
+  for (const auto& l : x.m().trace().Lines()) {
+    if (runs.empty() || runs.back().first != l) runs.emplace_back(l, 0);
+    ++runs.back().second;
+  }
+  const std::vector<std::pair<std::string, int>> want = {{"out 3c8 00", 1},
+                                                         {"out 3c9 00", 768},
+                                                         {"int 10 ax=0013", 1},
+                                                         {"out 3c8 00", 1},
+                                                         {"out 3c9 00", 768}};
+  EXPECT_EQ(runs, want);
+  EXPECT_EQ(x.vga().sequencer(4) & 0x08, 0x08) << "chained again";
+  EXPECT_EQ(x.vga().crtc(0x13), 40) << "the linear screen's offset";
+  EXPECT_EQ((x.vga().crtc(0x0C) << 8) | x.vga().crtc(0x0D), 0);
+  for (int n = 0; n < 256; ++n)
+    EXPECT_EQ(x.vga().dac(n), (std::array<uint8_t, 3>{0, 0, 0})) << "not the BIOS default, " << n;
+  for (uint16_t i = 0; i < 64000; ++i) ASSERT_EQ(x.mem().Read8(kScreenSegment, i), 0) << i;
+}
+
 TEST(Screen, DisplayStartWritesTheAddressInAFrameAndThePanningInTheNextRetrace) {
   GfxFixture x;
   x.g.SetUnchainedWideMode();

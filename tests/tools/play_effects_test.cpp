@@ -233,32 +233,28 @@ TEST(PlayEffects, RefusedOptions) {
   // The same name as a.mod's but for its extension: %n gives both the same output.
   const std::string a2 = f.Put("a.nst", FourVoices({2}));
   const std::string play = BuiltTool("quavel-play").string();
-  // `by_parser`: refused by the command-line parser, whose exit code for a usage error is the
-  // tools' common convention (the rest are quavel-play's own checks, which exit 2).
+  // A usage error exits 2, whether the command-line parser refuses it (the last four) or
+  // quavel-play's own checks do, as getopt tools do.
   struct Case {
     std::vector<std::string> args;
     const char* says;
-    bool by_parser;
   } cases[] = {
-      {{a, b, "--wav", f.Path("one.wav")}, "several files need %n", false},
-      {{a, b, "--wav", "-"}, "standard output holds the output of one file", false},
-      {{a, b, a2, "--wav", f.Path("%n.wav")}, "would both write", false},
-      {{a, b, a, "--frames", f.Path("%n.raw")}, "would both write", false},
-      {{a, "--mute", "5"}, "voices 1 to 4", false},
-      {{a, "--mute", "1,,2"}, "voices 1 to 4", false},
-      {{a, "--mute", "1", "--solo", "2"}, "excludes", true},
-      {{a, "--separation", "101"}, "--separation", true},
-      {{a, "--gain", "40"}, "--gain", true},
-      {{a, "--json"}, "--json", true},
+      {{a, b, "--wav", f.Path("one.wav")}, "several files need %n"},
+      {{a, b, "--wav", "-"}, "standard output holds the output of one file"},
+      {{a, b, a2, "--wav", f.Path("%n.wav")}, "would both write"},
+      {{a, b, a, "--frames", f.Path("%n.raw")}, "would both write"},
+      {{a, "--mute", "5"}, "voices 1 to 4"},
+      {{a, "--mute", "1,,2"}, "voices 1 to 4"},
+      {{a, "--mute", "1", "--solo", "2"}, "excludes"},
+      {{a, "--separation", "101"}, "--separation"},
+      {{a, "--gain", "40"}, "--gain"},
+      {{a, "--json"}, "--json"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> argv = {play};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     auto run = RunTool(argv);
-    if (c.by_parser)
-      EXPECT_NE(run.exit_code, 0) << c.says << ": " << run.err;
-    else
-      EXPECT_EQ(run.exit_code, 2) << c.says << ": " << run.err;
+    EXPECT_EQ(run.exit_code, 2) << c.says << ": " << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(f.Path("one.wav")));
     EXPECT_FALSE(std::filesystem::exists(f.Path("a.wav"))) << "nothing is written when refused";

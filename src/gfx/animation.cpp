@@ -2,9 +2,10 @@
 // extended-memory store at load time and fetched from there through the TransferBuffer, one
 // chunk a frame. Only the control block stays in conventional memory.
 //
-// A file the player cannot play (shorter than its header, a size list without its end, a
-// first chunk that is not a whole picture, fewer sizes than frames, or chunks that run past
-// the file's end) ends the program through its failure path, naming the file.
+// A file that does not open (the line says why), or one the player cannot play (shorter than
+// its header, a size list without its end, a first chunk that is not a whole picture, fewer
+// sizes than frames, or chunks that run past the file's end) ends the program through its
+// failure path, naming the file.
 #include <algorithm>
 
 #include "gfx/graphics.h"
@@ -28,7 +29,7 @@ uint16_t Graphics::LoadAnimation(uint16_t name) {
   const std::string file = files_.NameAt(name);
   uint32_t store_offset = 0;
   auto f = files_.OpenFile(name);
-  if (!f) p_.Fail(file + ": file not found");
+  if (!f) p_.Fail(files_.OpenFailure(name));
   uint32_t kb = f->size / 1024 + 1;
   if (kb > 0xFFFF) p_.Fail(file + ": too large for the extended-memory store");
   auto handle = xms_.XmsAlloc(static_cast<uint16_t>(kb));

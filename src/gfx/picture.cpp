@@ -2,9 +2,10 @@
 // for "CMAP" and its 256 colours. Nothing else of the file is read: the picture is always
 // 320x200 in one byte a pixel.
 //
-// A file that is missing, 65536 bytes or larger, or holds no "BODY" or no complete "CMAP"
-// ends the program through its failure path, naming the file. The searches and the packets
-// never read past the file's bytes, and packets that would pass 64000 pixels stop there.
+// A file that does not open (the line says why), is 65536 bytes or larger, or holds no
+// "BODY" or no complete "CMAP" ends the program through its failure path, naming the file.
+// The searches and the packets never read past the file's bytes, and packets that would pass
+// 64000 pixels stop there.
 #include "gfx/graphics.h"
 
 namespace quavel::gfx {
@@ -29,7 +30,7 @@ LoadedPicture Graphics::LoadPicture(uint16_t name) {
   out.picture = Alloc(4000, file);
   out.palette = Alloc(48, file);
   auto f = files_.OpenFile(name);
-  if (!f) p_.Fail(file + ": file not found");
+  if (!f) p_.Fail(files_.OpenFailure(name));
   if (f->size >= 0x10000) {
     files_.CloseFile(f->handle);
     p_.Fail(file + ": too large for a picture (" + std::to_string(f->size) +

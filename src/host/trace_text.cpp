@@ -82,6 +82,10 @@ std::string Dos(const TraceEntry& e) {
       return Format("resize %04x to %u paras", r.es, r.bx) + DosResult(e, "ok");
     case 0x4C:
       return Format("exit %u", r.al());
+    case 0x59:
+      return "get extended error" + (c.returned ? Format(" -> %u class %u action %u locus %u", o.ax,
+                                                         o.bh(), o.bl(), o.ch())
+                                                : "");
     default:
       return Format("function %02x", r.ah()) + DosResult(e, "");
   }

@@ -32,10 +32,40 @@ struct Dos::OpenFile {
 namespace {
 constexpr uint16_t kPspSize = 0x10;  // paragraphs
 
-// A failed service: the carry flag set and the error code in AX.
-void Fail(Regs& r, uint16_t code) {
-  r.ax = code;
-  r.cf = true;
+// What service 59h tells of an error besides its code: its class, the action DOS suggests and
+// where it happened.
+struct ErrorInfo {
+  uint8_t error_class, action, locus;
+};
+
+ErrorInfo InfoFor(uint16_t code) {
+  namespace e = dos_error;
+  switch (code) {
+    case e::kFileNotFound:
+    case e::kPathNotFound:
+      return {e::kClassNotFound, e::kActionPromptUser, e::kLocusDisk};
+    case e::kTooManyFiles:
+      return {e::kClassOutOfResource, e::kActionAbort, e::kLocusUnknown};
+    case e::kAccessDenied:
+    case e::kLinkNotFollowed:
+    case e::kHostPermission:
+      return {e::kClassAuthorization, e::kActionPromptUser, e::kLocusDisk};
+    case e::kFifo:
+    case e::kSocket:
+    case e::kDevice:
+      return {e::kClassBadFormat, e::kActionPromptUser, e::kLocusDisk};
+    case e::kMcbDestroyed:
+      return {e::kClassApplication, e::kActionAbortNow, e::kLocusMemory};
+    case e::kNoMemory:
+      return {e::kClassOutOfResource, e::kActionAbort, e::kLocusMemory};
+    case e::kInvalidBlock:
+      return {e::kClassApplication, e::kActionAbort, e::kLocusMemory};
+    case e::kReadFault:
+    case e::kGeneralFailure:
+      return {e::kClassHardware, e::kActionRetry, e::kLocusDisk};
+    default:  // an invalid function or handle: the caller's own fault
+      return {e::kClassApplication, e::kActionAbort, e::kLocusUnknown};
+  }
 }
 
 // The punctuation a DOS file name may hold besides letters and digits.
@@ -113,9 +143,24 @@ std::string Dos::DosPathFor(const fs::path& exe_dir) {
   return "C:" + dir + "\\QUAVEL.EXE";
 }
 
+std::string Dos::EnvironmentFolder(const std::string& folder) {
+  std::string out = folder;
+  for (char& c : out) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) c = '?';  // the message stays one line
+  }
+  if (out.size() <= dos_error::kMaxDataFolder) return out;
+  size_t from = out.size() - (dos_error::kMaxDataFolder - 3);
+  // Not inside a character: a UTF-8 continuation byte is 10xxxxxx.
+  while (from < out.size() && (static_cast<unsigned char>(out[from]) & 0xC0) == 0x80) ++from;
+  return "..." + out.substr(from);
+}
+
 Dos::Dos(Bus& bus) : bus_(bus), files_(kMaxHandles) {
   std::error_code ec;
   data_dir_ = fs::weakly_canonical(fs::absolute(bus.config().data_dir, ec), ec);
+  data_folder_ = EnvironmentFolder(
+      bus.config().data_folder_name.empty() ? data_dir_.string() : bus.config().data_folder_name);
   // The data folder stays open for the machine's life, and every name opens relative to it
   // in one step (OpenInFolder): a folder that is not there opens no file at all.
   data_fd_ = ::open(data_dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -215,11 +260,17 @@ uint16_t Dos::LargestFree() {
 
 EntryRegs Dos::LoadProgram() {
   auto& mem = bus_.mem();
-  // The environment: strings, an empty string, the word 1, then the program's path.
+  // The environment: strings, an empty string, the word 1, then the program's path. Its size
+  // follows the folders' names; nothing the program shows or plays depends on where its
+  // blocks start.
   std::string env;
   env += "COMSPEC=C:\\COMMAND.COM";
   env.push_back('\0');
   env += "PATH=C:\\DOS";
+  env.push_back('\0');
+  env += dos_error::kDataFolderVariable;
+  env += '=';
+  env += data_folder_;
   env.push_back('\0');
   env.push_back('\0');
   env.push_back('\x01');
@@ -315,9 +366,57 @@ void Dos::Service(Regs& r) {
     case 0x4C:
       Terminate(r);
       break;
+    case 0x59:
+      ExtendedError(r);
+      break;
     default:
       Fail(r, kInvalidFunction);
       break;
+  }
+}
+
+void Dos::Fail(Regs& r, uint16_t code, uint16_t extended) {
+  r.ax = code;
+  r.cf = true;
+  last_error_ = extended ? extended : code;
+}
+
+void Dos::ExtendedError(Regs& r) {
+  // AX the code, BH the class, BL the suggested action, CH the locus; 0 before any failure.
+  // The answer stays until another call fails, as DOS's does.
+  const ErrorInfo info = last_error_ ? InfoFor(last_error_) : ErrorInfo{0, 0, 0};
+  r.ax = last_error_;
+  r.bx = static_cast<uint16_t>(info.error_class << 8 | info.action);
+  r.cx = static_cast<uint16_t>(info.locus << 8);
+}
+
+uint16_t Dos::WhyNotOpened(int e, const std::string& name) const {
+  namespace d = dos_error;
+  switch (e) {
+    case ENOENT:
+      return data_fd_ < 0 ? d::kPathNotFound : d::kFileNotFound;
+    case ELOOP:  // with O_NOFOLLOW and a plain name: the name is a link
+      return d::kLinkNotFollowed;
+    case EACCES:
+    case EPERM:
+      return d::kHostPermission;
+    case EMFILE:
+    case ENFILE:
+      return d::kTooManyFiles;
+    case ENXIO:  // a socket, or a device node with no device behind it
+    case ENODEV:
+    case EOPNOTSUPP: {
+      // Only to word the answer: the open has been refused already, whatever stands there now.
+      struct stat st {};
+      if (::fstatat(data_fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISSOCK(st.st_mode)) return d::kSocket;
+        if (S_ISFIFO(st.st_mode)) return d::kFifo;
+        if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return d::kDevice;
+      }
+      return d::kGeneralFailure;
+    }
+    default:
+      return d::kGeneralFailure;
   }
 }
 
@@ -454,8 +553,15 @@ void Dos::Open(Regs& r) {
     return Fail(r, kFileNotFound);
   int slot = FreeHandle();
   if (slot < 0) return Fail(r, kTooManyFiles);
-  int fd = OpenInFolder(name);
-  if (fd < 0 && errno == ENOENT) {
+  // Service 3Dh answers with the codes DOS 2 has: a name that is there but is no file the
+  // program may read is "access denied" (as DOS says of a folder); 59h tells what it is.
+  auto refuse = [&](uint16_t extended) {
+    Fail(r, extended <= kAccessDenied ? extended : kAccessDenied, extended);
+  };
+  std::string host_name = name;
+  int fd = OpenInFolder(host_name);
+  int err = errno;
+  if (fd < 0 && err == ENOENT) {
     // DOS names are case-blind: look for the name in any case, then open what was found the
     // same way (the search only names a file; the open alone decides what is opened).
     std::error_code ec;
@@ -463,17 +569,28 @@ void Dos::Open(Regs& r) {
     for (const auto& e : fs::directory_iterator(data_dir_, ec)) {
       const std::string found = e.path().filename().string();
       if (Upper(found) == want) {
-        fd = OpenInFolder(found);
+        host_name = found;
+        fd = OpenInFolder(host_name);
+        err = errno;
         break;
       }
     }
   }
-  if (fd < 0) return Fail(r, kFileNotFound);
+  if (fd < 0) return refuse(WhyNotOpened(err, host_name));
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const bool folder = S_ISDIR(st.st_mode);
+  if (::fstat(fd, &st) != 0) {
+    // A file whose bytes come on the first look (the web page's) and could not be had.
+    err = errno;
     ::close(fd);
-    return Fail(r, folder ? kAccessDenied : kFileNotFound);
+    return refuse(err == ENOENT ? dos_error::kFileNotFound : dos_error::kGeneralFailure);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (S_ISDIR(st.st_mode)) return refuse(kAccessDenied);
+    if (S_ISFIFO(st.st_mode)) return refuse(dos_error::kFifo);
+    if (S_ISSOCK(st.st_mode)) return refuse(dos_error::kSocket);
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return refuse(dos_error::kDevice);
+    return refuse(dos_error::kGeneralFailure);
   }
   auto f = std::make_unique<OpenFile>();
   f->fd = fd;
@@ -502,7 +619,7 @@ void Dos::Read(Regs& r) {
   }
   std::vector<uint8_t> buf(n);
   ssize_t got = n ? ::pread(f->fd, buf.data(), n, static_cast<off_t>(f->pos)) : 0;
-  if (got < 0) return Fail(r, kAccessDenied);
+  if (got < 0) return Fail(r, kAccessDenied, dos_error::kReadFault);
   bus_.mem().CopyIn(r.ds, r.dx, buf.data(), static_cast<size_t>(got));
   f->pos += static_cast<uint32_t>(got);
   r.ax = static_cast<uint16_t>(got);

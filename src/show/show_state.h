@@ -23,8 +23,9 @@ struct ShowState {
 
 // One DAC entry: its index to 0x3C8, then red, green and blue to 0x3C9.
 void SetDacEntry(SceneContext& q, uint8_t entry, uint8_t r, uint8_t g, uint8_t b);
-// A module the scene cannot play without: a file that does not load as one ends the show
-// with a message naming it.
+// A module the scene cannot play without: a file that does not open ends the show with the
+// reason it did not (Files::OpenFailure), one that opens but does not load as a module with
+// a message saying so, each naming the file.
 uint16_t LoadModuleOrFail(SceneContext& q, uint16_t name);
 
 }  // namespace quavel::show

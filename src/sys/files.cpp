@@ -1,5 +1,9 @@
 #include "sys/files.h"
 
+#include <algorithm>
+
+#include "platform/dos_errors.h"
+
 namespace quavel::sys {
 
 using platform::Regs;
@@ -80,9 +84,60 @@ std::string Files::NameAt(uint16_t name) {
   return s;
 }
 
+namespace {
+std::string Reason(uint16_t code) {
+  namespace e = platform::dos_error;
+  switch (code) {
+    case e::kFileNotFound:
+      return "file not found";
+    case e::kPathNotFound:
+      return "file not found; the folder itself is missing";
+    case e::kTooManyFiles:
+      return "too many files open";
+    case e::kAccessDenied:
+      return "is a folder, not a file";
+    case e::kLinkNotFollowed:
+      return "a link, not followed";
+    case e::kFifo:
+      return "is a FIFO, not a file";
+    case e::kSocket:
+      return "is a socket, not a file";
+    case e::kDevice:
+      return "is a device, not a file";
+    case e::kHostPermission:
+      return "not readable (permission denied)";
+    default:
+      return "cannot be opened (DOS error " + std::to_string(code) + ")";
+  }
+}
+}  // namespace
+
+std::string Files::OpenFailureLine(const std::string& file, uint16_t code,
+                                   const std::string& folder) {
+  std::string line = file + ": " + Reason(code);
+  if (folder.empty()) return line;
+  const std::string open = " (in ", close = ")";
+  const size_t room = Program::kMaxMessage - std::min(Program::kMaxMessage, line.size());
+  if (room < open.size() + 3 + close.size() + 1) return line;  // not even "..." and a letter
+  std::string shown = folder;
+  if (open.size() + shown.size() + close.size() > room) {
+    size_t from = shown.size() - (room - open.size() - close.size() - 3);
+    // Not inside a character: a UTF-8 continuation byte is 10xxxxxx.
+    while (from < shown.size() && (static_cast<unsigned char>(shown[from]) & 0xC0) == 0x80) ++from;
+    shown = "..." + shown.substr(from);
+  }
+  return line + open + shown + close;
+}
+
+std::string Files::OpenFailure(uint16_t name) {
+  const uint16_t code = p_.ExtendedError().code;
+  return OpenFailureLine(NameAt(name), code,
+                         p_.Environment(platform::dos_error::kDataFolderVariable));
+}
+
 uint16_t Files::LoadFile(uint16_t name, uint16_t* bytes) {
   auto f = OpenFile(name);
-  if (!f) p_.Fail(NameAt(name) + ": file not found");
+  if (!f) p_.Fail(OpenFailure(name));
   if (f->size >= 0x10000) {
     CloseFile(f->handle);
     p_.Fail(NameAt(name) + ": file too large (" + std::to_string(f->size) +

@@ -33,13 +33,24 @@ class Files {
   void SeekFile(uint16_t handle, uint8_t origin, int32_t distance);
   bool CloseFile(uint16_t handle);
   // The whole file (smaller than 64 KB) into a new block of size / 16 + 2 paragraphs.
-  // It has no failure result: a missing or oversized file, or memory that runs out, ends the
-  // program through its failure path with a message that names the file. `bytes`, when
+  // It has no failure result: a file that does not open (OpenFailure says why), is too large,
+  // or memory that runs out, ends the program through its failure path with a message that
+  // names the file. `bytes`, when
   // given, receives the file's size: what of the block the file's data fills.
   uint16_t LoadFile(uint16_t name, uint16_t* bytes = nullptr);
 
   // The zero-terminated name at a data-segment offset, for messages.
   std::string NameAt(uint16_t name);
+
+  // The failure line for a file that OpenFile has just refused: why, from DOS's extended
+  // error (59h, which tells of the last call that failed: ask before any other call can), and
+  // the data folder, from the program's environment: "quavel.016: is a folder, not a file (in
+  // /usr/share/quavel)".
+  std::string OpenFailure(uint16_t name);
+  // The same from its parts; no folder, no "(in ...)". A line longer than the failure path
+  // prints keeps the reason whole and the folder's end after "...".
+  static std::string OpenFailureLine(const std::string& file, uint16_t code,
+                                     const std::string& folder);
 
  private:
   Program& p_;

@@ -54,6 +54,32 @@ platform::Regs Program::Print(uint16_t text) {
   return Dos(r);
 }
 
+Program::DosError Program::ExtendedError() {
+  platform::Regs r;
+  r.ax = 0x5900;
+  r.bx = 0;  // the DOS version this call asks about: 0 for DOS 3 and later
+  r = Dos(r);
+  return {r.ax, r.bh(), r.bl(), r.ch()};
+}
+
+std::string Program::Environment(std::string_view name) {
+  const uint16_t env = platform::RecordView(mem_, psp(), 0).Get<platform::PspRecord::Environment>();
+  // DOS's environment is at most 32 KB; each string ends in a zero, the last one is empty.
+  std::string s;
+  for (uint32_t i = 0; i < 0x8000; ++i) {
+    const uint8_t c = mem_.Read8(env, static_cast<uint16_t>(i));
+    if (c != 0) {
+      s.push_back(static_cast<char>(c));
+      continue;
+    }
+    if (s.empty()) break;
+    if (s.size() > name.size() && s.compare(0, name.size(), name) == 0 && s[name.size()] == '=')
+      return s.substr(name.size() + 1);
+    s.clear();
+  }
+  return {};
+}
+
 void Program::OnFailure(std::string what, std::function<void()> restore) {
   restore_.emplace_back(std::move(what), std::move(restore));
 }
@@ -71,7 +97,7 @@ void Program::Fail(const std::string& message) {
   for (auto it = restore.rbegin(); it != restore.rend(); ++it) it->second();
   std::string line = message + "\r\n";
   std::replace(line.begin(), line.end(), '$', '?');
-  if (line.size() > 159) line = line.substr(0, 157) + "\r\n";
+  if (line.size() > kMaxMessage + 2) line = line.substr(0, kMaxMessage) + "\r\n";
   std::memcpy(Ptr(message_), line.data(), line.size());
   *Ptr(static_cast<uint16_t>(message_ + line.size())) = '$';
   platform::Regs r = Print(message_);

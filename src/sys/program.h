@@ -69,10 +69,21 @@ class Program {
   // DOS 09h: prints the '$'-terminated string at a data-segment offset; gives the registers
   // as DOS left them.
   platform::Regs Print(uint16_t text);
+  // DOS 59h: the extended error of the last DOS call that failed (platform/dos_errors.h).
+  struct DosError {
+    uint16_t code = 0;
+    uint8_t error_class = 0, action = 0, locus = 0;
+  };
+  DosError ExtendedError();
+  // The value of a variable in the program's environment block (the segment at PSP:2Ch), as
+  // DOS keeps it: "NAME=value" strings up to an empty one. Empty when there is none.
+  std::string Environment(std::string_view name);
 
   // The program's failure path. Layers that take over a piece of the machine register how to
   // give it back; Fail gives everything back (newest first), prints one line naming what is
-  // missing, and ends the program with exit code 1.
+  // missing (at most kMaxMessage characters: a longer one is cut), and ends the program with
+  // exit code 1.
+  static constexpr size_t kMaxMessage = 157;
   void OnFailure(std::string what, std::function<void()> restore);
   void DropFailureHandler(const std::string& what);
   [[noreturn]] void Fail(const std::string& message);

@@ -71,6 +71,8 @@ bool Configure(const char* card, host::RunOptions* opt) {
     return false;
   }
   opt->machine.data_dir = kDataDir;
+  // The program's messages name the folder as the page knows it: data/ beside the page.
+  opt->machine.data_folder_name = "data/";
   opt->machine.exe_dir = kExeDir;
   opt->machine.card = *model;
   return true;

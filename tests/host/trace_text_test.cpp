@@ -25,7 +25,8 @@ Regs Call(platform::Machine& m, Regs r) {
   return r;
 }
 
-// Memory handed back; after a retrace: files opened and read, memory taken, a move to extended
+// Memory handed back; after a retrace: files opened (one that is not there, and why),
+// read, memory taken, a move to extended
 // memory, a port.
 void Program(platform::Machine& m, const platform::EntryRegs& entry) {
   Regs r;
@@ -41,6 +42,9 @@ void Program(platform::Machine& m, const platform::EntryRegs& entry) {
   r.ax = 0x3D00, r.ds = 0x5000;
   uint16_t handle = Call(m, r).ax;
   Name(m, "nothere");
+  Call(m, r);
+  r = {};
+  r.ax = 0x5900;
   Call(m, r);
   r = {};
   r.ax = 0x3F00, r.bx = handle, r.cx = 100, r.ds = 0x6000;
@@ -108,6 +112,7 @@ TEST(TraceText, DecodesTheCallsWithTheirResults) {
       "0.000000 r0 int 21 4a00 resize ",
       "0.013092 r1 int 21 3d00 open \"quavel.017\" -> handle 5",
       "0.013092 r1 int 21 3d00 open \"nothere\" -> error 2",
+      "0.013092 r1 int 21 5900 get extended error -> 2 class 8 action 3 locus 2",
       "0.013092 r1 int 21 3f00 read handle 5 100 bytes to 6000:0000 -> 100 bytes",
       "0.013092 r1 int 21 4800 alloc 4000 paras -> ",  // the segment, checked below
       "0.013092 r1 int 21 4800 alloc 65535 paras -> error 8 (largest ",
@@ -119,8 +124,8 @@ TEST(TraceText, DecodesTheCallsWithTheirResults) {
   ASSERT_EQ(lines.size(), want.size()) << ::testing::PrintToString(lines);
   for (size_t i = 0; i < want.size(); ++i)
     EXPECT_EQ(lines[i].substr(0, want[i].size()), want[i]) << lines[i];
-  std::string block = lines[4].substr(want[4].size());
-  EXPECT_EQ(lines[8], want[8] + block + ":0000 -> 1:00000000 -> ok");
+  std::string block = lines[5].substr(want[5].size());
+  EXPECT_EQ(lines[9], want[9] + block + ":0000 -> 1:00000000 -> ok");
 }
 
 TEST(TraceText, FilterKeepsPortsOrClasses) {

@@ -1,6 +1,8 @@
 // DOS services: memory blocks, files in the data folder, the program's environment.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -144,14 +146,23 @@ TEST(DosMemory, ChainStaysWholeThroughSplitsAndMerges) {
   EXPECT_EQ(end, Dos::kMemoryTop);
 }
 
-TEST(DosEnvironment, HoldsTheProgramsPathBehindTheStrings) {
+TEST(DosEnvironment, HoldsTheDataFolderAndTheProgramsPathBehindTheStrings) {
   testing::MachineFixture f;
   Machine& m = f.m();
   const auto& img = m.dos().image();
   uint16_t env = m.mem().Read16(img.psp, 0x2C);
   EXPECT_EQ(env, img.env);
+  std::vector<std::string> strings(1);
   uint16_t i = 0;
-  while (!(m.mem().Read8(env, i) == 0 && m.mem().Read8(env, i + 1) == 0)) ++i;
+  for (; !(m.mem().Read8(env, i) == 0 && m.mem().Read8(env, i + 1) == 0); ++i) {
+    if (char c = static_cast<char>(m.mem().Read8(env, i)))
+      strings.back().push_back(c);
+    else
+      strings.emplace_back();
+  }
+  EXPECT_EQ(strings, (std::vector<std::string>{
+                         "COMSPEC=C:\\COMMAND.COM", "PATH=C:\\DOS",
+                         "QUAVEL_DATA=" + std::filesystem::canonical(f.data().path()).string()}));
   EXPECT_EQ(m.mem().Read16(env, i + 2), 1);
   std::string path;
   for (uint16_t k = i + 4; m.mem().Read8(env, k); ++k)
@@ -159,6 +170,31 @@ TEST(DosEnvironment, HoldsTheProgramsPathBehindTheStrings) {
   EXPECT_EQ(path, m.dos().program_path());
   EXPECT_EQ(path.substr(0, 3), "C:\\");
   EXPECT_EQ(path.substr(path.size() - 11), "\\QUAVEL.EXE");
+}
+
+TEST(DosEnvironment, TheDataFolderIsOnePrintableLineOfBoundedLength) {
+  const std::string long_tail = "/" + std::string(200, 'a') + "/ends/here";
+  const std::string accented = "/" + std::string(50, 'b') + "/caf\xc3\xa9/" + std::string(115, 'd');
+  struct Case {
+    std::string folder, want;
+  } cases[] = {
+      {"/usr/share/quavel", "/usr/share/quavel"},
+      {"/tmp/new\nline\x7f", "/tmp/new?line?"},
+      {long_tail, "..." + long_tail.substr(long_tail.size() - (dos_error::kMaxDataFolder - 3))},
+      // The cut would fall inside the two bytes of an "é": the whole letter goes.
+      {accented, "..." + accented.substr(accented.size() - (dos_error::kMaxDataFolder - 4))},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Dos::EnvironmentFolder(c.folder), c.want) << c.folder;
+  ASSERT_EQ(accented.substr(accented.size() - (dos_error::kMaxDataFolder - 3), 1), "\xa9");
+  // A front end may name the folder as its users know it.
+  MachineConfig config;
+  config.data_folder_name = "data/";
+  Machine m(config);
+  m.dos().LoadProgram();
+  std::string env;
+  for (uint16_t k = 0; k < 80; ++k)
+    env.push_back(static_cast<char>(m.mem().Read8(m.dos().image().env, k)));
+  EXPECT_NE(env.find(std::string("\0QUAVEL_DATA=data/\0", 19)), std::string::npos);
 }
 
 TEST(DosEnvironment, HostFoldersBecomeDosNames) {
@@ -213,8 +249,17 @@ class DosFiles : public ::testing::Test {
     secret.Write("secret", std::string("outside"));
     std::filesystem::create_symlink(secret.path() / "secret", f.data().path() / "link");
     std::filesystem::create_symlink(f.data().path() / "quavel.001", f.data().path() / "alias");
+    std::filesystem::create_symlink(f.data().path() / "gone", f.data().path() / "dangling");
     ::mkfifo((f.data().path() / "pipe").c_str(), 0600);
+    // A socket standing in the folder: open() refuses it, and 59h still tells what it is.
+    sock_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string at = (f.data().path() / "sock").string();
+    at.copy(addr.sun_path, sizeof addr.sun_path - 1);
+    bound_ = ::bind(sock_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
   }
+  ~DosFiles() override { ::close(sock_); }
   Regs Open(const std::string& name) {
     uint16_t seg = 0x7000;
     f.m().mem().CopyIn(seg, 0, reinterpret_cast<const uint8_t*>(name.c_str()), name.size() + 1);
@@ -224,42 +269,99 @@ class DosFiles : public ::testing::Test {
     r.dx = 0;
     return Dos(f.m(), r);
   }
+  Regs ExtendedError() {
+    Regs r;
+    r.ax = 0x5900;
+    return Dos(f.m(), r);
+  }
   testing::TempDir secret;
   testing::MachineFixture f;
+  int sock_ = -1;
+  bool bound_ = false;
 };
 
-TEST_F(DosFiles, OnlyPlainNamesInsideTheFolderOpen) {
+TEST_F(DosFiles, OnlyPlainFilesInsideTheFolderOpenAndExtendedErrorTellsWhyNot) {
+  namespace e = dos_error;
+  ASSERT_TRUE(bound_);
+  EXPECT_EQ(ExtendedError().ax, e::kNone) << "no call has failed yet";
+  // What 3Dh answers (0: it opens) and what 59h then tells, with the error's class.
   struct Case {
     std::string name;
-    bool opens;
+    uint16_t ax, extended;
+    uint8_t error_class;
   } cases[] = {
-      {"quavel.001", true},
-      {"QUAVEL.001", true},
-      {"alias", false},  // a link is not followed, even to a file in the folder
-      {"missing", false},
-      {"../quavel.001", false},
-      {"sub/inner", false},
-      {"sub\\inner", false},
-      {"C:quavel.001", false},
-      {"..", false},
-      {"link", false},
-      {"pipe", false},  // neither opened nor waited on
-      {"", false},
-      {"/etc/passwd", false},
+      {"quavel.001", 0, 0, 0},
+      {"QUAVEL.001", 0, 0, 0},
+      {"missing", e::kFileNotFound, e::kFileNotFound, e::kClassNotFound},
+      {"sub", e::kAccessDenied, e::kAccessDenied, e::kClassAuthorization},  // as DOS says
+      // A link is not followed, even to a file in the folder, nor when it leads nowhere.
+      {"alias", e::kAccessDenied, e::kLinkNotFollowed, e::kClassAuthorization},
+      {"link", e::kAccessDenied, e::kLinkNotFollowed, e::kClassAuthorization},
+      {"dangling", e::kAccessDenied, e::kLinkNotFollowed, e::kClassAuthorization},
+      {"pipe", e::kAccessDenied, e::kFifo, e::kClassBadFormat},  // neither opened nor waited on
+      {"PIPE", e::kAccessDenied, e::kFifo, e::kClassBadFormat},
+      {"sock", e::kAccessDenied, e::kSocket, e::kClassBadFormat},
+      {"../quavel.001", e::kFileNotFound, e::kFileNotFound, e::kClassNotFound},
+      {"sub/inner", e::kFileNotFound, e::kFileNotFound, e::kClassNotFound},
+      {"sub\\inner", e::kFileNotFound, e::kFileNotFound, e::kClassNotFound},
+      {"C:quavel.001", e::kFileNotFound, e::kFileNotFound, e::kClassNotFound},
+      {"..", e::kFileNotFound, e::kFileNotFound, e::kClassNotFound},
+      {"", e::kFileNotFound, e::kFileNotFound, e::kClassNotFound},
+      {"/etc/passwd", e::kFileNotFound, e::kFileNotFound, e::kClassNotFound},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     Regs r = Open(c.name);
-    EXPECT_EQ(!r.cf, c.opens) << c.name;
-    if (r.cf) {
-      EXPECT_EQ(r.ax, Dos::kFileNotFound) << c.name;
-    } else {
+    EXPECT_EQ(!r.cf, c.ax == 0);
+    if (!r.cf) {
       Regs cl;
       cl.ax = 0x3E00;
       cl.bx = r.ax;
       EXPECT_FALSE(Dos(f.m(), cl).cf);
+      continue;
     }
+    EXPECT_EQ(r.ax, c.ax);
+    Regs x = ExtendedError();
+    EXPECT_EQ(x.ax, c.extended);
+    EXPECT_EQ(x.bh(), c.error_class);
+    EXPECT_EQ(x.ch(), e::kLocusDisk);
+    EXPECT_FALSE(x.cf);
   }
-  EXPECT_EQ(Open("sub").ax, Dos::kAccessDenied);
+  EXPECT_EQ(f.m().dos().open_files(), 0);
+}
+
+TEST_F(DosFiles, ExtendedErrorKeepsTheLastFailureUntilAnotherCallFails) {
+  namespace e = dos_error;
+  ASSERT_TRUE(Open("pipe").cf);
+  Regs ok = Open("quavel.001");  // a call that succeeds leaves it as it was
+  ASSERT_FALSE(ok.cf);
+  Regs x = ExtendedError();
+  EXPECT_EQ(x.ax, e::kFifo);
+  EXPECT_EQ(ExtendedError().ax, e::kFifo) << "asking does not clear it";
+  Regs bad;
+  bad.ax = 0x3E00;
+  bad.bx = 19;  // no such handle
+  ASSERT_TRUE(Dos(f.m(), bad).cf);
+  x = ExtendedError();
+  EXPECT_EQ(x.ax, e::kInvalidHandle);
+  EXPECT_EQ(x.bh(), e::kClassApplication);
+  EXPECT_EQ(x.bl(), e::kActionAbort);
+}
+
+TEST(DosFilesNoFolder, AMissingDataFolderIsPathNotFound) {
+  platform::MachineConfig config;
+  config.data_dir = "/nonexistent/quavel-data";
+  Machine m(config);
+  m.mem().CopyIn(0x7000, 0, reinterpret_cast<const uint8_t*>("quavel.001"), 11);
+  Regs r;
+  r.ax = 0x3D00;
+  r.ds = 0x7000;
+  r = Dos(m, r);
+  EXPECT_TRUE(r.cf);
+  EXPECT_EQ(r.ax, Dos::kPathNotFound);
+  Regs x;
+  x.ax = 0x5900;
+  EXPECT_EQ(Dos(m, x).ax, Dos::kPathNotFound);
 }
 
 TEST_F(DosFiles, HandlesReadSeekAndClose) {

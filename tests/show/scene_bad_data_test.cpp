@@ -24,13 +24,13 @@ TEST(BadData, EndsTheShowWithAMessageNamingTheFile) {
   };
   const std::vector<uint8_t> junk(3000, 0x5A);
   const Case cases[] = {
-      {"quavel.002", true, {}, "quavel.002: file not found"},               // setup screen
-      {"quavel.017", true, {}, "quavel.017: file not found"},               // intro picture
-      {"quavel.014", false, junk, "quavel.014: missing, or not a module"},  // intro music
-      {"quavel.025", true, {}, "quavel.025: file not found"},               // caption font
-      {"quavel.001", false, junk, "quavel.001: "},                          // animation
-      {"quavel.004", true, {}, "quavel.004: missing, or not a module"},     // song 1 in the set-up
-      {"quavel.021", false, {'F', 'O', 'R', 'M'}, "quavel.021: "},          // credits picture
+      {"quavel.002", true, {}, "quavel.002: file not found"},                      // setup screen
+      {"quavel.017", true, {}, "quavel.017: file not found"},                      // intro picture
+      {"quavel.014", false, junk, "quavel.014: not a module that can be played"},  // intro music
+      {"quavel.025", true, {}, "quavel.025: file not found"},                      // caption font
+      {"quavel.001", false, junk, "quavel.001: "},                                 // animation
+      {"quavel.004", true, {}, "quavel.004: file not found (in "},  // song 1 in the set-up
+      {"quavel.021", false, {'F', 'O', 'R', 'M'}, "quavel.021: "},  // credits picture
       {"quavel.023", false, std::vector<uint8_t>(100, 1),
        "quavel.023: 100 bytes, too short for the scroller's"},  // scroller texture
   };

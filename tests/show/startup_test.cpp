@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -99,10 +100,11 @@ TEST(Failure, MissingFileRestoresTheMachineAndNamesTheFile) {
     q.files.LoadFile(q.program.String("quavel.017"));
   });
   EXPECT_EQ(code, 1);
-  EXPECT_EQ(f.m().dos().printed(), "quavel.017: file not found\r\n");
+  const std::string line = "quavel.017: file not found (in " +
+                           std::filesystem::canonical(f.data().path()).string() + ")";
+  EXPECT_EQ(f.m().dos().printed(), line + "\r\n");
   EXPECT_EQ(f.m().vga().mode(), 0x03);
-  EXPECT_EQ(f.m().vga().TextScreen()[0], "quavel.017: file not found")
-      << "the message stands on the text screen";
+  EXPECT_EQ(f.m().vga().TextScreen()[0], line) << "the message stands on the text screen";
   EXPECT_EQ(f.m().Vector(0x09), keyboard);
   auto calls = Calls(f.m().trace().entries());
   std::vector<std::string> tail = {"int 21 ax=2509", "int 10 ax=0003", "int 21 ax=0900",

@@ -1,6 +1,7 @@
 // Memory blocks and files as the program uses them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -78,25 +79,63 @@ TEST(OpenFile, FindsTheSizeThenStartsAtZero) {
   EXPECT_FALSE(x.files.OpenFile(x.p.String("quavel.999")));
 }
 
-TEST(LoadFile, FailurePathNamesTheFile) {
+TEST(LoadFile, FailurePathNamesTheFileAndWhy) {
   struct Case {
     size_t size;  // 0 = missing
-    const char* message;
+    bool folder;  // a folder of that name instead
+    std::string message;
   } cases[] = {
-      {0, "quavel.023: file not found\r\n"},
-      {65536, "quavel.023: file too large (65536 bytes; the most is 65535)\r\n"},
+      {0, false, "quavel.023: file not found (in %)\r\n"},
+      {0, true, "quavel.023: is a folder, not a file (in %)\r\n"},
+      {65536, false, "quavel.023: file too large (65536 bytes; the most is 65535)\r\n"},
   };
   for (const auto& c : cases) {
     Fixture x;
     if (c.size) x.f.data().Write("quavel.023", std::vector<uint8_t>(c.size));
+    if (c.folder) std::filesystem::create_directory(x.f.data().path() / "quavel.023");
     bool restored = false;
     x.p.OnFailure("test", [&] { restored = true; });
     int code = x.f.Run([&] { x.files.LoadFile(x.p.String("quavel.023")); });
     EXPECT_EQ(code, 1);
     EXPECT_TRUE(restored);
-    EXPECT_EQ(x.f.m().dos().printed(), c.message);
+    std::string want = c.message;
+    if (size_t at = want.find('%'); at != std::string::npos)
+      want.replace(at, 1, std::filesystem::canonical(x.f.data().path()).string());
+    EXPECT_EQ(x.f.m().dos().printed(), want);
     EXPECT_EQ(x.f.m().dos().open_files(), 0);
   }
+}
+
+TEST(OpenFailure, KeepsTheReasonWholeAndShortensTheFolderFromTheLeft) {
+  const std::string deep = "/srv/" + std::string(140, 'x') + "/the/end";
+  struct Case {
+    std::string folder, want;
+  } cases[] = {
+      {"", "quavel.016: is a folder, not a file"},
+      {"/usr/share/quavel", "quavel.016: is a folder, not a file (in /usr/share/quavel)"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Files::OpenFailureLine("quavel.016", 5, c.folder), c.want) << c.folder;
+  const std::string line = Files::OpenFailureLine("quavel.016", 0xF1, deep);
+  EXPECT_EQ(line.size(), Program::kMaxMessage);
+  EXPECT_EQ(line.rfind("quavel.016: is a FIFO, not a file (in ...xxx", 0), 0u) << line;
+  EXPECT_EQ(line.substr(line.size() - 9), "/the/end)");
+  // A code this program has no words for is still named.
+  EXPECT_EQ(Files::OpenFailureLine("a", 0x53, ""), "a: cannot be opened (DOS error 83)");
+}
+
+TEST(Program, ReadsItsEnvironmentAndTheExtendedError) {
+  Fixture x;
+  EXPECT_EQ(x.p.Environment("PATH"), "C:\\DOS");
+  EXPECT_EQ(x.p.Environment("QUAVEL_DATA"), std::filesystem::canonical(x.f.data().path()).string());
+  EXPECT_EQ(x.p.Environment("QUAVEL"), "") << "a name is matched whole";
+  EXPECT_EQ(x.p.Environment("NOTSET"), "");
+  EXPECT_FALSE(x.files.OpenFile(x.p.String("quavel.404")));
+  const Program::DosError e = x.p.ExtendedError();
+  EXPECT_EQ(e.code, 2);
+  EXPECT_EQ(e.error_class, 8);  // not found
+  EXPECT_EQ(e.action, 3);       // ask the user
+  EXPECT_EQ(e.locus, 2);        // a disk
 }
 
 TEST(Program, DataSegmentVariablesLiveInEmulatedMemory) {

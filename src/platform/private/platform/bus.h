@@ -41,6 +41,10 @@ enum class CardModel : uint8_t {
 struct MachineConfig {
   // The program's current directory: the show's data folder. DOS opens files only here.
   std::filesystem::path data_dir = ".";
+  // The data folder as the user knows it, which the program's environment carries for its
+  // messages; empty: data_dir's absolute path (a web page names its own folder instead of the
+  // in-memory one).
+  std::string data_folder_name;
   // The folder holding the quavel executables; it gives the program's DOS path.
   std::filesystem::path exe_dir = ".";
   bool xms_present = true;

@@ -1,8 +1,9 @@
 #pragma once
 // DOS as the program meets it through interrupt 21h: memory blocks over a chain of memory
 // control blocks, read-only files from the show's data folder, interrupt vectors, printing a
-// '$'-terminated string, and termination with a code. Also the loader's part: the program's
-// environment block and PSP, laid out as DOS's EXEC leaves them.
+// '$'-terminated string, the extended error of the last failed call, and termination with a
+// code. Also the loader's part: the program's environment block and PSP, laid out as DOS's
+// EXEC leaves them.
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/bus.h"
+#include "platform/dos_errors.h"
 #include "platform/pc.h"
 #include "platform/record.h"
 #include "platform/types.h"
@@ -36,17 +38,23 @@ class Dos {
   static constexpr uint16_t kCodeParas = 0x0400;  // the program's code: 16 KB
   static constexpr uint16_t kDataParas = 0x1000;  // its data segment: 64 KB
   static constexpr int kMaxHandles = 20;          // the PSP's job file table
-  // DOS error codes that these services answer with.
-  static constexpr uint16_t kInvalidFunction = 1, kFileNotFound = 2, kTooManyFiles = 4,
-                            kAccessDenied = 5, kInvalidHandle = 6, kMcbDestroyed = 7, kNoMemory = 8,
-                            kInvalidBlock = 9;
+  // DOS error codes that these services answer with (platform/dos_errors.h has them all).
+  static constexpr uint16_t kInvalidFunction = dos_error::kInvalidFunction,
+                            kFileNotFound = dos_error::kFileNotFound,
+                            kPathNotFound = dos_error::kPathNotFound,
+                            kTooManyFiles = dos_error::kTooManyFiles,
+                            kAccessDenied = dos_error::kAccessDenied,
+                            kInvalidHandle = dos_error::kInvalidHandle,
+                            kMcbDestroyed = dos_error::kMcbDestroyed,
+                            kNoMemory = dos_error::kNoMemory,
+                            kInvalidBlock = dos_error::kInvalidBlock;
 
   explicit Dos(Bus& bus);
   ~Dos();
 
-  // EXEC's work: an environment block holding the program's DOS path, then a PSP and a
-  // memory block that takes all the rest of conventional memory. Gives the registers the
-  // program starts with: that is all a program learns of where it was loaded.
+  // EXEC's work: an environment block (COMSPEC, PATH and the data folder, then the program's
+  // DOS path), then a PSP and a memory block that takes all the rest of conventional memory. Gives
+  // the registers the program starts with: that is all a program learns of where it was loaded.
   EntryRegs LoadProgram();
   // Where the last program was loaded (for tools and tests), and the registers it got.
   const ProgramImage& image() const { return image_; }
@@ -64,6 +72,10 @@ class Dos {
   // the 8.3 rules, otherwise its first six usable characters, "~1" and the first three of
   // its extension (for example "Program Files" becomes PROGRA~1).
   static std::string ShortName(const std::string& name);
+  // The data folder as the environment hands it to the program (dos_error::
+  // kDataFolderVariable): printable, and at most dos_error::kMaxDataFolder characters, a
+  // longer one keeping its end after "..." (cut between characters, not inside one).
+  static std::string EnvironmentFolder(const std::string& folder);
 
   // Everything printed through service 09h since power-on (or since ClearPrinted).
   const std::string& printed() const { return printed_; }
@@ -132,7 +144,13 @@ class Dos {
   void Seek(Regs& r);
   void Close(Regs& r);
   void Print(Regs& r);
+  void ExtendedError(Regs& r);
   void Terminate(Regs& r);
+  // A failed call: the carry flag, `code` in AX, and `extended` (the code itself when 0) kept
+  // for service 59h.
+  void Fail(Regs& r, uint16_t code, uint16_t extended = 0);
+  // The extended code for a name in the data folder that the host would not open (errno e).
+  uint16_t WhyNotOpened(int e, const std::string& name) const;
   void Merge(uint16_t mcb);
   bool IsTakenBlock(uint16_t mcb);
   // Calls f(const Mcb&) for each block of the chain in order while f returns true.
@@ -142,14 +160,16 @@ class Dos {
   OpenFile* Handle(uint16_t h);
   RecordView McbAt(uint16_t seg);
   void NoteBlockPeak();
+  // The lowest free handle from 5 (0..4 are the standard ones), or -1.
   int FreeHandle() const;
   // A plain name opened read-only in the data folder without following a link; -1 and errno.
-  int OpenInFolder(const std::string& name)
-      const;  // the lowest free handle from 5 (0..4 are the standard ones), or -1
+  int OpenInFolder(const std::string& name) const;
   void WriteMcb(uint16_t seg, char type, uint16_t owner, uint16_t size);
   std::string ReadName(uint16_t seg, uint16_t off);
 
   Bus& bus_;
+  uint16_t last_error_ = dos_error::kNone;  // the extended code of the last failed call
+  std::string data_folder_;                 // as the environment names it
   BlockPeak peak_;
   uint32_t block_top_ = 0;
   ProgramImage image_;

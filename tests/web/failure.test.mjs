@@ -24,7 +24,8 @@ test('a missing data file ends the show with its one line in the page', async ()
                                           shown: !document.getElementById('failure').hidden }));
   assert.equal(r.code, 1);
   assert.ok(r.shown, 'the failure line is shown');
-  assert.match(r.failure, /quavel\.017/);
+  // The reason, and the folder as the page knows it (not the worker's in-memory one).
+  assert.match(r.failure, /^quavel\.017: file not found \(in data\/\)/);
   assert.ok(r.printed.includes(r.failure), `the page shows what DOS printed: ${r.printed}`);
   // The page's own 404 for the file is the only console error.
   assert.ok(errors.every((e) => /404/.test(e)), errors.join('\n'));

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "platform/keyboard.h"
+#include "platform/pc_keys.h"
 
 namespace quavel::host {
 

@@ -2,7 +2,7 @@
 
 #include <emscripten.h>
 
-#include "host_core/pc_keys.h"
+#include "platform/pc_keys.h"
 
 // The JavaScript halves: web/worker.js installs the functions these call on the module.
 EM_JS(void, quavel_js_frame, (const uint8_t* rgba, int w, int h, double retrace, double seconds),
@@ -85,7 +85,7 @@ std::optional<KeyEdge> TakeKey() {
     int down = quavel_js_take_key(code, sizeof code);
     if (down < 0) return std::nullopt;
     // A key the PC keyboard does not have (a browser's Meta key) is not sent.
-    if (auto key = host::PcKeyForEventCode(code)) return KeyEdge{*key, down == 1};
+    if (auto key = platform::PcKeyForEventCode(code)) return KeyEdge{*key, down == 1};
   }
 }
 

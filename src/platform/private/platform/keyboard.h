@@ -13,24 +13,10 @@
 
 #include "platform/bus.h"
 #include "platform/io.h"
+#include "platform/pc_keys.h"
 #include "platform/types.h"
 
 namespace quavel::platform {
-
-struct KeyCode {
-  uint8_t make = 0;       // set-1 make code, 0x01..0x7F
-  bool extended = false;  // sent with the E0h prefix
-  bool operator==(const KeyCode&) const = default;
-};
-
-// Key names as a key script writes them: "Esc", "Enter", "Space", "F1".."F12", "1".."0",
-// "A".."Z", "Up", "Down", "Left", "Right", "KpEnter", "RCtrl", "RAlt", "Tab", "Backspace",
-// "LShift", "RShift", "LCtrl", "LAlt", "Home", "End", "PgUp", "PgDn", "Ins", "Del",
-// "Kp0".."Kp9", and "0x1c" for any raw make code. Case does not matter.
-std::optional<KeyCode> KeyByName(std::string_view name);
-// The name a key script writes for a key: the first of its names above ("Esc" for 0x01), or
-// "0x.." for a make code without one.
-std::string KeyName(KeyCode key);
 
 class KeyboardController : public PortDevice, public EventSource {
  public:

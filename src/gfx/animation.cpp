@@ -15,11 +15,14 @@ namespace quavel::gfx {
 namespace {
 // The animation file's header, read into a block of its own.
 struct AnimationFile {
-  using FrameCount = platform::Field<uint16_t, 10>;
+  using Mark = platform::TableField<uint8_t, 0, 6>;  // "QVANIM", not read; four free bytes follow
+  using FrameCount = platform::Field<uint16_t, platform::After<Mark, 4>>;
+  using Width = platform::Field<uint16_t, platform::After<FrameCount>>;  // not read
+  using Height = platform::Field<uint16_t, platform::After<Width>>;      // not read
   // The chunks' sizes, the first picture's first, ended by a 0 before byte 256.
-  using ChunkSizes = platform::TableField<uint16_t, 16, 120>;
-  using Palette = platform::TableField<uint8_t, 256, 768>;
-  static constexpr uint16_t kBytes = 1024;
+  using ChunkSizes = platform::TableField<uint16_t, platform::After<Height>, 120>;
+  using Palette = platform::TableField<uint8_t, platform::After<ChunkSizes>, 768>;
+  static constexpr uint16_t kBytes = platform::After<Palette>;
 };
 using F = AnimationFile;
 }  // namespace

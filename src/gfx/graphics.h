@@ -39,36 +39,43 @@ struct LoadedPicture {
 // The animation's control block.
 struct AnimationBlock {
   using StoreHandle = platform::Field<uint16_t, 0>;  // the XMS block holding every frame
-  using NextFrame = platform::Field<uint16_t, 2>;
-  using FrameCount = platform::Field<uint16_t, 4>;
-  using Palette = platform::TableField<uint8_t, 6, 768>;        // DAC form, 0..63
-  using ReadPosition = platform::Field<uint32_t, 774>;          // of the next delta in the store
-  using ChunkSizes = platform::TableField<uint16_t, 778, 256>;  // frame n's delta, then 0
+  using NextFrame = platform::Field<uint16_t, platform::After<StoreHandle>>;
+  using FrameCount = platform::Field<uint16_t, platform::After<NextFrame>>;
+  // In DAC form, 0..63.
+  using Palette = platform::TableField<uint8_t, platform::After<FrameCount>, 768>;
+  // Of the next delta in the store.
+  using ReadPosition = platform::Field<uint32_t, platform::After<Palette>>;
+  // Frame n's delta, then 0.
+  using ChunkSizes = platform::TableField<uint16_t, platform::After<ReadPosition>, 256>;
 };
 
 // The scroller's control block, all 16-bit.
 struct ScrollerBlock {
   using Font = platform::Field<uint16_t, 0>;
-  using ScreenPosition = platform::Field<uint16_t, 2>;
-  using Width = platform::Field<uint16_t, 4>;
-  using Column = platform::Field<uint16_t, 6>;
-  using GlyphWidth = platform::Field<uint16_t, 8>;
-  using ScrollBuffer = platform::Field<uint16_t, 10>;
-  using Height = platform::Field<uint16_t, 12>;
-  using Size = platform::Field<uint16_t, 14>;
-  using TextIndex = platform::Field<uint16_t, 16>;
-  using TextStart = platform::Field<uint16_t, 18>;
-  using GlyphOffset = platform::Field<uint16_t, 20>;
-  using Texture = platform::Field<uint16_t, 22>;
-  using ComposeBuffer = platform::Field<uint16_t, 24>;
+  using ScreenPosition = platform::Field<uint16_t, platform::After<Font>>;
+  using Width = platform::Field<uint16_t, platform::After<ScreenPosition>>;
+  using Column = platform::Field<uint16_t, platform::After<Width>>;
+  using GlyphWidth = platform::Field<uint16_t, platform::After<Column>>;
+  using ScrollBuffer = platform::Field<uint16_t, platform::After<GlyphWidth>>;
+  using Height = platform::Field<uint16_t, platform::After<ScrollBuffer>>;
+  using Size = platform::Field<uint16_t, platform::After<Height>>;
+  using TextIndex = platform::Field<uint16_t, platform::After<Size>>;
+  using TextStart = platform::Field<uint16_t, platform::After<TextIndex>>;
+  using GlyphOffset = platform::Field<uint16_t, platform::After<TextStart>>;
+  using Texture = platform::Field<uint16_t, platform::After<GlyphOffset>>;
+  using ComposeBuffer = platform::Field<uint16_t, platform::After<Texture>>;
 };
 
 // A font file's header, as it lies in the block it is loaded into.
 struct FontFile {
-  using Height = platform::Field<uint8_t, 7>;                // rows of every glyph
-  using Widths = platform::TableField<uint8_t, 8, 256>;      // pixels, per glyph
-  using Offsets = platform::TableField<uint16_t, 264, 256>;  // where each bitmap starts
-  static constexpr uint16_t kHeaderBytes = 776;
+  using Mark = platform::TableField<uint8_t, 0, 6>;                   // "QVFONT", not read
+  using Version = platform::Field<uint8_t, platform::After<Mark>>;    // not read
+  using Height = platform::Field<uint8_t, platform::After<Version>>;  // rows of every glyph
+  // Pixels, per glyph.
+  using Widths = platform::TableField<uint8_t, platform::After<Height>, 256>;
+  // Where each bitmap starts.
+  using Offsets = platform::TableField<uint16_t, platform::After<Widths>, 256>;
+  static constexpr uint16_t kHeaderBytes = Offsets::kEnd;
 };
 
 class Graphics {

@@ -9,10 +9,15 @@ namespace {
 // A frame cannot be longer than its 64 KB block; a frame without its end mark stops there.
 constexpr uint32_t kMaxFrameBytes = 0x10000;
 
-// The bank's header: from byte 8 the 16-bit offset of each frame's codes, as many as the
-// bank has frames (a caller asks only for frames its bank holds).
+// The bank's header: a mark and three bytes the show does not read, then the 16-bit offset of
+// each frame's codes, as many as the bank has frames (a caller asks only for frames its bank
+// holds).
 struct SpriteBank {
-  using FrameOffsets = platform::TableField<uint16_t, 8, 0x7FFC>;
+  using Mark = platform::TableField<uint8_t, 0, 5>;  // "QVSPR"
+  using FrameCount = platform::Field<uint8_t, platform::After<Mark>>;
+  using Width = platform::Field<uint8_t, platform::After<FrameCount>>;  // of the first frame
+  using Height = platform::Field<uint8_t, platform::After<Width>>;
+  using FrameOffsets = platform::TableField<uint16_t, platform::After<Height>, 0x7FFC>;
 };
 
 // Walks frame f's codes from screen offset p; draw(p, o, k) puts the run of k pixels that

@@ -6,7 +6,7 @@
 //
 //   struct XmsMove {
 //     using Length = Field<uint32_t, 0>;
-//     using SourceHandle = Field<uint16_t, 4>;
+//     using SourceHandle = Field<uint16_t, After<Length>>;
 //   };
 //   RecordView move(mem, ds, offset);
 //   move.Set<XmsMove::Length>(64000);
@@ -61,7 +61,23 @@ struct Field {
   using Type = T;
   static constexpr uint16_t kOffset = Offset;
   static constexpr uint16_t kCount = 1;
+  static constexpr uint16_t kEnd = static_cast<uint16_t>(Offset + sizeof(T));
 };
+
+namespace detail {
+template <uint32_t Offset>
+consteval uint16_t RecordOffset() {
+  static_assert(Offset <= 0xFFFF, "a record's fields lie within 64 KB");
+  return static_cast<uint16_t>(Offset);
+}
+}  // namespace detail
+
+// Where the field after F starts: F's offset plus its size, and plus the Gap bytes that a
+// layout leaves free after it (a byte that keeps the next word aligned, bytes no one reads).
+// A record's first field has the offset its layout gives; every later one is After the one
+// before, so that no offset is typed by hand and none can disagree with the sizes.
+template <class F, uint16_t Gap = 0>
+inline constexpr uint16_t After = detail::RecordOffset<uint32_t{F::kEnd} + Gap>();
 
 // A table inside a record: Count integers of type T in a row from Offset (a palette, a
 // list of sizes), read and written an entry at a time.
@@ -312,25 +328,41 @@ class RamRecordView : public FieldAccess<RamRecordView> {
 // means conventional memory, and its offset is then a far address (offset in the low word).
 struct XmsMoveRecord {
   using Length = Field<uint32_t, 0>;  // bytes, even
-  using SourceHandle = Field<uint16_t, 4>;
-  using SourceOffset = Field<uint32_t, 6>;
-  using DestHandle = Field<uint16_t, 10>;
-  using DestOffset = Field<uint32_t, 12>;
-  static constexpr uint16_t kBytes = 16;
+  using SourceHandle = Field<uint16_t, After<Length>>;
+  using SourceOffset = Field<uint32_t, After<SourceHandle>>;
+  using DestHandle = Field<uint16_t, After<SourceOffset>>;
+  using DestOffset = Field<uint32_t, After<DestHandle>>;
+  static constexpr uint16_t kBytes = After<DestOffset>;
 };
+static_assert(XmsMoveRecord::kBytes == 16, "the XMS move structure is 16 bytes");
 
 // DOS's memory control block, the paragraph before every block of the chain.
 struct McbRecord {
-  using Type = Field<uint8_t, 0>;            // 'M', or 'Z' for the last block
-  using Owner = Field<uint16_t, 1>;          // the owner's PSP, 0 when the block is free
-  using Size = Field<uint16_t, 3>;           // paragraphs, not counting the control block
-  static constexpr uint16_t kOwnerName = 8;  // eight bytes of the owner's name
+  using Type = Field<uint8_t, 0>;              // 'M', or 'Z' for the last block
+  using Owner = Field<uint16_t, After<Type>>;  // the owner's PSP, 0 when the block is free
+  using Size = Field<uint16_t, After<Owner>>;  // paragraphs, not counting the control block
+  // Three bytes DOS keeps to itself, then eight bytes of the owner's name to the paragraph's end.
+  using OwnerName = TableField<uint8_t, After<Size, 3>, 8>;
+  static constexpr uint16_t kOwnerName = OwnerName::kOffset;
 };
+static_assert(McbRecord::Size::kOffset == 3 && McbRecord::OwnerName::kEnd == 16,
+              "DOS's control block: size at byte 3, the name in bytes 8 to 15");
 
-// The fields of the program segment prefix that DOS and the program read.
+// The program segment prefix up to the environment's segment, in DOS's layout; the program
+// and DOS read the memory top and the environment.
 struct PspRecord {
-  using MemoryTop = Field<uint16_t, 0x02>;    // first segment past the program's memory
-  using Environment = Field<uint16_t, 0x2C>;  // segment of the environment block
+  using Int20 = TableField<uint8_t, 0, 2>;          // int 20h, the old way out
+  using MemoryTop = Field<uint16_t, After<Int20>>;  // first segment past the program's memory
+  using DosCall = TableField<uint8_t, After<MemoryTop, 1>, 5>;  // far call to DOS, after a byte
+  using TerminateVector = Field<uint32_t, After<DosCall>>;  // interrupt 22h, 23h, 24h as they were
+  using BreakVector = Field<uint32_t, After<TerminateVector>>;
+  using ErrorVector = Field<uint32_t, After<BreakVector>>;
+  using ParentPsp = Field<uint16_t, After<ErrorVector>>;
+  using Handles = TableField<uint8_t, After<ParentPsp>, 20>;  // the process's file handle table
+  using Environment = Field<uint16_t, After<Handles>>;        // segment of the environment block
 };
+static_assert(PspRecord::MemoryTop::kOffset == 0x02 && PspRecord::ParentPsp::kOffset == 0x16 &&
+                  PspRecord::Environment::kOffset == 0x2C,
+              "DOS's program segment prefix");
 
 }  // namespace quavel::platform

@@ -17,6 +17,7 @@
 
 namespace quavel::player {
 
+using platform::After;
 using platform::Field;
 using platform::MemberField;
 using platform::RecordLayout;
@@ -34,14 +35,14 @@ struct SampleEntry {
 };
 struct SampleEntryRecord {
   using Data = MemberField<&SampleEntry::data, 0>;
-  using Length = MemberField<&SampleEntry::length, 2>;
-  using PlayEnd = MemberField<&SampleEntry::play_end, 4>;
-  using Volume = MemberField<&SampleEntry::volume, 6>;
-  using Finetune = MemberField<&SampleEntry::finetune, 7>;
-  using LoopStart = MemberField<&SampleEntry::loop_start, 8>;
-  using LoopEnd = MemberField<&SampleEntry::loop_end, 10>;
-  using Layout =
-      RecordLayout<SampleEntry, 12, Data, Length, PlayEnd, Volume, Finetune, LoopStart, LoopEnd>;
+  using Length = MemberField<&SampleEntry::length, After<Data>>;
+  using PlayEnd = MemberField<&SampleEntry::play_end, After<Length>>;
+  using Volume = MemberField<&SampleEntry::volume, After<PlayEnd>>;
+  using Finetune = MemberField<&SampleEntry::finetune, After<Volume>>;
+  using LoopStart = MemberField<&SampleEntry::loop_start, After<Finetune>>;
+  using LoopEnd = MemberField<&SampleEntry::loop_end, After<LoopStart>>;
+  using Layout = RecordLayout<SampleEntry, After<LoopEnd>, Data, Length, PlayEnd, Volume, Finetune,
+                              LoopStart, LoopEnd>;
   static constexpr uint16_t kBytes = Layout::kBytes;
 };
 
@@ -56,9 +57,10 @@ struct PatternCell {
   uint8_t effect() const { return static_cast<uint8_t>(period_effect >> 12); }
 };
 struct PatternCellRecord {
-  using Layout =
-      RecordLayout<PatternCell, 4, MemberField<&PatternCell::period_effect, 0>,
-                   MemberField<&PatternCell::parameter, 2>, MemberField<&PatternCell::sample, 3>>;
+  using PeriodEffect = MemberField<&PatternCell::period_effect, 0>;
+  using Parameter = MemberField<&PatternCell::parameter, After<PeriodEffect>>;
+  using Sample = MemberField<&PatternCell::sample, After<Parameter>>;
+  using Layout = RecordLayout<PatternCell, After<Sample>, PeriodEffect, Parameter, Sample>;
   static constexpr uint16_t kBytes = Layout::kBytes;
   static constexpr uint16_t kRowBytes = 4 * kBytes;  // a row: one cell per voice
 };
@@ -66,22 +68,25 @@ struct PatternCellRecord {
 // The module's header block (128 paragraphs).
 struct ModuleHeader {
   static constexpr uint16_t kParagraphs = 128;
-  using SampleCount = Field<uint8_t, 0>;    // 31 or 15
-  using PatternCount = Field<uint8_t, 1>;   // 1..64
-  using SongLength = Field<uint8_t, 2>;     // as in the file
-  using PatternBlock = Field<uint16_t, 4>;  // segment of the PatternBlock
-  // 128 pattern numbers, one a byte.
-  static constexpr uint16_t kOrderList = 8;
+  using SampleCount = Field<uint8_t, 0>;                       // 31 or 15
+  using PatternCount = Field<uint8_t, After<SampleCount>>;     // 1..64
+  using SongLength = Field<uint8_t, After<PatternCount>>;      // as in the file
+  using PatternBlock = Field<uint16_t, After<SongLength, 1>>;  // segment of the PatternBlock
+  // 128 pattern numbers, one a byte, after two free bytes.
+  using OrderList = platform::TableField<uint8_t, After<PatternBlock, 2>, 128>;
+  static constexpr uint16_t kOrderList = OrderList::kOffset;
   static constexpr uint16_t OrderEntry(int position) {
     return static_cast<uint16_t>(kOrderList + position);
   }
   // A SampleEntryRecord for each of samples 1..31.
-  static constexpr uint16_t kSamples = 136;
+  static constexpr uint16_t kSamples = OrderList::kEnd;
   static constexpr uint16_t SampleAt(int sample) {
     return static_cast<uint16_t>(kSamples + (sample - 1) * SampleEntryRecord::kBytes);
   }
-  // A word per pattern: the segment where pattern p lies.
-  static constexpr uint16_t kPatternSegs = 512;
+  // A word per pattern: the segment where pattern p lies, from byte 512 (four free bytes after
+  // the last sample entry).
+  static constexpr uint16_t kPatternSegs =
+      static_cast<uint16_t>(kSamples + 31 * SampleEntryRecord::kBytes + 4);
   static constexpr uint16_t PatternSeg(int pattern) {
     return static_cast<uint16_t>(kPatternSegs + 2 * pattern);
   }
@@ -137,36 +142,37 @@ struct Voice {
 // one little-endian 24-bit position, as the mixer's 8086 code read it.
 struct VoiceRecord {
   using PortaTarget = MemberField<&Voice::porta_target, 0>;
-  using Period = MemberField<&Voice::period, 2>;
-  using Sample = MemberField<&Voice::sample, 4>;
-  using Volume = MemberField<&Voice::volume, 5>;
-  using VolumeRow = MemberField<&Voice::volume_row, 6>;
-  using Fraction = MemberField<&Voice::fraction, 7>;
-  using Offset = MemberField<&Voice::offset, 8>;
-  using Data = MemberField<&Voice::data, 10>;
-  using Step = MemberField<&Voice::step, 12>;
-  using TickEffect = MemberField<&Voice::tick_effect, 14>;
-  using TickParam = MemberField<&Voice::tick_param, 15>;
-  using End = MemberField<&Voice::end, 16>;
-  using LoopStart = MemberField<&Voice::loop_start, 18>;
-  using LoopEnd = MemberField<&Voice::loop_end, 20>;
-  using ArpCounter = MemberField<&Voice::arp_counter, 22>;  // a byte of padding follows
-  using ArpPeriod = MemberField<&Voice::arp_period, 24>;
-  using SampleOffset = MemberField<&Voice::sample_offset, 30>;
-  using LastSampledEffect = MemberField<&Voice::last_sampled_effect, 32>;
-  using RetrigInterval = MemberField<&Voice::retrig_interval, 33>;
-  using RetrigCountdown = MemberField<&Voice::retrig_countdown, 34>;
-  using CutCountdown = MemberField<&Voice::cut_countdown, 35>;
-  using VibratoCmd = MemberField<&Voice::vibrato_cmd, 36>;
-  using VibratoPos = MemberField<&Voice::vibrato_pos, 37>;
-  using TremoloCmd = MemberField<&Voice::tremolo_cmd, 38>;
-  using TremoloPos = MemberField<&Voice::tremolo_pos, 39>;
-  using PortaSpeed = MemberField<&Voice::porta_speed, 40>;  // seven bytes of padding follow
-  using Layout =
-      RecordLayout<Voice, 48, PortaTarget, Period, Sample, Volume, VolumeRow, Fraction, Offset,
-                   Data, Step, TickEffect, TickParam, End, LoopStart, LoopEnd, ArpCounter,
-                   ArpPeriod, SampleOffset, LastSampledEffect, RetrigInterval, RetrigCountdown,
-                   CutCountdown, VibratoCmd, VibratoPos, TremoloCmd, TremoloPos, PortaSpeed>;
+  using Period = MemberField<&Voice::period, After<PortaTarget>>;
+  using Sample = MemberField<&Voice::sample, After<Period>>;
+  using Volume = MemberField<&Voice::volume, After<Sample>>;
+  using VolumeRow = MemberField<&Voice::volume_row, After<Volume>>;
+  using Fraction = MemberField<&Voice::fraction, After<VolumeRow>>;
+  using Offset = MemberField<&Voice::offset, After<Fraction>>;
+  using Data = MemberField<&Voice::data, After<Offset>>;
+  using Step = MemberField<&Voice::step, After<Data>>;
+  using TickEffect = MemberField<&Voice::tick_effect, After<Step>>;
+  using TickParam = MemberField<&Voice::tick_param, After<TickEffect>>;
+  using End = MemberField<&Voice::end, After<TickParam>>;
+  using LoopStart = MemberField<&Voice::loop_start, After<End>>;
+  using LoopEnd = MemberField<&Voice::loop_end, After<LoopStart>>;
+  using ArpCounter = MemberField<&Voice::arp_counter, After<LoopEnd>>;  // then a byte of padding
+  using ArpPeriod = MemberField<&Voice::arp_period, After<ArpCounter, 1>>;
+  using SampleOffset = MemberField<&Voice::sample_offset, After<ArpPeriod>>;
+  using LastSampledEffect = MemberField<&Voice::last_sampled_effect, After<SampleOffset>>;
+  using RetrigInterval = MemberField<&Voice::retrig_interval, After<LastSampledEffect>>;
+  using RetrigCountdown = MemberField<&Voice::retrig_countdown, After<RetrigInterval>>;
+  using CutCountdown = MemberField<&Voice::cut_countdown, After<RetrigCountdown>>;
+  using VibratoCmd = MemberField<&Voice::vibrato_cmd, After<CutCountdown>>;
+  using VibratoPos = MemberField<&Voice::vibrato_pos, After<VibratoCmd>>;
+  using TremoloCmd = MemberField<&Voice::tremolo_cmd, After<VibratoPos>>;
+  using TremoloPos = MemberField<&Voice::tremolo_pos, After<TremoloCmd>>;
+  using PortaSpeed = MemberField<&Voice::porta_speed, After<TremoloPos>>;
+  // Seven bytes of padding end the record.
+  using Layout = RecordLayout<Voice, After<PortaSpeed, 7>, PortaTarget, Period, Sample, Volume,
+                              VolumeRow, Fraction, Offset, Data, Step, TickEffect, TickParam, End,
+                              LoopStart, LoopEnd, ArpCounter, ArpPeriod, SampleOffset,
+                              LastSampledEffect, RetrigInterval, RetrigCountdown, CutCountdown,
+                              VibratoCmd, VibratoPos, TremoloCmd, TremoloPos, PortaSpeed>;
   static constexpr uint16_t kBytes = Layout::kBytes;
 };
 
@@ -193,19 +199,20 @@ struct Sequencer {
 // sample entries 1..31 (SamplesAt), which the row reader reads one at a time.
 struct SequencerRecord {
   using Module = MemberField<&Sequencer::module, 0>;
-  using NextOrder = MemberField<&Sequencer::next_order, 2>;
-  using CurrentOrder = MemberField<&Sequencer::current_order, 3>;
-  using Pattern = MemberField<&Sequencer::pattern, 4>;
-  using NextRow = MemberField<&Sequencer::next_row, 5>;
-  using Speed = MemberField<&Sequencer::speed, 6>;
-  using TicksLeft = MemberField<&Sequencer::ticks_left, 7>;
-  using PendingBreak = MemberField<&Sequencer::pending_break, 8>;
-  using LoopStartRow = MemberField<&Sequencer::loop_start_row, 9>;
-  using LoopCount = MemberField<&Sequencer::loop_count, 10>;
-  using DelayCount = MemberField<&Sequencer::delay_count, 11>;
-  using SongRunning = MemberField<&Sequencer::song_running, 12>;
-  using SyncValue = MemberField<&Sequencer::sync_value, 13>;
-  static constexpr uint16_t kSamples = 16;
+  using NextOrder = MemberField<&Sequencer::next_order, After<Module>>;
+  using CurrentOrder = MemberField<&Sequencer::current_order, After<NextOrder>>;
+  using Pattern = MemberField<&Sequencer::pattern, After<CurrentOrder>>;
+  using NextRow = MemberField<&Sequencer::next_row, After<Pattern>>;
+  using Speed = MemberField<&Sequencer::speed, After<NextRow>>;
+  using TicksLeft = MemberField<&Sequencer::ticks_left, After<Speed>>;
+  using PendingBreak = MemberField<&Sequencer::pending_break, After<TicksLeft>>;
+  using LoopStartRow = MemberField<&Sequencer::loop_start_row, After<PendingBreak>>;
+  using LoopCount = MemberField<&Sequencer::loop_count, After<LoopStartRow>>;
+  using DelayCount = MemberField<&Sequencer::delay_count, After<LoopCount>>;
+  using SongRunning = MemberField<&Sequencer::song_running, After<DelayCount>>;
+  using SyncValue = MemberField<&Sequencer::sync_value, After<SongRunning>>;
+  // Two bytes of padding, then the copies of the sample entries.
+  static constexpr uint16_t kSamples = After<SyncValue, 2>;
   static constexpr uint16_t SampleAt(int sample) {
     return static_cast<uint16_t>(kSamples + (sample - 1) * SampleEntryRecord::kBytes);
   }

@@ -32,16 +32,19 @@ struct DmaChannel {
 // Where the driver keeps the chosen channel's DmaChannel in its data segment (16 bytes).
 struct DmaChannelRecord {
   using AddressPort = platform::MemberField<&DmaChannel::address_port, 0>;
-  using CountPort = platform::MemberField<&DmaChannel::count_port, 2>;
-  using Mode = platform::MemberField<&DmaChannel::mode, 4>;
-  using Unmask = platform::MemberField<&DmaChannel::unmask, 5>;
-  using Mask = platform::MemberField<&DmaChannel::mask, 6>;
-  using PagePort = platform::MemberField<&DmaChannel::page_port, 8>;
-  using ModePort = platform::MemberField<&DmaChannel::mode_port, 10>;
-  using FlipFlopPort = platform::MemberField<&DmaChannel::flip_flop_port, 12>;
-  using MaskPort = platform::MemberField<&DmaChannel::mask_port, 14>;
-  using Layout = platform::RecordLayout<DmaChannel, 16, AddressPort, CountPort, Mode, Unmask, Mask,
-                                        PagePort, ModePort, FlipFlopPort, MaskPort>;
+  using CountPort = platform::MemberField<&DmaChannel::count_port, platform::After<AddressPort>>;
+  using Mode = platform::MemberField<&DmaChannel::mode, platform::After<CountPort>>;
+  using Unmask = platform::MemberField<&DmaChannel::unmask, platform::After<Mode>>;
+  using Mask = platform::MemberField<&DmaChannel::mask, platform::After<Unmask>>;
+  // A free byte keeps the port numbers word-aligned.
+  using PagePort = platform::MemberField<&DmaChannel::page_port, platform::After<Mask, 1>>;
+  using ModePort = platform::MemberField<&DmaChannel::mode_port, platform::After<PagePort>>;
+  using FlipFlopPort =
+      platform::MemberField<&DmaChannel::flip_flop_port, platform::After<ModePort>>;
+  using MaskPort = platform::MemberField<&DmaChannel::mask_port, platform::After<FlipFlopPort>>;
+  using Layout =
+      platform::RecordLayout<DmaChannel, platform::After<MaskPort>, AddressPort, CountPort, Mode,
+                             Unmask, Mask, PagePort, ModePort, FlipFlopPort, MaskPort>;
   static constexpr uint16_t kBytes = Layout::kBytes;
 };
 

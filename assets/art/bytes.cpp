@@ -1,7 +1,8 @@
 #include "art/bytes.h"
 
 #include <fstream>
-#include <iterator>
+#include <sstream>
+#include <string>
 
 namespace quavel::art {
 
@@ -14,7 +15,11 @@ bool WriteBytes(const std::filesystem::path& file, const Bytes& data) {
 std::optional<Bytes> ReadBytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string s = text.str();
+  const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+  return Bytes(p, p + s.size());
 }
 
 }  // namespace quavel::art

@@ -12,7 +12,7 @@ Bytes WriteFont(const Font& font) {
   f[7] = static_cast<uint8_t>(font.height);
   std::map<std::string, uint16_t> placed;  // identical bitmaps are stored once
   auto place = [&](const std::vector<uint8_t>& px) -> uint16_t {
-    std::string key(px.begin(), px.end());
+    std::string key(reinterpret_cast<const char*>(px.data()), px.size());
     auto it = placed.find(key);
     if (it != placed.end()) return it->second;
     auto at = static_cast<uint16_t>(f.size());

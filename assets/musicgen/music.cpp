@@ -450,7 +450,8 @@ void CheckModule(const std::filesystem::path& dir, size_t index, double mix_rate
     fail(std::string(role.file) + ": missing");
     return;
   }
-  std::vector<uint8_t> bytes(text.begin(), text.end());
+  const auto* raw = reinterpret_cast<const uint8_t*>(text.data());
+  std::vector<uint8_t> bytes(raw, raw + text.size());
   ModInfo info;
   std::string err;
   std::string f = role.file;

@@ -18,7 +18,8 @@ uint16_t Xms::NextHandle() {
   // round after 65535 handles and passes over 0 and over the handles still taken (at most
   // 32 of them), so a driver that has run for long never hands out one of them.
   for (;;) {
-    uint16_t h = next_handle_++;
+    const uint16_t h = next_handle_;
+    next_handle_ = static_cast<uint16_t>(h + 1);
     if (h != 0 && blocks_.find(h) == blocks_.end()) return h;
   }
 }

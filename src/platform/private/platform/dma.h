@@ -49,7 +49,9 @@ class Dma8237 : public PortDevice {
                           : (static_cast<uint32_t>(c.page & 0xFE) << 16) |
                                 (static_cast<uint32_t>(c.address) << 1);
     c.address = static_cast<uint16_t>((c.mode & 0x20) ? c.address - 1 : c.address + 1);
-    if (c.count-- == 0) {
+    const bool last = c.count == 0;
+    c.count = static_cast<uint16_t>(c.count - 1);  // 0 goes round to FFFFh: terminal count
+    if (last) {
       c.terminal = true;
       if (c.mode & 0x10) {
         c.address = c.base_address;

@@ -168,9 +168,9 @@ std::vector<Star> StarField() {
     bool near = false;
     for (int dy = -2; dy <= 2 && !near; ++dy)
       for (int dx = -2; dx <= 2; ++dx)
-        if (used[static_cast<size_t>((y + dy) * kWidth + x + dx)]) near = true;
+        if (used[PixelAt(x + dx, y + dy, kWidth)]) near = true;
     if (near) continue;
-    used[static_cast<size_t>(y * kWidth + x)] = true;
+    used[PixelAt(x, y, kWidth)] = true;
     double b = rng.Uniform();
     s.push_back({x, y, static_cast<uint8_t>(35 + 220 * b * b * b)});
   }
@@ -194,20 +194,20 @@ void RenderFrame(int f, std::vector<V>& rgb, std::vector<uint8_t>& hit) {
     for (int x = 0; x <= kWidth; ++x) {
       V c{0, 0, 0};
       bool h = (x > 40 && x < 280) && Trace(o, x, y, &c);
-      corner[static_cast<size_t>(y * (kWidth + 1) + x)] = c;
-      ch[static_cast<size_t>(y * (kWidth + 1) + x)] = h;
+      corner[PixelAt(x, y, kWidth + 1)] = c;
+      ch[PixelAt(x, y, kWidth + 1)] = h;
     }
   rgb.assign(kPixels, V{0, 0, 0});
   hit.assign(kPixels, 0);
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
-      size_t i0 = static_cast<size_t>(y * (kWidth + 1) + x);
+      size_t i0 = PixelAt(x, y, kWidth + 1);
       size_t is[4] = {i0, i0 + 1, i0 + kWidth + 1, i0 + kWidth + 2};
       V sum{0, 0, 0};
       int n = 0;
       for (size_t i : is) sum = sum + corner[i], n += ch[i];
-      rgb[static_cast<size_t>(y * kWidth + x)] = sum * 0.25;
-      hit[static_cast<size_t>(y * kWidth + x)] = static_cast<uint8_t>(n);
+      rgb[PixelAt(x, y, kWidth)] = sum * 0.25;
+      hit[PixelAt(x, y, kWidth)] = static_cast<uint8_t>(n);
     }
 }
 
@@ -239,8 +239,8 @@ struct AnimationPalette {
   std::vector<std::array<uint8_t, 3>> chrome;  // the chrome entries' colours, in order
 
   void Set(int e, uint8_t r, uint8_t g, uint8_t b) {
-    pal[static_cast<size_t>(3 * e)] = r, pal[static_cast<size_t>(3 * e + 1)] = g,
-                                pal[static_cast<size_t>(3 * e + 2)] = b;
+    const size_t at = 3 * static_cast<size_t>(e);
+    pal[at] = r, pal[at + 1] = g, pal[at + 2] = b;
   }
 };
 
@@ -293,8 +293,8 @@ class ChromeMatcher {
     int best = 0, bd = 3 * r * r + 4 * g * g + 2 * b * b;  // entry 0, black
     for (size_t i = 0; i < ap_.chrome.size(); ++i) {
       int e = ap_.chrome_entries[i];
-      int dr = r - pal[static_cast<size_t>(3 * e)], dg = g - pal[static_cast<size_t>(3 * e + 1)],
-          db = b - pal[static_cast<size_t>(3 * e + 2)];
+      const size_t at = 3 * static_cast<size_t>(e);
+      int dr = r - pal[at], dg = g - pal[at + 1], db = b - pal[at + 2];
       int d = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
       if (d < bd) bd = d, best = e;
     }
@@ -312,7 +312,7 @@ std::vector<uint8_t> StarrySky(const std::vector<Star>& stars, const std::vector
   std::vector<uint8_t> sky(kPixels, 0);
   for (const Star& s : stars) {
     size_t k = static_cast<size_t>(s.v * (ramp.size() - 1) / 255);
-    sky[static_cast<size_t>(s.y * kWidth + s.x)] = static_cast<uint8_t>(ramp[k]);
+    sky[PixelAt(s.x, s.y, kWidth)] = static_cast<uint8_t>(ramp[k]);
   }
   return sky;
 }
@@ -349,7 +349,7 @@ std::vector<uint16_t> SparkleOrder(const std::vector<Star>& stars, const std::ve
     bool clear = true;
     for (int dy = -2; dy <= 2 && clear; ++dy)
       for (int dx = -2; dx <= 2; ++dx)
-        if (ever[static_cast<size_t>((s.y + dy) * kWidth + s.x + dx)]) clear = false;
+        if (ever[PixelAt(s.x + dx, s.y + dy, kWidth)]) clear = false;
     if (!clear) continue;
     double d = std::hypot((s.x - 160) * 0.8, s.y - 100) + rng.Uniform() * 40;
     pts.emplace_back(d, static_cast<uint16_t>(s.y * kWidth + s.x));
@@ -359,16 +359,17 @@ std::vector<uint16_t> SparkleOrder(const std::vector<Star>& stars, const std::ve
     bool clear = true;
     for (int dy = -2; dy <= 2 && clear; ++dy)
       for (int dx = -2; dx <= 2; ++dx) {
-        size_t i = static_cast<size_t>((y + dy) * kWidth + x + dx);
+        size_t i = PixelAt(x + dx, y + dy, kWidth);
         if (ever[i] || sky[i]) clear = false;
       }
     if (!clear) continue;
-    sky[static_cast<size_t>(y * kWidth + x)] = 1;  // taken
+    sky[PixelAt(x, y, kWidth)] = 1;  // taken
     double d = std::hypot((x - 160) * 0.8, y - 100) + rng.Uniform() * 40;
     pts.emplace_back(d, static_cast<uint16_t>(y * kWidth + x));
   }
   std::sort(pts.begin(), pts.end());
   std::vector<uint16_t> list;
+  list.reserve(pts.size());
   for (auto& p : pts) list.push_back(p.second);
   return list;
 }

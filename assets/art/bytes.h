@@ -10,6 +10,12 @@ namespace quavel::art {
 
 using Bytes = std::vector<uint8_t>;
 
+// Where pixel (x, y) sits in rows `width` pixels long, reckoned in size_t (x and y lie
+// inside the image).
+constexpr size_t PixelAt(int x, int y, int width) {
+  return static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+}
+
 inline void PutBe32(Bytes& b, uint32_t v) {
   b.push_back(static_cast<uint8_t>(v >> 24));
   b.push_back(static_cast<uint8_t>(v >> 16));

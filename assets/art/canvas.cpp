@@ -317,7 +317,7 @@ std::vector<uint8_t> Indexer::Map(const Canvas& c) const {
   for (int y = 0; y < h_; ++y)
     for (int x = 0; x < w_; ++x) {
       int p = Pinned(x, y);
-      px[static_cast<size_t>(y * w_ + x)] = p >= 0 ? static_cast<uint8_t>(p) : Nearest(c.At(x, y));
+      px[PixelAt(x, y, w_)] = p >= 0 ? static_cast<uint8_t>(p) : Nearest(c.At(x, y));
     }
   return px;
 }

@@ -78,8 +78,8 @@ class Indexer {
   // Entry e gets colour (6-bit values); `match`: free pixels may also take it when nearest.
   void Reserve(int e, uint8_t r6, uint8_t g6, uint8_t b6, bool match = false);
   void ReserveRange(int first, int count);  // kept out of the quantiser, colours set later
-  void Pin(int x, int y, int e) { pin_[static_cast<size_t>(y * w_ + x)] = static_cast<int16_t>(e); }
-  int Pinned(int x, int y) const { return pin_[static_cast<size_t>(y * w_ + x)]; }
+  void Pin(int x, int y, int e) { pin_[PixelAt(x, y, w_)] = static_cast<int16_t>(e); }
+  int Pinned(int x, int y) const { return pin_[PixelAt(x, y, w_)]; }
   // Pins every pixel whose coverage is at least `threshold` to entry e.
   void PinMask(const Mask& m, int e, int threshold = 128);
   // Colours that must be in the palette too (sprites drawn over the picture), with a weight.

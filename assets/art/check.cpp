@@ -187,7 +187,7 @@ void CheckSetup(Checker& c) {
   if (pic) {
     for (int y = kTrackY; y < kTrackY + kTrackH; ++y)
       for (int x = kTrackX; x < kTrackX + kTrackW; ++x)
-        if (pic->pixels[static_cast<size_t>(y * kWidth + x)] != 0) {
+        if (pic->pixels[PixelAt(x, y, kWidth)] != 0) {
           c.Fail(16, "figure track (rows 125..168, columns 100..199) is colour 0",
                  "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is not");
           y = 1000;
@@ -199,7 +199,10 @@ void CheckSetup(Checker& c) {
     for (int n = 0; n < 7; ++n) {
       double sum = 0, cnt = 0;
       for (int i = 0; i < kPixels; ++i)
-        if (pic->pixels[static_cast<size_t>(i)] == kSetupMenuEntry + n) sum += i / kWidth, cnt++;
+        if (pic->pixels[static_cast<size_t>(i)] == kSetupMenuEntry + n) {
+          const int row = i / kWidth;
+          sum += row, cnt++;
+        }
       double mean = cnt ? sum / cnt : -1;
       if (mean <= last) {
         c.Fail(16, "menu entries 200..206 top to bottom",
@@ -264,7 +267,7 @@ void CheckWide(Checker& c) {
   auto s2 = c.Bank(29, kSyncFrames, kSync2Width, 200, true);
   auto font = c.FontFile(22, kScrollerMaxRows);
   if (font) {
-    size_t size = static_cast<size_t>(kScrollerWidth * font->height);
+    size_t size = static_cast<size_t>(kScrollerWidth) * static_cast<size_t>(font->height);
     for (int n : {23, 24}) {
       auto b = c.Get(n);
       if (b && b->size() != size)
@@ -282,8 +285,7 @@ void CheckWide(Checker& c) {
     const SpriteFrame& f = bank->back().frame;
     for (int y = 0; y < f.height; ++y)
       for (int x = 0; x < f.width; ++x)
-        if (f.pixels[static_cast<size_t>(y * f.width + x)] !=
-            menu->pixels[static_cast<size_t>(y * kWidth + kSyncX + x)]) {
+        if (f.pixels[PixelAt(x, y, f.width)] != menu->pixels[PixelAt(kSyncX + x, y, kWidth)]) {
           c.Fail(n, "last frame matches the song menu picture at column 80",
                  "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") differs");
           y = f.height;
@@ -306,7 +308,7 @@ void CheckCreditTexts(Checker& c, const DecodedPicture& pic, const Font& font) {
   // middle that are colour 0 on every one of its rows.
   auto open = [&](int x) {
     for (int y = kCreditsTop; y <= kCreditsBottom; ++y)
-      if (pic.pixels[static_cast<size_t>(y * kWidth + x)] != 0) return false;
+      if (pic.pixels[PixelAt(x, y, kWidth)] != 0) return false;
     return true;
   };
   int first = kWidth / 2, last = kWidth / 2 - 1;
@@ -342,7 +344,7 @@ void CheckCredits(Checker& c) {
     }
     for (int y = kCreditsTop; y <= kCreditsBottom; ++y)
       for (int x = 160 - half; x < 160 + half; ++x)
-        if (pic->pixels[static_cast<size_t>(y * kWidth + x)] != 0) {
+        if (pic->pixels[PixelAt(x, y, kWidth)] != 0) {
           c.Fail(21, "window rows 15..183 colour 0 where the lines show",
                  "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is not");
           y = 1000;

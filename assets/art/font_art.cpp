@@ -51,13 +51,13 @@ Font RenderFont(const FontSpec& recipe) {
     int width = std::max(x.advance, x.left + shift + x.w) + recipe.spacing;
     Glyph& gl = font.glyphs[static_cast<size_t>(g)];
     gl.width = width;
-    gl.pixels.assign(static_cast<size_t>(width * height), 0);
+    gl.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     for (int r = 0; r < x.h; ++r)
       for (int c = 0; c < x.w; ++c) {
-        int cov = x.cov[static_cast<size_t>(r * x.w + c)];
+        int cov = x.cov[PixelAt(c, r, x.w)];
         int y = baseline - x.top + r, xx = x.left + shift + c;
         if (y < 0 || y >= height || xx < 0 || xx >= width || cov == 0) continue;
-        gl.pixels[static_cast<size_t>(y * width + xx)] = recipe.ink(cov, y, height);
+        gl.pixels[PixelAt(xx, y, width)] = recipe.ink(cov, y, height);
       }
   }
   FT_Done_Face(face);

@@ -125,7 +125,7 @@ void PlaceSpriteBanks(Sheet& sh, const std::filesystem::path& dir,
 void PlaceScrollerBox(Sheet& sh, const std::filesystem::path& dir, const Font& font,
                       const Palette& menu_palette, int& y) {
   auto tex = LoadDataFile(dir, 23).bytes, fg = LoadDataFile(dir, 24).bytes;
-  size_t size = static_cast<size_t>(place::kScrollerWidth * font.height);
+  size_t size = static_cast<size_t>(place::kScrollerWidth) * static_cast<size_t>(font.height);
   if (!tex || !fg || tex->size() != size || fg->size() != size) return;
   std::vector<uint8_t> text(size, 0), box(size);
   const char* msg = "QUAVEL NINE SONGS";
@@ -135,8 +135,7 @@ void PlaceScrollerBox(Sheet& sh, const std::filesystem::path& dir, const Font& f
     const Glyph& gl = font.glyphs[static_cast<size_t>(g)];
     for (int cx = 0; cx < gl.width && col < place::kScrollerWidth; ++cx, ++col)
       for (int r = 0; r < font.height; ++r)
-        text[static_cast<size_t>(r * place::kScrollerWidth + col)] =
-            gl.pixels[static_cast<size_t>(r * gl.width + cx)];
+        text[PixelAt(col, r, place::kScrollerWidth)] = gl.pixels[PixelAt(cx, r, gl.width)];
   }
   for (size_t i = 0; i < size; ++i) box[i] = (*fg)[i] ? (*fg)[i] : text[i] ? (*tex)[i] : 0;
   sh.Label(10, y + 12, "quavel.023 texture, 024 foreground, and the box they make (x3)");
@@ -205,9 +204,11 @@ DecodedAnimation PlaceAnimation(Sheet& sh, const std::filesystem::path& dir, int
     std::vector<uint8_t> scr = a.frames.back();
     for (uint16_t p : ReadSparkleList(*sb, &err)) {
       scr[p] = static_cast<uint8_t>(place::kSparkleCentre);
-      for (int d : {-320, 320, 1, -1})
-        if (p + d >= 0 && p + d < kPixels && scr[static_cast<size_t>(p + d)] == 0)
-          scr[static_cast<size_t>(p + d)] = static_cast<uint8_t>(place::kSparkleArm);
+      for (int d : {-320, 320, 1, -1}) {
+        const int q = p + d;
+        if (q >= 0 && q < kPixels && scr[static_cast<size_t>(q)] == 0)
+          scr[static_cast<size_t>(q)] = static_cast<uint8_t>(place::kSparkleArm);
+      }
     }
     if (x + kWidth > kSheetWidth) x = 10, y += kHeight + 6;
     sh.Blit(x, y, kWidth, kHeight, scr.data(), a.palette, 1);

@@ -491,7 +491,7 @@ void WriteSyncAnimations(ArtFiles& out, const Indexer& ix, const std::vector<uin
       for (int y = 0; y < kSyncRows; ++y)
         for (int x = 0; x < w; ++x) {
           Rgb p = a.At(x, y);
-          uint8_t base = px[static_cast<size_t>(y * kWidth + kSyncX + x)];
+          uint8_t base = px[PixelAt(kSyncX + x, y, kWidth)];
           fr.pixels.push_back(p.r + p.g + p.b < 40 ? base : ix.Nearest(p));
         }
       frames.push_back(std::move(fr));

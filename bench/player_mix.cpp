@@ -1,6 +1,6 @@
-// The mixer and the tick clock per output sample: one MixMono / MixStereo per sample with the
-// tick count, and the block forms, over a song that keeps all four voices busy (a note on
-// every voice every row, looped samples, vibrato, slides, arpeggio), at 43478 Hz.
+// The mixer and the tick clock per output sample (one MixMono / MixStereo per sample with the
+// tick count, and the block forms) and the ticks alone, over a song that keeps all four voices
+// busy (a note on every voice every row, looped samples, vibrato, slides, arpeggio), at 43478 Hz.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -151,10 +151,26 @@ void BM_MixBlockStereo(benchmark::State& state) {
       state, [](player::Player& p, player::StereoSums* out) { p.MixBlockStereo(out, kBlock); });
 }
 
+// The sequencer alone: kBlock ticks at a time with no sample between them, so the rows and
+// the effects' dispatch are all that is timed (the mixer benchmarks see a tick every few
+// hundred samples).
+void BM_PlayerTicks(benchmark::State& state) {
+  Rig rig;
+  for (auto _ : state) {
+    rig.player->PlayerTicks(kBlock);
+    rig.KeepPlaying();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBlock);
+  state.counters["ns_per_tick"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kBlock,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 BENCHMARK(BM_MixMonoSingle);
 BENCHMARK(BM_MixStereoSingle);
 BENCHMARK(BM_MixBlockMono)->Arg(1)->Arg(0);
 BENCHMARK(BM_MixBlockStereo)->Arg(1)->Arg(0);
+BENCHMARK(BM_PlayerTicks);
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #pragma once
 // The module player: a loaded MOD module, four voices mixed through the VolumeTable, the row
-// sequencer on its tick clock, the tick effects and the control interface the show uses.
+// sequencer on its tick clock, the effects and the control interface the show uses.
 //
 // This header is the contract between the player and the sound output: the sound layer's
 // selection sets the timing values below, and its sample handler calls MixMono or
@@ -123,44 +123,38 @@ class Player {
   void TriggerNote(Voice& v, uint16_t period, uint8_t sample, Effect effect, uint8_t x);
   void StartNote(Voice& v, uint16_t period, uint8_t sample, Effect effect, uint8_t x, bool start);
   void EndSong();
-  // Row effects (sequencer.cpp): what a cell's effect does on its row, one command each.
-  void ApplyRowEffect(Voice& v, Effect effect, uint8_t x, uint8_t row);
-  void ApplyExtendedEffect(Voice& v, uint8_t param, uint8_t row);
+  // The effects (effects.cpp): each effect one block, its row part and its tick part side by
+  // side. The tables below, built there from the blocks, hold a pointer to each part, so a
+  // dispatch is one indexed call. For an extended effect x is the parameter's low nibble.
+  struct Effects;
+  using NotePart = void (*)(Player& p, Voice& v, uint8_t x);
+  using RowPart = void (*)(Player& p, Voice& v, uint8_t x, uint8_t row);
+  using TickPart = void (*)(Player& p, Voice& v, uint8_t x);
+  struct EffectParts {
+    NotePart on_note;  // what the cell's note starts with (nullptr: nothing)
+    RowPart on_row;    // as the row is read
+    TickPart on_tick;  // on each tick of the row, the row tick too
+    // Exy: the tick code its row part leaves in the voice for its tick part (0: none), and
+    // whether its row part acts again on each row that EEy holds.
+    uint8_t tick_code;
+    bool again_on_held_row;
+  };
+  static const std::array<EffectParts, 16> kEffectParts;     // by Effect
+  static const std::array<EffectParts, 16> kExtendedParts;   // by ExtendedEffect
+  static const std::array<TickPart, kTickCodes> kTickParts;  // by tick code
+  void ApplyNoteEffect(Voice& v, Effect effect, uint8_t x) {
+    if (const NotePart on_note = kEffectParts[static_cast<size_t>(effect)].on_note)
+      on_note(*this, v, x);
+  }
+  void ApplyRowEffect(Voice& v, Effect effect, uint8_t x, uint8_t row) {
+    kEffectParts[static_cast<size_t>(effect)].on_row(*this, v, x, row);
+  }
+  // A code past the table (none the player writes) plays the note as it stands.
+  void ApplyTickEffect(Voice& v) {
+    const uint8_t code = v.tick_effect;
+    (code < kTickParts.size() ? kTickParts[code] : kTickParts[kTickNone])(*this, v, v.tick_param);
+  }
   void RepeatFineSlide(Voice& v);  // the fine slides of a row that EEy holds
-  bool ApplyFineSlide(Voice& v, uint8_t param);
-  void SetArpeggio(Voice& v, uint8_t x);
-  void SetPortamentoSpeed(Voice& v, uint8_t x);
-  void SetVibrato(Voice& v, uint8_t x);
-  void SetTremolo(Voice& v, uint8_t x);
-  void Sync(uint8_t x);
-  void SampleOffset(Voice& v, uint8_t x);
-  void PositionJump(uint8_t x);
-  void SetVolume(Voice& v, uint8_t x);
-  void PatternBreak(uint8_t x);
-  void SetSpeed(uint8_t x);
-  void FineSlideUp(Voice& v, uint8_t y);
-  void FineSlideDown(Voice& v, uint8_t y);
-  void FineVolumeUp(Voice& v, uint8_t y);
-  void FineVolumeDown(Voice& v, uint8_t y);
-  void SetFinetune(Voice& v, uint8_t y);
-  void PatternLoop(uint8_t y, uint8_t row);
-  void SetRetrigger(Voice& v, uint8_t y);
-  void SetNoteCut(Voice& v, uint8_t y);
-  void PatternDelay(uint8_t y);
-  // Tick effects (tick_effects.cpp): what the row's effect does on each tick.
-  void ApplyTickEffect(Voice& v);
-  void Arpeggio(Voice& v, uint8_t x);
-  void PortamentoUp(Voice& v, uint8_t x);
-  void PortamentoDown(Voice& v, uint8_t x);
-  void TonePortamento(Voice& v);
-  void Vibrato(Voice& v);
-  void TonePortamentoVolumeSlide(Voice& v, uint8_t x);
-  void VibratoVolumeSlide(Voice& v, uint8_t x);
-  void Tremolo(Voice& v);
-  void VolumeSlide(Voice& v, uint8_t x);
-  void SlideVolume(Voice& v, uint8_t x);
-  void Retrigger(Voice& v);
-  void NoteCut(Voice& v);
   // Loader steps.
   bool ReadPatterns(uint16_t module, uint16_t handle, uint8_t patterns);
   bool ReadSamples(uint16_t module, uint16_t handle, const uint32_t* file_lengths);

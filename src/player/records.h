@@ -102,6 +102,7 @@ enum : uint8_t {
   kTickRetrigger = 0x10,  // E9y, y > 0
   kTickNoteCut = 0x11,    // ECy
   kTickNone = 0x12,       // E90: an interval of 0 retriggers nothing
+  kTickCodes,             // how many codes there are: a new one goes before this
 };
 
 // One voice of the player. The value has the record's bytes, its padding included, so that

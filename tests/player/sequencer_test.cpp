@@ -156,6 +156,24 @@ TEST(Sequencer, PatternDelayHoldsTheRowWithItsFineSlides) {
   EXPECT_EQ(rig.p().voice(3).period, 422);
 }
 
+// The fine slides the test above leaves out, and an Exy that must act once only: E58 takes
+// 428 to 453, itself a note of the finetune-0 row, which a second E58 would take on to 480.
+TEST(Sequencer, PatternDelayRepeatsOnlyTheFineSlides) {
+  struct Case {
+    uint8_t param;  // voice 1's Exy on row 0, beside EE2 in voice 2
+    int period, volume;
+  } cases[] = {{0x22, 434, 10}, {0xB1, 428, 7}, {0x58, 453, 10}};
+  for (const auto& c : cases) {
+    PlayerRig rig;
+    ModWriter w = Marked(1);
+    w.Sample(1, PlainSample(1000, 10)).Orders({0});
+    w.Cell(0, 0, 1, {428, 1, 0xE, c.param}).Cell(0, 0, 2, {0, 0, 0xE, 0xE2});
+    PlayRows(rig, rig.LoadOrDie(w), 2);
+    EXPECT_EQ(rig.p().voice(1).period, c.period) << "E" << std::hex << int(c.param);
+    EXPECT_EQ(rig.p().voice(1).volume, c.volume) << "E" << std::hex << int(c.param);
+  }
+}
+
 TEST(Sequencer, SpeedAndTempo) {
   struct Case {
     uint8_t param;

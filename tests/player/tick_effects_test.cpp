@@ -134,6 +134,24 @@ TEST(TickEffects, Table) {
   for (const auto& c : cases) EXPECT_EQ(Trace(c), c.want) << c.name;
 }
 
+// The tick code lives in the voice's record in emulated memory: one past the codes the player
+// writes plays the note as it stands, like a row without an effect.
+TEST(TickEffects, ATickCodePastTheEffectsPlaysThePlainNote) {
+  for (uint8_t code : {uint8_t{player::kTickCodes}, uint8_t{0xFF}}) {
+    PlayerRig rig(20000);
+    ModWriter w;
+    w.Sample(1, PlainSample(2000)).Orders({0}).Cell(0, 0, 1, {428, 1, 1, 0x10});
+    rig.Start(rig.LoadOrDie(w));
+    rig.EditVoice(1, [&](Voice& v) {
+      v.tick_effect = code;
+      v.step = 0;
+    });
+    rig.p().PlayerTick();
+    EXPECT_EQ(rig.p().voice(1).period, 428 - 0x10) << "the row tick's slide, then no more";
+    EXPECT_EQ(rig.p().voice(1).step, StepFor(428 - 0x10)) << int(code);
+  }
+}
+
 TEST(TickEffects, RetriggerRestartsOnTicksYMinusOneAndEveryYAfter) {
   struct Case {
     uint8_t param;

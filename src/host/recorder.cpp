@@ -165,7 +165,7 @@ struct Recorder::State {
         scaled_version = f.pixels_version;
       }
       if (std::fwrite(scaled.data(), 1, scaled.size(), video.in) != scaled.size())
-        error = "the video encoder stopped taking frames";
+        error = o.video + ": the video encoder stopped taking frames";
     }
     DrainSound();
     ShowProgress(f, false);
@@ -258,14 +258,18 @@ bool Recorder::Finish(std::string* error) {
   }
   if (s.video.in) {
     if (!s.video.Finish() && ok) {
-      s.error = "ffmpeg could not encode the video";
+      s.error = s.o.video + ": ffmpeg could not encode the video";
       ok = false;
     }
     if (ok) {
       std::vector<std::string> mux = {"ffmpeg", "-loglevel", "error", "-y", "-i", s.video_temp};
       if (had_sound) mux.insert(mux.end(), {"-i", s.wav_path, "-c:a", "aac", "-b:a", "192k"});
       mux.insert(mux.end(), {"-c:v", "copy", s.o.video});
-      ok = RunHostCommand(mux, &s.error);
+      if (!RunHostCommand(mux, &s.error)) {
+        // ffmpeg has said why on standard error; the line here names the file it could not make.
+        s.error = s.o.video + ": ffmpeg could not write the video (" + s.error + ")";
+        ok = false;
+      }
     }
     std::error_code ec;
     fs::remove(s.video_temp, ec);

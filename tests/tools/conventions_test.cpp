@@ -103,9 +103,27 @@ TEST(Conventions, EveryOutputFailsLoudlyOnAFullDisk) {
     a.insert(a.end(), more);
     return a;
   };
+  // The video goes through ffmpeg: a stand-in on PATH writes as ffmpeg does, the frames from
+  // its standard input to the picture file, then the muxed result to the name it is given,
+  // which leads to the full device.
+  const fs::path bin = dir.path() / "bin";
+  fs::create_directory(bin);
+  {
+    std::ofstream f(bin / "ffmpeg");
+    f << "#!/bin/sh\n"
+         "for a; do out=$a; done\n"
+         "case \" $* \" in *' -i - '*) exec cat > \"$out\" ;; esac\n"
+         "while [ \"$1\" != -i ]; do shift; done\n"
+         "exec cat -- \"$2\" > \"$out\"\n";
+  }
+  fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
+  fs::create_symlink("/dev/full", dir.path() / "show.mp4");
+  ToolOptions encoder;
+  encoder.env["PATH"] = bin.string() + ":" + std::getenv("PATH");
   struct Case {
     std::vector<std::string> argv;
     std::string names;  // the file the message names
+    ToolOptions options = {};
   } cases[] = {
       {{play, song, "--seconds", "2", "--wav", "/dev/full"}, "/dev/full"},
       {{play, song, "--seconds", "2", "--frames", "/dev/full"}, "/dev/full"},  // a card's DMA
@@ -114,12 +132,13 @@ TEST(Conventions, EveryOutputFailsLoudlyOnAFullDisk) {
       {with(show, {"--wav", "/dev/full", "--wav-rate", "44100"}), "/dev/full"},
       {with(show, {"--frame-trace", "/dev/full"}), "/dev/full"},
       {with(show, {"--png", (dir.path() / "png").string(), "--png-at", "35"}), "frame-000035.png"},
+      {with(show, {"--video", (dir.path() / "show.mp4").string()}), "show.mp4: ffmpeg", encoder},
   };
   for (const auto& c : cases) {
     std::string line;
     for (const auto& a : c.argv) line += fs::path(a).filename().string() + " ";
     SCOPED_TRACE(line);
-    auto run = RunTool(c.argv);
+    auto run = RunTool(c.argv, c.options);
     EXPECT_EQ(run.exit_code, 1) << run.err;
     EXPECT_NE(run.err.find(c.names), std::string::npos) << run.err;
   }

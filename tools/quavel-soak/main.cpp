@@ -155,11 +155,20 @@ int PrintSamples(const std::vector<Sample>& samples, int code) {
   return status;
 }
 
+// GCC says it builds with AddressSanitizer by __SANITIZE_ADDRESS__, clang by its feature test.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUAVEL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUAVEL_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 // Each stretch's two samples side by side: 1 when anything grew.
 int CompareStretches(const std::vector<Sample>& samples, uint64_t resident_slack_kb) {
   // Under AddressSanitizer freed memory waits in its quarantine, so the resident size grows
   // with every allocation; its leak check at exit stands in for the comparison there.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QUAVEL_ADDRESS_SANITIZER)
   const bool compare_resident = false;
   std::printf("quavel-soak: resident memory not compared under AddressSanitizer\n");
 #else

@@ -91,6 +91,10 @@ struct ModuleHeader {
     return static_cast<uint16_t>(kPatternSegs + 2 * pattern);
   }
 };
+// The block's layout as its comments give it: the order list after eight bytes, the pattern
+// words from byte 512, and all 64 patterns' words inside the 128 paragraphs.
+static_assert(ModuleHeader::kOrderList == 8 && ModuleHeader::kPatternSegs == 512);
+static_assert(ModuleHeader::PatternSeg(64) <= ModuleHeader::kParagraphs * 16);
 
 // What a voice's tick_effect holds: the number of the effect its row gave (TickCode), or
 // one of the codes after the sixteen effect numbers for an extended effect whose ticks do

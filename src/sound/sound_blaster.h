@@ -47,6 +47,8 @@ struct DmaChannelRecord {
                              Unmask, Mask, PagePort, ModePort, FlipFlopPort, MaskPort>;
   static constexpr uint16_t kBytes = Layout::kBytes;
 };
+static_assert(DmaChannelRecord::PagePort::kOffset == 8 && DmaChannelRecord::kBytes == 16,
+              "the port words lie word-aligned, in 16 bytes");
 
 class SoundBlaster {
  public:

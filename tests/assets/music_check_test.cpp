@@ -72,6 +72,20 @@ void SilenceVoice(std::vector<uint8_t>& b, int voice) {
   });
 }
 
+// A C-2 of the first looped sample (a held pad) written into the cell at `at`, with its
+// effect and parameter.
+void StrikeLoopedSample(std::vector<uint8_t>& b, const ModInfo& info, size_t at, uint8_t effect,
+                        uint8_t parameter) {
+  int pad = 0;
+  while (pad < 31 && info.samples[pad].loop_length < 4) ++pad;
+  ASSERT_LT(pad, 31);
+  const uint16_t period = 428;  // C-2
+  b[at] = static_cast<uint8_t>(((pad + 1) & 0xF0) | (period >> 8));
+  b[at + 1] = period & 0xFF;
+  b[at + 2] = static_cast<uint8_t>(((pad + 1) & 0x0F) << 4 | effect);
+  b[at + 3] = parameter;
+}
+
 class MusicCheck : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -177,17 +191,9 @@ TEST_F(MusicCheck, FailsOnEachBrokenRule) {
          ModInfo info;
          std::string err;
          ASSERT_TRUE(ReadMod(b, info, err));
-         int pad = 0;
-         while (pad < 31 && info.samples[pad].loop_length < 4) ++pad;
-         ASSERT_LT(pad, 31);
          int first = info.order[0], next = info.order[1];
          ASSERT_NE(first, next);
-         size_t at = CellAt(first, 63, 0);
-         uint16_t period = 428;  // C-2
-         b[at] = static_cast<uint8_t>(((pad + 1) & 0xF0) | (period >> 8));
-         b[at + 1] = period & 0xFF;
-         b[at + 2] = static_cast<uint8_t>(((pad + 1) & 0x0F) << 4);
-         b[at + 3] = 0;
+         StrikeLoopedSample(b, info, CellAt(first, 63, 0), 0, 0);
          for (int r = 0; r < 64; ++r) {
            size_t c = CellAt(next, r, 0);
            if ((b[c + 2] & 0x0F) != 0xF && (b[c + 2] & 0x0F) != 0xD)
@@ -222,15 +228,7 @@ TEST_F(MusicCheck, FailsOnEachBrokenRule) {
          ModInfo info;
          std::string err;
          ASSERT_TRUE(ReadMod(b, info, err));
-         int pad = 0;
-         while (pad < 31 && info.samples[pad].loop_length < 4) ++pad;
-         ASSERT_LT(pad, 31);
-         size_t at = CellAt(info.order[info.song_length - 1], 63, 0);
-         uint16_t period = 428;  // C-2
-         b[at] = static_cast<uint8_t>(((pad + 1) & 0xF0) | (period >> 8));
-         b[at + 1] = period & 0xFF;
-         b[at + 2] = static_cast<uint8_t>(((pad + 1) & 0x0F) << 4 | 0xC);
-         b[at + 3] = 0x40;
+         StrikeLoopedSample(b, info, CellAt(info.order[info.song_length - 1], 63, 0), 0xC, 0x40);
        },
        "quavel.015 ending:"},
   };

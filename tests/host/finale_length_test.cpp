@@ -15,6 +15,15 @@ namespace {
 
 using testing::ShowRig;
 
+// The finale run from the panned wide screen it follows in the show: its virtual seconds.
+double RunFinale(ShowRig& rig, Quavel& q) {
+  testing::SelectDefaultOutput(q);
+  q.gfx.SetUnchainedWideMode();
+  const platform::Time start = rig.m().Now();
+  q.script.finale.Run();
+  return static_cast<double>(rig.m().Now() - start) / platform::kPicosPerSecond;
+}
+
 TEST(Finale, LastsAsLongAsItsModule) {
   host::SongLengthOptions opt;
   opt.device = 0;
@@ -28,11 +37,7 @@ TEST(Finale, LastsAsLongAsItsModule) {
   double seconds = 0;
   bool black = true;
   int code = rig.Run([&](Quavel& q) {
-    testing::SelectDefaultOutput(q);
-    q.gfx.SetUnchainedWideMode();
-    platform::Time start = rig.m().Now();
-    q.script.finale.Run();
-    seconds = static_cast<double>(rig.m().Now() - start) / platform::kPicosPerSecond;
+    seconds = RunFinale(rig, q);
     auto& vga = rig.m().vga();
     EXPECT_EQ(vga.mode(), 0x13);
     EXPECT_TRUE(vga.sequencer(4) & 0x08) << "chained again: the wide screen has ended";
@@ -62,11 +67,7 @@ TEST(Finale, AModuleThatJumpsBackEndsAtTheLongestTheFinaleLasts) {
   ShowRig rig("3s Escape\n", 600, data.path());
   double seconds = 0;
   int code = rig.Run([&](Quavel& q) {
-    testing::SelectDefaultOutput(q);
-    q.gfx.SetUnchainedWideMode();
-    platform::Time start = rig.m().Now();
-    q.script.finale.Run();
-    seconds = static_cast<double>(rig.m().Now() - start) / platform::kPicosPerSecond;
+    seconds = RunFinale(rig, q);
     EXPECT_FALSE(q.sound.playback_active());
   });
   EXPECT_EQ(code, 0) << "ended by the program, not by the rig's time limit";
